@@ -1,5 +1,7 @@
 // The share road end to end, on a 1920 × 1080 × 24 Xvfb of the program's own on which velkaro-demo-painter
-// --time-code paints a busy picture that scrolls every 10 ms and carries the time it was painted (time_code.h).
+// --time-code paints a busy picture that scrolls every 10 ms and carries the time it was painted (time_code.h);
+// the full-motion case paints it with --full-motion (scrolling both ways, a block of random bytes crossing it, every
+// pixel new in every picture), the hardest picture for the bit rate.
 // Ours: velkaro-demo shares that screen with fake_terminal_share (capture, conversion, the encoder, the HTTPS
 // upload, and the terminal's decoder); the terminal asks for the highest frame rate its codec information can get
 // from the policy, and writes each decoded picture's time code and decoding time. The peer: ffmpeg's own pipeline
@@ -7,7 +9,8 @@
 // zero latency and the share's Baseline profile, NUT frames over tls://) to a receiver in this program that decodes
 // with libavcodec and reads the same time codes.
 //
-// Figures over a window after a warm-up: pictures decoded per second against the rate asked; latency from paint to
+// Figures over a window after a warm-up: pictures decoded per second against the rate asked; the bit rate over the
+// window and the highest over any 5 s of it, against the rate the policy asked; latency from paint to
 // decoded picture, median and 99th percentile (the code is renewed every 2 ms, so it overstates the capture-to-
 // decode latency by at most that plus the painter's round trip, for both sides alike); CPU time of the client
 // process (velkaro-demo, or ffmpeg) per picture decoded; and the latency's steps, the median of each over the
@@ -92,6 +95,7 @@ struct RoadCase {
     int kbps;                          // its bandwidth
     int width, height, rate, bitrate;  // the encoder's size, frame rate and kbit/s under the policy
     bool sound = false;                // the sound shared too, measured over the sound window
+    bool fullMotion = false;           // the painter's full-motion picture in place of the time-coded one
 };
 
 // Level 4.x at 1080p: the policy caps 1920 × 1080 (8,040 macroblocks) at 25 frames a second. Level 3.1: it
@@ -100,6 +104,7 @@ constexpr RoadCase kCases[] = {
     {"share_road.1080p", 85, 57, 30, 8000, 1920, 1080, 25, 7600},
     {"share_road.720p_from_1080p", 71, 57, 30, 4000, 1280, 720, 30, 3800},
     {"share_road.1080p_with_sound", 85, 57, 30, 8000, 1920, 1080, 25, 7600, true},
+    {"share_road.1080p_full_motion", 85, 57, 30, 8000, 1920, 1080, 25, 7600, false, true},
 };
 
 // The latency's steps in order, as the table shows them.
@@ -113,6 +118,8 @@ struct Figures {
     double p99Ms = 0;
     double cpuMsPerFrame = 0;
     double kbps = 0;
+    double kbps5sMax = 0;  // the most over any 5 s of the window (the whole window when shorter)
+    double askedKbps = 0;
     int pictures = 0;
     int unread = 0;
     double stepMs[kStepCount] = {};  // median of each step; < 0 where it was not seen
@@ -132,11 +139,13 @@ std::map<std::string, std::map<std::string, std::vector<Figures>>> g_results;  /
 int g_runs = 1;
 
 // The screen and its painter, and the sound server whose default output plays the painter's tone, for the whole
-// run (every process started after it reaches that server). Without a sound server only the sound case fails.
+// run (every process started after it reaches that server). Without a sound server only the sound case fails. The
+// painter paints the time-coded picture, or the full-motion one for the case that asks for it.
 struct Screen {
     velkaro::testkit::Xvfb xvfb{kWidth, kHeight};
     std::unique_ptr<velkaro::testkit::PulseServer> pulse;
     std::unique_ptr<Child> painter;
+    bool paintingFullMotion = false;
     std::string error;
     std::string soundError;
     Screen() {
@@ -144,19 +153,27 @@ struct Screen {
             error = "Xvfb did not start: " + xvfb.error();
             return;
         }
-        std::vector<std::string> args = {"--time-code"};
         if (velkaro::testkit::PulseServer::available()) pulse = std::make_unique<velkaro::testkit::PulseServer>();
-        if (pulse && pulse->ok()) {
-            args.insert(args.end(), {"--tone", "1000", "--marks"});
-        } else {
+        if (!pulse || !pulse->ok())
             soundError = "no sound server: " + (pulse ? pulse->error() : std::string("pulseaudio is not installed"));
-        }
+    }
+    // The case's picture on the screen (the painter started again when it paints the other one); false, the error
+    // set, when it does not come up.
+    bool Paint(const RoadCase& c) {
+        if (!error.empty()) return false;
+        if (painter && paintingFullMotion == c.fullMotion) return true;
+        painter.reset();
+        paintingFullMotion = c.fullMotion;
+        std::vector<std::string> args = {c.fullMotion ? "--full-motion" : "--time-code"};
+        if (soundError.empty()) args.insert(args.end(), {"--tone", "1000", "--marks"});
         painter = std::make_unique<Child>(VELKARO_PAINTER, args, std::vector<std::string>{"DISPLAY=" + xvfb.display()});
         if (painter->WaitLine("painting", 20000).empty()) {
             error = "the painter did not start: " + painter->output();
-        } else if (soundError.empty() && painter->WaitLine("tone", 20000).empty()) {
-            soundError = "the painter plays no tone: " + painter->output();
+            return false;
         }
+        if (soundError.empty() && painter->WaitLine("tone", 20000).empty())
+            soundError = "the painter plays no tone: " + painter->output();
+        return true;
     }
     // The instants of the painter's flashes so far (each with its click).
     std::vector<uint64_t> Flashes() {
@@ -214,10 +231,28 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// The figures of the pictures decoded within [fromUs, toUs) and the CPU seconds spent meanwhile.
-Figures Summarise(const std::vector<Picture>& all, uint64_t fromUs, uint64_t toUs, double cpu, double asked) {
+// The most kbit/s of the pictures decoded in any span of spanUs within [fromUs, toUs), the spans a second apart
+// (the whole window when it is shorter).
+double MostKbps(const std::vector<Picture>& all, uint64_t fromUs, uint64_t toUs, uint64_t spanUs) {
+    if (toUs - fromUs < spanUs) spanUs = toUs - fromUs;
+    double most = 0;
+    for (uint64_t at = fromUs; at + spanUs <= toUs; at += 1000000) {
+        double bytes = 0;
+        for (const Picture& p : all)
+            if (p.decodedUs >= at && p.decodedUs < at + spanUs) bytes += static_cast<double>(p.bytes);
+        most = std::max(most, bytes * 8 / (static_cast<double>(spanUs) / 1e6) / 1000);
+    }
+    return most;
+}
+
+// The figures of the pictures decoded within [fromUs, toUs) and the CPU seconds spent meanwhile, against the frame
+// rate and the bit rate asked.
+Figures Summarise(const std::vector<Picture>& all, uint64_t fromUs, uint64_t toUs, double cpu, double asked,
+                  double askedKbps) {
     Figures f;
     f.asked = asked;
+    f.askedKbps = askedKbps;
+    f.kbps5sMax = MostKbps(all, fromUs, toUs, 5000000);
     std::vector<double> latencies;
     double bytes = 0;
     for (const Picture& p : all) {
@@ -357,7 +392,7 @@ std::string FolderText(const fs::path& folder) {
 
 bool RunOurs(const RoadCase& c, Figures* out, std::string* error) {
     Screen& screen = TheScreen();
-    if (!screen.error.empty() || (c.sound && !screen.soundError.empty())) {
+    if (!screen.Paint(c) || (c.sound && !screen.soundError.empty())) {
         *error = screen.error.empty() ? screen.soundError : screen.error;
         return false;
     }
@@ -461,7 +496,7 @@ bool RunOurs(const RoadCase& c, Figures* out, std::string* error) {
         p.marks[5] = decoded;
         pictures.push_back(p);
     }
-    *out = Summarise(pictures, window.fromUs, window.toUs, window.cpu, c.rate);
+    *out = Summarise(pictures, window.fromUs, window.toUs, window.cpu, c.rate, c.bitrate);
     if (c.sound) {
         // "mark US" and "click US", written by the terminal at the share's stop.
         std::vector<uint64_t> marks, clicks;
@@ -710,7 +745,7 @@ int64_t WallLessMonotonicUs() {
 
 bool RunPeer(const RoadCase& c, Figures* out, std::string* error) {
     Screen& screen = TheScreen();
-    if (!screen.error.empty() || (c.sound && !screen.soundError.empty())) {
+    if (!screen.Paint(c) || (c.sound && !screen.soundError.empty())) {
         *error = screen.error.empty() ? screen.soundError : screen.error;
         return false;
     }
@@ -787,7 +822,7 @@ bool RunPeer(const RoadCase& c, Figures* out, std::string* error) {
         p.marks[2] = m.encoded;
         p.marks[3] = m.sent;
     }
-    *out = Summarise(pictures, window.fromUs, window.toUs, window.cpu, c.rate);
+    *out = Summarise(pictures, window.fromUs, window.toUs, window.cpu, c.rate, c.bitrate);
     if (c.sound) InStep(receiver.marks(), receiver.clicks(), screen.Flashes(), window.fromUs, window.toUs, out);
     return true;
 }
@@ -801,6 +836,8 @@ void Report(benchmark::State& state, const RoadCase& c, const char* side, const 
     state.counters["p99_ms"] = f.p99Ms;
     state.counters["cpu_ms_frame"] = f.cpuMsPerFrame;
     state.counters["kbit_s"] = f.kbps;
+    state.counters["kbit_s_5s_most"] = f.kbps5sMax;
+    state.counters["kbit_s_5s_per_asked"] = f.kbps5sMax / f.askedKbps;
     state.counters["unread"] = f.unread;
     for (size_t i = 0; i < kStepCount; ++i) state.counters[std::string(kSteps[i]) + "_ms"] = f.stepMs[i];
     if (c.sound) {
@@ -871,6 +908,9 @@ std::vector<Column> Columns() {
          [](const Figures& o, const Figures& p) { return Ratio(o.cpuMsPerFrame, p.cpuMsPerFrame); }},
         {"kbit/s", 9, [](const Figures& f) { return Fixed(f.kbps, 0); },
          [](const Figures& o, const Figures& p) { return Ratio(o.kbps, p.kbps); }},
+        {"5s most", 8, [](const Figures& f) { return Fixed(f.kbps5sMax, 0); },
+         [](const Figures& o, const Figures& p) { return Ratio(o.kbps5sMax, p.kbps5sMax); }},
+        {"5s/asked", 8, [](const Figures& f) { return Fixed(f.kbps5sMax / f.askedKbps, 3); }, nullptr},
         {"unread", 7, [](const Figures& f) { return std::to_string(f.unread); }, nullptr},
     };
     // The latency's steps (medians, ms), then how many pictures they were taken over.
@@ -908,6 +948,7 @@ Figures MedianOfRuns(const std::vector<Figures>& runs) {
     m.p99Ms = median([](const Figures& f) { return f.p99Ms; });
     m.cpuMsPerFrame = median([](const Figures& f) { return f.cpuMsPerFrame; });
     m.kbps = median([](const Figures& f) { return f.kbps; });
+    m.kbps5sMax = median([](const Figures& f) { return f.kbps5sMax; });
     m.unread = static_cast<int>(median([](const Figures& f) { return f.unread; }));
     m.stepped = static_cast<int>(median([](const Figures& f) { return f.stepped; }));
     for (size_t i = 0; i < kStepCount; ++i) m.stepMs[i] = median([i](const Figures& f) { return f.stepMs[i]; });
@@ -955,7 +996,8 @@ void PrintFigures() {
         "steps (medians over the pictures whose every step was seen): capture = paint to grabbed, "
         "conversion = to the encoder's start, encoding, sending = to the last byte written, receiving = to "
         "the unit read at the terminal, decoding = to the decoded picture\n");
-    std::printf("goals: fps/asked >= 0.98, p50 <= 50 ms, p99 <= 100 ms, cpu ms/pic o/p <= 1.0\n");
+    std::printf("goals: fps/asked >= 0.98, p50 <= 50 ms, p99 <= 100 ms, cpu ms/pic o/p <= 1.0, kbit/s over any 5 s "
+                "(5s most) <= 1.2 x the asked rate (5s/asked)\n");
     std::printf("       sound from %d ms ahead of the picture to %d ms behind it (off, ms, positive behind), aiming for "
                 "+/-%d ms; off and snd (the sound's latency from the painter's click) over %d s\n",
                 45, 125, 45, g_soundWindowSeconds);

@@ -1,19 +1,20 @@
 // A whole fake terminal for the end-to-end demonstration, on one loopback address:
 //   fake_terminal_share --address 127.0.0.2 --frames DIR --work DIR [--name NAME] [--pictures N] [--secrets FILE]
-//                       [--ports D,H,C] [--level L] [--format F] [--fps N] [--kbps K] [--stamps FILE]
-//                       [--hold-decoder FILE] [--drive] [--upgrade-location URL] [--sound] [--sync FILE]
-//                       [--stop-answer now|never|late] [--kill-file FILE] [--no-password-error N]
+//                       [--ports D,H,C[,A]] [--level L] [--format F] [--fps N] [--kbps K] [--stamps FILE]
+//                       [--hold-decoder FILE] [--drive] [--upgrade-location URL] [--upgrade-delay-ms MS] [--sound]
+//                       [--sync FILE] [--stop-answer now|never|late] [--kill-file FILE] [--no-password-error N]
 // It answers discovery, serves the session and authentication of a "3.0" terminal over HTTPS (its certificate made at
 // start in the work folder), speaks the encrypted control channel (key, IV and session ids drawn at random), grants the
 // sending token, takes the share and decodes every uploaded frame with libQor264Dec_lib, writing the first pictures as
 // PNG files (frame-000.png ...). The two folders are made when missing. A certificate left in the work folder by an
 // earlier run is served again, as a terminal keeps its own across restarts; --ports listens on the discovery, HTTPS and
-// control ports given (a restarted terminal is found where it was). Beside it, on the same address, an access server
-// answers every projection code with this terminal and a temporary key it takes as the password. The password is
-// VELKARO_DEMO_PASSWORD (default below); it is never printed; --secrets writes the drawn key, IV, session ids and
-// temporary key to FILE, one a line, for a test that looks for them in the client's logs. --level, --format, --fps and
-// --kbps change the codec information the terminal asks the share for (defaults below). --stamps writes a line per
-// decoded picture to FILE: the time code of the painter's picture (time_code.h) or "-" when it shows none, the
+// control ports given, and the access server's when a fourth is given (a restarted terminal is found where it was;
+// without them each start takes new ports, and a client's settings must follow). Beside it, on the same address, an
+// access server answers every projection code with this terminal and a temporary key it takes as the password. The
+// password is VELKARO_DEMO_PASSWORD (default below); it is never printed; --secrets writes the drawn key, IV, session
+// ids and temporary key to FILE, one a line, for a test that looks for them in the client's logs. --level, --format,
+// --fps and --kbps change the codec information the terminal asks the share for (defaults below). --stamps writes a
+// line per decoded picture to FILE: the time code of the painter's picture (time_code.h) or "-" when it shows none, the
 // monotonic microseconds at which the picture came out of the decoder, the bytes of the upload it came in and the
 // upload's key on the share's timeline (share_timeline.h), whose "received" and "decoding" steps the terminal notes
 // when VELKARO_SHARE_TIMELINE is set. --hold-decoder keeps the uploads from the decoder while FILE exists, as a decoder
@@ -28,7 +29,9 @@
 // the share the client asked for it moves the pointer to 310,350; after each stop request, before it answers it, it
 // starts again on its own (21006) and moves the pointer to 900,600 and clicks. Each drive ends with a conference state
 // (21014: busy after the unasked ones, idle in the share) that the client shows, and a line "drove: <when>".
-// --upgrade-location answers an upgrade request (30000) with version v99.0.0.1 at that download address. --sound takes
+// --upgrade-location answers an upgrade request (30000) with version v99.0.0.1 at that download address (any text, as
+// a hostile terminal writes it); --upgrade-delay-ms holds that answer back for MS milliseconds, as a terminal that
+// answers long after the request, and prints "late upgrade answer sent" when it goes. --sound takes
 // the sound beside the picture, as every newer terminal (one whose session answer carries a version) does: the client
 // then captures the computer's sound from its first picture on; each sound upload is checked
 // (testkit/terminal_sound.h), the sound is written to sound.wav in the frames folder and its tone measured. Each
@@ -60,6 +63,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -394,16 +398,25 @@ void WriteTimes(FILE* file, const char* what, const std::vector<uint64_t>& times
 int Usage() {
     std::fprintf(stderr,
                  "usage: fake_terminal_share --address A --frames DIR --work DIR [--name NAME] [--pictures N] "
-                 "[--secrets FILE] [--ports D,H,C] [--level L] [--format F] [--fps N] [--kbps K] "
-                 "[--stamps FILE] [--hold-decoder FILE] [--drive] [--upgrade-location URL] [--sound] "
+                 "[--secrets FILE] [--ports D,H,C[,A]] [--level L] [--format F] [--fps N] [--kbps K] "
+                 "[--stamps FILE] [--hold-decoder FILE] [--drive] [--upgrade-location URL] [--upgrade-delay-ms MS] "
+                 "[--sound] "
                  "[--sync FILE] [--stop-answer now|never|late] [--kill-file FILE] [--no-password-error N]\n");
     return 2;
 }
 
-// "D,H,C": three ports from 1 to 65535.
-bool ParsePorts(const std::string& text, int ports[3]) {
-    return std::sscanf(text.c_str(), "%d,%d,%d", &ports[0], &ports[1], &ports[2]) == 3 && ports[0] > 0 &&
-           ports[0] <= 65535 && ports[1] > 0 && ports[1] <= 65535 && ports[2] > 0 && ports[2] <= 65535;
+// "D,H,C" or "D,H,C,A": three or four ports from 1 to 65535 (the access server's takes a free one without A).
+bool ParsePorts(const std::string& text, int ports[4]) {
+    int n = 0;
+    char end = 0;
+    const int got = std::sscanf(text.c_str(), "%d,%d,%d%n,%d%c", &ports[0], &ports[1], &ports[2], &n, &ports[3], &end);
+    if (got == 3 && static_cast<size_t>(n) != text.size()) return false;
+    if (got != 3 && got != 4) return false;
+    if (got == 3) ports[3] = 0;
+    for (int i = 0; i < got; ++i) {
+        if (ports[i] < 1 || ports[i] > 65535) return false;
+    }
+    return true;
 }
 
 // The identity a run before this one issued into the work folder, when both its files are there.
@@ -423,11 +436,12 @@ bool Kept(const std::string& work, const std::string& name, TlsIdentity* identit
 int main(int argc, char** argv) {
     std::string address = "127.0.0.2", frames, work, secrets, stamps, hold, sync, name = "Velkaro Demo Room";
     std::string upgradeLocation, killFile;
+    uint32_t upgradeDelayMs = 0;
     bool drive = false, takeSound = false;
     std::string stopAnswer = "now";
     int keep = 5;
     uint32_t noPasswordError = 0;
-    int ports[3] = {0, 0, 0};
+    int ports[4] = {0, 0, 0, 0};
     CodecAsk ask;
     auto number = [](const char* text, uint32_t* out) {
         char* end = nullptr;
@@ -465,6 +479,8 @@ int main(int argc, char** argv) {
             killFile = argv[++i];
         } else if (arg == "--upgrade-location") {
             upgradeLocation = argv[++i];
+        } else if (arg == "--upgrade-delay-ms") {
+            if (!number(argv[++i], &upgradeDelayMs)) return Usage();
         } else if (arg == "--sync") {
             sync = argv[++i];
         } else if (arg == "--stop-answer") {
@@ -571,7 +587,7 @@ int main(int argc, char** argv) {
     control.onFrame([&killPoint](const CtrlClientFrame& frame) { killPoint.Seen(std::to_string(frame.id), false); });
     std::unique_ptr<FakeAccessServer> access;
     try {
-        access = std::make_unique<FakeAccessServer>(accessIdentity, address);
+        access = std::make_unique<FakeAccessServer>(accessIdentity, address, ports[3]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "fake_terminal_share: cannot serve the access server on %s: %s\n", address.c_str(),
                      e.what());
@@ -602,7 +618,15 @@ int main(int argc, char** argv) {
         std::printf("drove: %s\n", when);
         std::fflush(stdout);
     };
+    // When the held-back upgrade answer is due.
+    std::optional<std::chrono::steady_clock::time_point> upgradeDue;
     const auto answerControl = [&] {
+        if (upgradeDue && std::chrono::steady_clock::now() >= *upgradeDue) {
+            upgradeDue.reset();
+            control.sendData(31000, UpgradeInfo(upgradeLocation));
+            std::printf("late upgrade answer sent\n");
+            std::fflush(stdout);
+        }
         for (const CtrlClientFrame& frame : control.framesFrom(handledFrames)) {
             ++handledFrames;
             switch (frame.id) {
@@ -615,7 +639,12 @@ int main(int argc, char** argv) {
                     }
                     break;
                 case 30000:                                               // upgrade information asked
-                    if (!upgradeLocation.empty()) control.sendData(31000, UpgradeInfo(upgradeLocation));
+                    if (upgradeLocation.empty()) break;
+                    if (upgradeDelayMs == 0) {
+                        control.sendData(31000, UpgradeInfo(upgradeLocation));
+                    } else {
+                        upgradeDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(upgradeDelayMs);
+                    }
                     break;
                 case 30002: control.sendCmd(31002, 0, 0, 0); break;       // token granted
                 case 20004: control.sendData(21004, codec); break;        // capabilities: the codec to use

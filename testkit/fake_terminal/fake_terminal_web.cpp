@@ -121,6 +121,11 @@ void FakeTerminalWeb::setExtraHeaders(const std::string& action, const std::stri
     extraHeaders_[action] = lines;
 }
 
+void FakeTerminalWeb::setStatusLine(const std::string& action, const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    statusLines_[action] = line;
+}
+
 void FakeTerminalWeb::setSilent(const std::string& action, bool silent) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (silent) {
@@ -178,6 +183,9 @@ void FakeTerminalWeb::Serve(HttpConnection& c) {
             silent = silent_.count(action) != 0;
             drop = drop_.count(action) != 0;
             if (auto d = delays_.find(action); d != delays_.end()) delay = d->second;
+            if (auto line = statusLines_.find(action); line != statusLines_.end()) {
+                head = line->second + "\r\nContent-Type: application/json\r\n";
+            }
             if (auto extra = extraHeaders_.find(action); extra != extraHeaders_.end()) head += extra->second;
             if (auto scripted = answers_.find(action); scripted != answers_.end()) {
                 body = scripted->second;

@@ -8,8 +8,8 @@ namespace velkaro::testkit {
 
 const char FakeAccessServer::kLookupPath[] = "/yelt/wireless-projection-code/getterminalinfo";
 
-FakeAccessServer::FakeAccessServer(const TlsIdentity& identity, const std::string& address)
-    : server_([this](HttpConnection& c) { serve(c); }, &identity, nullptr, address) {}
+FakeAccessServer::FakeAccessServer(const TlsIdentity& identity, const std::string& address, int port)
+    : server_([this](HttpConnection& c) { serve(c); }, &identity, nullptr, address, port) {}
 
 void FakeAccessServer::setLookupAnswer(int status, const std::string& body) {
     std::lock_guard<std::mutex> lock(mutex_);

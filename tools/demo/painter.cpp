@@ -1,8 +1,10 @@
 // velkaro-demo-painter: paints the demonstration's moving picture (demo_pattern.h) on the X display of DISPLAY
 // until interrupted. Every part is a window whose background the server paints itself; only the square moves.
-//   velkaro-demo-painter [--time-code] [--tone HZ [--marks]]
+//   velkaro-demo-painter [--time-code | --full-motion] [--tone HZ [--marks]]
 // With --time-code it paints instead, for measuring the share, a busy desktop-like picture that scrolls sideways
-// every 10 ms with the time code of time_code.h in its corner, renewed every 2 ms.
+// every 10 ms with the time code of time_code.h in its corner, renewed every 2 ms. --full-motion paints the same
+// picture scrolling sideways and downwards at once, with a block of random bytes crossing it: every pixel changes
+// from one picture to the next, as in a film.
 // With --tone it plays a sine of HZ (at 0.3 of full scale, 48 kHz stereo) into the default output of the sound
 // server until interrupted; with --marks it also flashes the mark of testkit/av_marks.h once a second and clicks the
 // tone at the same instant: each click is placed in the stream where the server's latency says it will be played
@@ -217,13 +219,13 @@ std::vector<uint32_t> BusyPicture(int w, int h) {
 
 // Uploads rows of a picture into a drawable in requests the server takes.
 void PutPicture(xcb_connection_t* c, xcb_drawable_t target, xcb_gcontext_t gc, const std::vector<uint32_t>& p, int w,
-                int h, int x) {
+                int h, int x, int top) {
     const size_t maxBytes = static_cast<size_t>(xcb_get_maximum_request_length(c)) * 4 - 64;
     const int rows = std::max(1, std::min(h, static_cast<int>(maxBytes / (static_cast<size_t>(w) * 4))));
     for (int y = 0; y < h; y += rows) {
         const int n = std::min(rows, h - y);
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, target, gc, static_cast<uint16_t>(w), static_cast<uint16_t>(n),
-                      static_cast<int16_t>(x), static_cast<int16_t>(y), 0, 24,
+                      static_cast<int16_t>(x), static_cast<int16_t>(top + y), 0, 24,
                       static_cast<uint32_t>(static_cast<size_t>(w) * n * 4),
                       reinterpret_cast<const uint8_t*>(&p[static_cast<size_t>(y) * w]));
     }
@@ -240,31 +242,57 @@ xcb_rectangle_t Rect(int x, int y, int w, int h) {
     return {static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<uint16_t>(w), static_cast<uint16_t>(h)};
 }
 
-// The time-code picture on the root window until interrupted. The corner is drawn off screen and copied in one
-// request, so a capture sees either the old code or the new one, never half of each.
-int PaintTimeCode(xcb_connection_t* c, xcb_screen_t* s) {
+// The time-code picture on the root window until interrupted; with fullMotion it also scrolls downwards and a
+// block of random bytes crosses it. The corner is drawn off screen and copied in one request, so a capture sees
+// either the old code or the new one, never half of each.
+int PaintTimeCode(xcb_connection_t* c, xcb_screen_t* s, bool fullMotion) {
     using velkaro::testkit::TimeCodeEdge;
     const int w = s->width_in_pixels, h = s->height_in_pixels;
     const int codeW = TimeCodeEdge(velkaro::testkit::kTimeCodeColumns, w);
     const int codeH = TimeCodeEdge(velkaro::testkit::kTimeCodeRows, w);
     const int markSide = velkaro::testkit::MarkSide(w);
     const xcb_window_t root = s->root;
+    // The picture twice side by side (and twice over, for full motion): any window of the screen's size into the
+    // strip is a seamless scroll.
+    const int stripH = fullMotion ? 2 * h : h;
     const xcb_pixmap_t strip = xcb_generate_id(c), code = xcb_generate_id(c);
-    xcb_create_pixmap(c, 24, strip, root, static_cast<uint16_t>(2 * w), static_cast<uint16_t>(h));
+    xcb_create_pixmap(c, 24, strip, root, static_cast<uint16_t>(2 * w), static_cast<uint16_t>(stripH));
     xcb_create_pixmap(c, 24, code, root, static_cast<uint16_t>(codeW), static_cast<uint16_t>(codeH));
     const xcb_gcontext_t gc = xcb_generate_id(c);
     const uint32_t values[] = {0, 0};
     xcb_create_gc(c, gc, root, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
-    // The picture twice side by side: any window of the screen's width into the strip is a seamless scroll.
     const std::vector<uint32_t> picture = BusyPicture(w, h);
-    PutPicture(c, strip, gc, picture, w, h, 0);
-    PutPicture(c, strip, gc, picture, w, h, w);
+    for (int y = 0; y < stripH; y += h) {
+        PutPicture(c, strip, gc, picture, w, h, 0, y);
+        PutPicture(c, strip, gc, picture, w, h, w, y);
+    }
+    // The block: a third of the screen each way, random bytes (the same on every run), moving within the part of the
+    // screen below the code and right of the mark.
+    const int blockW = w / 3, blockH = h / 3;
+    const xcb_pixmap_t block = xcb_generate_id(c);
+    if (fullMotion) {
+        xcb_create_pixmap(c, 24, block, root, static_cast<uint16_t>(blockW), static_cast<uint16_t>(blockH));
+        std::vector<uint32_t> noise(static_cast<size_t>(blockW) * blockH);
+        uint32_t seed = 20240612;
+        for (uint32_t& p : noise) {
+            seed = seed * 1103515245u + 12345u;
+            p = seed >> 8 & 0xFFFFFFu;
+        }
+        PutPicture(c, block, gc, noise, blockW, blockH, 0, 0);
+    }
     Sync(c);
 
     using clock = std::chrono::steady_clock;
     constexpr auto kCodeEvery = std::chrono::milliseconds(2);
     constexpr int kScrollEveryMs = 10;
-    constexpr int kPixelsPerSecond = 240;
+    constexpr int kPixelsPerSecond = 240, kDownPixelsPerSecond = 135;
+    constexpr int kBlockAcross = 300, kBlockDown = 170;  // pixels a second
+    // A position moving at speed pixels a second to and fro over span pixels.
+    auto bounce = [](long long ms, int speed, int span) {
+        if (span <= 0) return 0;
+        const long long along = ms * speed / 1000 % (2 * span);
+        return static_cast<int>(along < span ? along : 2 * span - along);
+    };
     const auto t0 = clock::now();
     auto next = t0;
     long long lastScroll = -1;
@@ -273,16 +301,24 @@ int PaintTimeCode(xcb_connection_t* c, xcb_screen_t* s) {
         const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - t0).count();
         if (ms / kScrollEveryMs != lastScroll) {
             lastScroll = ms / kScrollEveryMs;
-            const int offset = static_cast<int>(lastScroll * kScrollEveryMs * kPixelsPerSecond / 1000 % w);
+            const long long at = lastScroll * kScrollEveryMs;
+            const int offset = static_cast<int>(at * kPixelsPerSecond / 1000 % w);
+            const int down = fullMotion ? static_cast<int>(at * kDownPixelsPerSecond / 1000 % h) : 0;
             // Everything but the corner and the mark's square, which only their own fills touch.
-            xcb_copy_area(c, strip, root, gc, static_cast<int16_t>(offset + codeW), 0, static_cast<int16_t>(codeW), 0,
-                          static_cast<uint16_t>(w - codeW), static_cast<uint16_t>(codeH));
-            xcb_copy_area(c, strip, root, gc, static_cast<int16_t>(offset + markSide), static_cast<int16_t>(codeH),
+            xcb_copy_area(c, strip, root, gc, static_cast<int16_t>(offset + codeW), static_cast<int16_t>(down),
+                          static_cast<int16_t>(codeW), 0, static_cast<uint16_t>(w - codeW), static_cast<uint16_t>(codeH));
+            xcb_copy_area(c, strip, root, gc, static_cast<int16_t>(offset + markSide), static_cast<int16_t>(down + codeH),
                           static_cast<int16_t>(markSide), static_cast<int16_t>(codeH),
                           static_cast<uint16_t>(w - markSide), static_cast<uint16_t>(h - codeH));
-            xcb_copy_area(c, strip, root, gc, static_cast<int16_t>(offset), static_cast<int16_t>(codeH), 0,
+            xcb_copy_area(c, strip, root, gc, static_cast<int16_t>(offset), static_cast<int16_t>(down + codeH), 0,
                           static_cast<int16_t>(codeH), static_cast<uint16_t>(markSide),
                           static_cast<uint16_t>(h - codeH - markSide));
+            if (fullMotion) {
+                const int x = markSide + bounce(at, kBlockAcross, w - markSide - blockW);
+                const int y = codeH + bounce(at, kBlockDown, h - codeH - blockH);
+                xcb_copy_area(c, block, root, gc, 0, 0, static_cast<int16_t>(x), static_cast<int16_t>(y),
+                              static_cast<uint16_t>(blockW), static_cast<uint16_t>(blockH));
+            }
         }
         const uint64_t us = velkaro::testkit::MonotonicMicros();
         Fill(c, root, gc, MarkOn(us) ? 0xFFFFFF : 0x000000, {Rect(0, h - markSide, markSide, markSide)});
@@ -317,11 +353,13 @@ int PaintTimeCode(xcb_connection_t* c, xcb_screen_t* s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool timeCode = false, marks = false;
+    bool timeCode = false, fullMotion = false, marks = false;
     double toneHz = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--time-code") == 0) {
             timeCode = true;
+        } else if (std::strcmp(argv[i], "--full-motion") == 0) {
+            fullMotion = true;
         } else if (std::strcmp(argv[i], "--marks") == 0) {
             marks = true;
         } else if (std::strcmp(argv[i], "--tone") == 0 && i + 1 < argc) {
@@ -332,8 +370,8 @@ int main(int argc, char** argv) {
             toneHz = -1;
         }
     }
-    if (toneHz < 0 || (marks && toneHz == 0)) {
-        std::fprintf(stderr, "usage: velkaro-demo-painter [--time-code] [--tone HZ [--marks]]\n");
+    if (toneHz < 0 || (marks && toneHz == 0) || (timeCode && fullMotion)) {
+        std::fprintf(stderr, "usage: velkaro-demo-painter [--time-code | --full-motion] [--tone HZ [--marks]]\n");
         return 2;
     }
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -352,7 +390,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    if (timeCode) return PaintTimeCode(c, s);
+    if (timeCode || fullMotion) return PaintTimeCode(c, s, fullMotion);
     const int w = s->width_in_pixels, h = s->height_in_pixels;
     const uint32_t band = velkaro::demo::kBandRgb;
     xcb_change_window_attributes(c, s->root, XCB_CW_BACK_PIXEL, &band);

@@ -170,7 +170,8 @@ struct LogLimit {
     int backups;
 };
 
-// The limits the service component sets for the logs it starts.
+// The limits the service component sets for the logs it starts (the video engine's own log at the size the media
+// service gives it, with one backup).
 constexpr LogLimit kLogLimits[] = {
     {"QorQX.log", 3072, 2},
     {"kelto_sarvoclient.log", 3072, 3},
@@ -181,6 +182,7 @@ constexpr LogLimit kLogLimits[] = {
     {"kelto_mediaservice.log", 3072, 3},
     {"kelto_video.log", 3072, 3},
     {"kelto_videotrace.log", 3072, 3},
+    {"vimo_video.log", 3072, 1},
 };
 // A line written as a file reached its limit lands in it all the same.
 constexpr uintmax_t kLineSlack = 16 * 1024;

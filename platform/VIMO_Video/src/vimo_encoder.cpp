@@ -26,6 +26,9 @@ namespace {
 constexpr uint32_t kMaxWidth = 1920, kMaxHeight = 1088;
 constexpr uint32_t kMaxRate = 120;
 constexpr uint32_t kDefaultPacket = 1200;
+// The rate control's QP bounds. Its own defaults stop at 42, where a busy screen moving on costs twice the asked
+// rate; the top of the range lets it hold the rate, and frames it still cannot afford are skipped.
+constexpr int kMinQp = 12, kMaxQp = 51;
 
 using Clock = std::chrono::steady_clock;
 
@@ -121,10 +124,17 @@ int CoderThreads(uint32_t w, uint32_t h) {
 class Coder {
 public:
     ~Coder() { Close(); }
+    // repeat: a frame the rate control leaves out goes as a picture repeating the last one (the far end wants a
+    // picture for every frame); otherwise it goes as nothing.
     bool Open(uint32_t w, uint32_t h, const VIMO_V_ENCODER_PARAMS& p, const VIMO_V_ENCODER_H264_PARAMS& h264,
-              uint32_t rate_kbps) {
+              uint32_t rate_kbps, bool repeat) {
         Close();
         if (WelsCreateSVCEncoder(&enc_) != 0 || enc_ == nullptr) return false;
+        // The coder's messages go to the engine's log, not to the process's standard error.
+        WelsTraceCallback trace = Trace;
+        enc_->SetOption(ENCODER_OPTION_TRACE_CALLBACK, reinterpret_cast<void*>(&trace));
+        traceLevel_ = ~0u;
+        FollowLogLevel();
         SEncParamExt ext;
         enc_->GetDefaultParams(&ext);
         // The screen-content mode of openh264 adds IDR pictures at scene changes on its own; the stream must carry
@@ -137,7 +147,15 @@ public:
         ext.iMaxBitrate =
             p.uiMaxBitRate != 0 ? static_cast<int>(std::max(p.uiMaxBitRate, rate_kbps) * 1000) : UNSPECIFIED_BIT_RATE;
         ext.iRCMode = RC_BITRATE_MODE;
-        ext.bEnableFrameSkip = false;          // every frame taken becomes an access unit
+        ext.iMinQp = kMinQp;
+        ext.iMaxQp = kMaxQp;
+        // Skipping is what holds the rate when even the coarsest picture costs more than a frame's share. A skipped
+        // frame is repeated where the far end wants every frame; a stream the repeats cannot follow (CABAC) skips
+        // nothing there.
+        const bool main = h264.uiProfile == 77 || h264.uiProfile == 100;
+        const bool cabac = main && h264.uiCabac != 0;
+        ext.bEnableFrameSkip = !repeat || !cabac;
+        repeat_ = repeat && !cabac;
         ext.bEnableSceneChangeDetect = false;  // key frames only at the start, the interval or on request
         // A screen's still areas are the same from picture to picture and code as skipped blocks anyway; on a
         // moving screen the background analysis only costs time (and bits).
@@ -146,10 +164,10 @@ public:
         ext.iSpatialLayerNum = 1;
         ext.iTemporalLayerNum = 1;
         ext.iMultipleThreadIdc = CoderThreads(w, h);
+        ext.iNumRefFrame = 1;  // a repeat is the reference the next picture refers to
         ext.eSpsPpsIdStrategy = CONSTANT_ID;
         ext.bPrefixNalAddingCtrl = false;
-        const bool main = h264.uiProfile == 77 || h264.uiProfile == 100;
-        ext.iEntropyCodingModeFlag = main && h264.uiCabac != 0 ? 1 : 0;
+        ext.iEntropyCodingModeFlag = cabac ? 1 : 0;
         SSpatialLayerConfig& layer = ext.sSpatialLayers[0];
         layer.iVideoWidth = ext.iPicWidth;
         layer.iVideoHeight = ext.iPicHeight;
@@ -166,7 +184,9 @@ public:
             slice = slice != 0 ? std::min(slice, payload) : payload;
         }
         if (slice != 0) {
-            // Size-limited slices keep each NAL unit within the limit, so single NAL packets fit.
+            // Size-limited slices keep each NAL unit within the limit, so single NAL packets fit; a slice numbered
+            // on behind repeats may grow by a few bytes.
+            if (repeat_) slice = slice > 2 * PictureRepeater::kGrowth ? slice - PictureRepeater::kGrowth : slice;
             layer.sSliceArgument.uiSliceMode = SM_SIZELIMITED_SLICE;
             layer.sSliceArgument.uiSliceSizeConstraint = slice;
             ext.uiMaxNalSize = slice;
@@ -181,7 +201,21 @@ public:
         enc_->SetOption(ENCODER_OPTION_DATAFORMAT, &format);
         width_ = w;
         height_ = h;
+        repeater_.Reset();
+        clockStarted_ = false;
         return true;
+    }
+    // The coder's messages follow the engine's log level (the coder formats none the log would not keep).
+    void FollowLogLevel() {
+        const uint32_t level = LogLevel();
+        if (level == traceLevel_) return;
+        traceLevel_ = level;
+        int trace = level >= kLogDebug     ? WELS_LOG_DEBUG
+                    : level >= kLogInfo    ? WELS_LOG_INFO
+                    : level >= kLogWarning ? WELS_LOG_WARNING
+                    : level >= kLogError   ? WELS_LOG_ERROR
+                                           : WELS_LOG_QUIET;
+        enc_->SetOption(ENCODER_OPTION_TRACE_LEVEL, &trace);
     }
     void Close() {
         if (enc_ != nullptr) {
@@ -200,11 +234,17 @@ public:
         SBitrateInfo info{SPATIAL_LAYER_ALL, static_cast<int>(kbps * 1000)};
         enc_->SetOption(ENCODER_OPTION_BITRATE, &info);
     }
-    // Encodes one frame of the coder's size; out receives the Annex-B access unit (empty when skipped).
-    // nals receives the NAL units' byte ranges in out, start codes left out.
+    // Encodes one frame of the coder's size; out receives the Annex-B access unit (a repeat of the last picture,
+    // or empty, when the rate control skips the frame). nals receives the NAL units' byte ranges in out, start
+    // codes left out.
     bool Encode(const I420Frame& frame, bool key, std::vector<uint8_t>& out,
                 std::vector<std::pair<size_t, size_t>>& nals, bool* idr) {
         if (key) enc_->ForceIntraFrame(true);
+        // The rate control paces itself by the pictures' times: the share's own clock, from its first picture.
+        if (!clockStarted_) {
+            clockStarted_ = true;
+            clockStartMs_ = frame.timestampMs;
+        }
         SSourcePicture pic{};
         pic.iColorFormat = videoFormatI420;
         pic.iPicWidth = static_cast<int>(width_);
@@ -216,13 +256,18 @@ public:
         pic.pData[0] = y;
         pic.pData[1] = y + static_cast<size_t>(width_) * height_;
         pic.pData[2] = pic.pData[1] + static_cast<size_t>(cw) * ch;
-        pic.uiTimeStamp = static_cast<long long>(frame.timestampMs);
+        pic.uiTimeStamp =
+            static_cast<long long>(frame.timestampMs > clockStartMs_ ? frame.timestampMs - clockStartMs_ : 0);
         SFrameBSInfo info{};
         if (enc_->EncodeFrame(&pic, &info) != cmResultSuccess) return false;
         out.clear();
         nals.clear();
         *idr = info.eFrameType == videoFrameTypeIDR;
-        if (info.eFrameType == videoFrameTypeSkip || info.eFrameType == videoFrameTypeInvalid) return true;
+        if (info.eFrameType == videoFrameTypeSkip) {
+            if (repeat_) repeater_.Repeat(out, nals);
+            return true;
+        }
+        if (info.eFrameType == videoFrameTypeInvalid) return true;
         for (int l = 0; l < info.iLayerNum; ++l) {
             const SLayerBSInfo& layer = info.sLayerInfo[l];
             size_t bytes = 0;
@@ -237,12 +282,27 @@ public:
             }
             out.insert(out.end(), layer.pBsBuf, layer.pBsBuf + bytes);
         }
+        if (repeat_) repeater_.Take(out, nals);
         return true;
     }
 
 private:
+    // openh264's levels: 1 error, 2 warning, 4 information, 8 debugging, 16 detail.
+    static void Trace(void*, int level, const char* text) {
+        const uint32_t ours = level <= WELS_LOG_ERROR     ? kLogError
+                              : level <= WELS_LOG_WARNING ? kLogWarning
+                              : level <= WELS_LOG_INFO    ? kLogInfo
+                              : level <= WELS_LOG_DEBUG   ? kLogDebug
+                                                          : kLogDebug + 1;
+        LogWrite(ours, text);
+    }
     ISVCEncoder* enc_ = nullptr;
     uint32_t width_ = 0, height_ = 0;
+    uint32_t traceLevel_ = ~0u;
+    bool repeat_ = false;
+    PictureRepeater repeater_;
+    bool clockStarted_ = false;
+    uint64_t clockStartMs_ = 0;
 };
 
 struct PacketTarget {
@@ -324,6 +384,8 @@ void CoderLoop(EncoderObject* e) {
         const bool reopen = !coder.IsOpen() || e->reconfigure || coder.Width() != w || coder.Height() != h;
         const VIMO_V_ENCODER_PARAMS params = e->params;
         const VIMO_V_ENCODER_H264_PARAMS h264 = e->h264;
+        // The far end's policy: with wireless skipping it takes fewer pictures; otherwise it wants one a frame.
+        const bool repeat = e->wirelessSkip == 0;
         bool key = e->forceKey;
         e->forceKey = false;
         e->reconfigure = false;
@@ -331,12 +393,13 @@ void CoderLoop(EncoderObject* e) {
 
         bool ok = true;
         if (reopen) {
-            ok = coder.Open(w, h, params, h264, rate);
+            ok = coder.Open(w, h, params, h264, rate, repeat);
             rateInUse = rate;
         } else if (rate != rateInUse) {
             coder.SetRate(rate);
             rateInUse = rate;
         }
+        if (ok) coder.FollowLogLevel();
         const I420Frame* input = &got;
         if (ok && (got.width != w || got.height != h)) {
             scaled.Resize(w, h);
@@ -647,6 +710,8 @@ int32_t VIMO_V_Encoder_SetHighExtAttribute(VIMO_V_HANDLE hEncoder, uint32_t uiAt
         size_t size = 0;
         void* field = AttributeField(e, uiAttribute, &size);
         if (field == nullptr) return VIMO_V_ERR_PARAM;
+        // Wireless skipping decides what a skipped frame becomes: the coder is set up again for it.
+        if (uiAttribute == VIMO_V_ENCODER_WIRELESS_SKIP && memcmp(field, pValue, size) != 0) e.reconfigure = true;
         memcpy(field, pValue, size);
         return VIMO_V_OK;
     });

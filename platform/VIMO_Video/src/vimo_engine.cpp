@@ -262,6 +262,7 @@ int32_t VIMO_V_Engine_Init(const tagMMVENGINELOGPARAMS* pstParams) {
         e.started = true;
         e.log = *pstParams;
         e.log.acLogPath[sizeof(e.log.acLogPath) - 1] = '\0';
+        LogSettings(e.log);
     }
     CameraWatchStart();
     return VIMO_V_OK;
@@ -276,6 +277,7 @@ int32_t VIMO_V_Engine_Exit(void) {
     }
     CameraWatchStop();
     DropRegistrations();
+    LogStop();
     return VIMO_V_OK;
 }
 
@@ -292,6 +294,7 @@ int32_t VIMO_V_Engine_SetParams(const tagMMVENGINELOGPARAMS* pstParams) {
     if (!e.started) return VIMO_V_ERR_STATE;
     e.log = *pstParams;
     e.log.acLogPath[sizeof(e.log.acLogPath) - 1] = '\0';
+    LogSettings(e.log);
     return VIMO_V_OK;
 }
 

@@ -49,6 +49,15 @@ bool EngineStarted();
 // The camera named by a record's unique id (read within its field only).
 bool FindCamera(const tagMMVENGINECAMERA* record, Camera* out);
 
+// The engine's own log, vimo_video.log in the folder of the log settings (none without a folder). A line is
+// written when its level is at most the settings' level: 1 errors, 2 warnings too, 3 information, 4 debugging;
+// at 0 nothing is. A log past the settings' size becomes vimo_video.log.1 and a new one begins. Any thread.
+constexpr uint32_t kLogError = 1, kLogWarning = 2, kLogInfo = 3, kLogDebug = 4;
+void LogSettings(const tagMMVENGINELOGPARAMS& settings);
+void LogStop();  // the engine stopped: the log is closed and nothing more written
+uint32_t LogLevel();
+void LogWrite(uint32_t level, const char* text);
+
 // Milliseconds of the monotonic clock.
 uint64_t NowMs();
 
@@ -133,6 +142,43 @@ private:
     char cname_[32] = {};
     std::vector<uint8_t> buffer_;
     std::vector<std::pair<size_t, size_t>> nals_;
+};
+
+// Keeps the coder's H.264 stream a picture for every frame when its rate control leaves frames out: Repeat writes
+// an access unit that shows the last picture again (a P slice whose macroblocks are all skipped, kept as the
+// reference, which is the same picture the coder refers to), and Take numbers the coder's later pictures on
+// behind the repeats (frame_num, and the picture order count of type 0 by 2 a picture). It knows the streams the
+// coder makes with CAVLC: Baseline or Main, progressive, one reference frame, one slice group, no weighted
+// prediction, order count type 0 or 2; for any other stream Repeat declines. An IDR picture ends the renumbering.
+class PictureRepeater {
+public:
+    // A NAL unit written anew may grow by this many bytes (emulation prevention in its header), which slices
+    // limited in size must leave free.
+    static constexpr uint32_t kGrowth = 4;
+    // Takes one of the coder's access units (Annex-B; nals the [begin, end) ranges of its NAL units, start codes
+    // excluded), renumbering its slices in place; the ranges follow.
+    void Take(std::vector<uint8_t>& unit, std::vector<std::pair<size_t, size_t>>& nals);
+    // Writes an access unit repeating the last picture into unit and nals; false before the first picture and for
+    // a stream it does not know.
+    bool Repeat(std::vector<uint8_t>& unit, std::vector<std::pair<size_t, size_t>>& nals);
+    // Forgets the stream (a new coder).
+    void Reset();
+
+private:
+    void ReadSps(const std::vector<uint8_t>& rbsp);
+    void ReadPps(const std::vector<uint8_t>& rbsp);
+    // Reads a slice's numbers and renumbers it behind the repeats: true, the NAL unit written anew into out, when
+    // it changed.
+    bool Renumber(const uint8_t* nal, size_t length, bool idr, std::vector<uint8_t>& out);
+    bool spsKnown_ = false, ppsKnown_ = false, sliceKnown_ = false;
+    int log2MaxFrameNum_ = 4, log2MaxPocLsb_ = 4;
+    uint32_t pocType_ = 0, macroblocks_ = 0, ppsId_ = 0;
+    bool bottomPoc_ = false, deblockingControl_ = false, redundantPicCnt_ = false;
+    int refIdc_ = 3;
+    uint32_t frameNum_ = 0, poc_ = 0;  // of the last picture sent
+    uint32_t repeats_ = 0;             // since the last IDR picture
+    std::vector<uint8_t> rbsp_;
+    std::vector<std::vector<uint8_t>> rewritten_;
 };
 
 // One Annex-B access unit of an encoder or decoder (idr: it holds an IDR slice) for the recorders of that

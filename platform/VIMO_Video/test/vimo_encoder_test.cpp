@@ -1,11 +1,15 @@
 // The encoder family on openh264: access units at hook point 3 (SPS, PPS and IDR first, no further IDR unless
 // forced, slices within 1200 bytes for profile 66) decoded by libavcodec to the same frames within 30 dB PSNR of
 // the scaled source; sizes from the input when none is configured; refusals; a busy hook never blocking the input;
-// rate limits and figures; one capture feeding two encoders and its snapshot from the same frames.
+// rate limits and figures; one capture feeding two encoders and its snapshot from the same frames; the asked rate held
+// on a hard picture, with a picture for every frame where the far end wants one; the coder's messages in the
+// engine's log.
 #include <gtest/gtest.h>
 #include <libyuv/scale.h>
 #include <math.h>
+#include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,8 +21,10 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
 }
 
+#include "testkit/tempdir.h"
 #include "testkit/timing.h"
 #include "vimo_test_pictures.h"
 #include "vimo_video.h"
@@ -66,9 +72,49 @@ std::vector<uint8_t> Scaled(const std::vector<uint8_t>& src, uint32_t sw, uint32
     return d;
 }
 
+// What the process writes to its standard error while the object lives.
+class StandardError {
+public:
+    StandardError() : saved_(dup(2)) {
+        fflush(stderr);
+        FILE* file = fopen(dir_.file("stderr").c_str(), "w");
+        if (file != nullptr) {
+            dup2(fileno(file), 2);
+            fclose(file);
+        }
+    }
+    ~StandardError() { Restore(); }
+    std::string Text() {
+        Restore();
+        return velkaro::testkit::readFile(dir_.file("stderr"));
+    }
+
+private:
+    void Restore() {
+        if (saved_ < 0) return;
+        fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        saved_ = -1;
+    }
+    velkaro::testkit::TempDir dir_;
+    int saved_;
+};
+
+// The engine's log settings: the folder (ending in '/') and the level.
+void SetEngineLog(const std::string& folder, uint32_t level) {
+    tagMMVENGINELOGPARAMS log{};
+    log.uiLogLevel = level;
+    log.uiLogSize = (1u << 20) | 1u;
+    log.uiLastWord = 95;
+    snprintf(log.acLogPath, sizeof log.acLogPath, "%s/", folder.c_str());
+    ASSERT_EQ(VIMO_V_Engine_SetParams(&log), VIMO_V_OK);
+}
+
 // Decodes access units with libavcodec; the luma planes of the pictures in order.
 std::vector<std::vector<uint8_t>> Decode(const std::vector<std::vector<uint8_t>>& units, uint32_t* w, uint32_t* h) {
     std::vector<std::vector<uint8_t>> out;
+    av_log_set_level(AV_LOG_ERROR);  // not its notes on streams of many slices
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
     EXPECT_EQ(avcodec_open2(ctx, codec, nullptr), 0);
@@ -371,5 +417,128 @@ TEST_F(VimoEncoder, OneCaptureFeedsTwoEncodersAndItsSnapshot) {
     }
     EXPECT_EQ(VIMO_V_Encoder_Delete(second), VIMO_V_OK);
 }
+
+// The coder's messages reach the engine's log with their level, one line each, and never the process's standard
+// error: at level 0 no log is written, at 2 errors and warnings only, at 4 the debugging lines too.
+TEST_F(VimoEncoder, CoderMessagesGoToTheEngineLogAtTheirLevel) {
+    struct Case {
+        uint32_t level;
+        std::vector<std::string> allowed;  // the level texts a line may carry
+        bool debugging;                     // the coder's debugging lines are there
+    };
+    const Case cases[] = {
+        {0, {}, false},
+        {2, {"[Err]", "[War]"}, false},
+        {4, {"[Err]", "[War]", "[Inf]", "[Dbg]"}, true},
+    };
+    StandardError console;
+    Run();
+    size_t units = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        velkaro::testkit::TempDir logs;
+        SetEngineLog(logs.path(), c.level);
+        // A new coder, which starts under the new level; at 720p with threads of its own, whose messages end in
+        // a line end of theirs.
+        Configure(1280, 720, 66, 0);
+        Feed(1280, 720, 3, static_cast<int>(units));
+        units += 3;
+        const std::string path = logs.file("vimo_video.log");
+        if (c.level == 0) {
+            EXPECT_NE(access(path.c_str(), F_OK), 0) << "a log at level 0";
+            continue;
+        }
+        const std::string text = velkaro::testkit::readFile(path);
+        EXPECT_EQ(text.find("[Dbg][VIMO] [OpenH264]") != std::string::npos, c.debugging) << text;
+        size_t begin = 0;
+        while (begin < text.size()) {
+            const size_t end = std::min(text.find('\n', begin), text.size());
+            const std::string line = text.substr(begin, end - begin);
+            bool known = false;
+            for (const std::string& level : c.allowed) known |= line.find("]" + level + "[VIMO] ") != std::string::npos;
+            EXPECT_TRUE(known) << line;
+            begin = end + 1;
+        }
+    }
+    EXPECT_EQ(console.Text().find("OpenH264"), std::string::npos);
+}
+
+// The asked rate on a hard picture: 5 s of frames at 25 a second, as a capture delivers them, at 640 x 360 with
+// 1600 kbit/s asked (1200-byte slices, as the projection stream), where the coarsest coding of every frame would
+// take several times the rate: within 1.2 times the rate from the first picture on, and not far below it.
+// Where the far end wants a picture for every frame (no wireless skipping) every frame is an access unit, those the
+// rate control left out a repeat of the picture before; with wireless skipping they go as nothing. Every unit
+// decodes (libavcodec), and the coder's messages (the engine's log) find the frame rate of its input as set.
+struct RateCase {
+    const char* name;
+    uint8_t wirelessSkip;
+};
+
+class VimoEncoderRate : public VimoEncoder, public ::testing::WithParamInterface<RateCase> {};
+
+TEST_P(VimoEncoderRate, HoldsTheAskedRateOnAHardPicture) {
+    constexpr uint32_t kWidth = 640, kHeight = 360, kKbps = 1600;
+    constexpr int kFrames = 125;
+    constexpr auto kInterval = 40ms;
+    velkaro::testkit::TempDir logs;
+    SetEngineLog(logs.path(), 3);
+    Configure(kWidth, kHeight, 66, 0);
+    VIMO_V_ENCODER_PARAMS p{};
+    ASSERT_EQ(VIMO_V_Encoder_GetParams(encoder_, &p), VIMO_V_OK);
+    p.fFrameRate = 25;
+    p.uiBitRate = kKbps;
+    p.uiMaxBitRate = 2 * kKbps;
+    ASSERT_EQ(VIMO_V_Encoder_SetParams(encoder_, &p), VIMO_V_OK);
+    const uint8_t skip = GetParam().wirelessSkip;
+    ASSERT_EQ(VIMO_V_Encoder_SetHighExtAttribute(encoder_, VIMO_V_ENCODER_WIRELESS_SKIP, &skip), VIMO_V_OK);
+    Run();
+    const auto start = std::chrono::steady_clock::now();
+    auto last = start;
+    for (int i = 0; i < kFrames; ++i) {
+        // The capture's frame clock: the rate control paces itself by the frames' times.
+        std::this_thread::sleep_until(start + i * kInterval);
+        std::vector<uint8_t> frame = vimotest::HardPicture(kWidth, kHeight, i);
+        VIMO_V_FRAME f{VIMO_V_FORMAT_I420, kWidth, kHeight, frame.data(), static_cast<uint32_t>(frame.size())};
+        last = std::chrono::steady_clock::now();
+        ASSERT_EQ(VIMO_V_Capture_InputData(capture_, &f), VIMO_V_OK);
+        // Coded or left out before the next one comes, so that none is replaced in the encoder's slot.
+        ASSERT_TRUE(velkaro::testkit::eventually([&] {
+            VIMO_V_ENCODER_STATISTICS stats{};
+            return VIMO_V_Encoder_GetStatistics(encoder_, &stats) == VIMO_V_OK &&
+                   stats.uiFramesEncoded + stats.uiFramesDropped >= static_cast<uint32_t>(i + 1);
+        })) << "frame " << i;
+    }
+    const double seconds = std::chrono::duration<double>(last - start + kInterval).count();
+    std::lock_guard<std::mutex> hold(g_units.lock);
+    size_t bytes = 0, repeats = 0;
+    for (const auto& unit : g_units.bytes) {
+        bytes += unit.size();
+        if (unit.size() < 64) ++repeats;
+    }
+    const double kbps = static_cast<double>(bytes) * 8 / seconds / 1000;
+    EXPECT_LE(kbps, 1.2 * kKbps) << bytes << " bytes in " << seconds << " s";
+    EXPECT_GE(kbps, 0.5 * kKbps) << bytes << " bytes in " << seconds << " s";
+    uint32_t w = 0, h = 0;
+    const auto pictures = Decode(g_units.bytes, &w, &h);
+    EXPECT_EQ(pictures.size(), g_units.bytes.size());
+    if (skip == 0) {
+        EXPECT_EQ(g_units.bytes.size(), static_cast<size_t>(kFrames));
+        EXPECT_GT(repeats, 0u) << "the picture was not hard enough to leave a frame out";
+        for (size_t i = 1; i < g_units.bytes.size() && i < pictures.size(); ++i)
+            if (g_units.bytes[i].size() < 64) {
+                EXPECT_EQ(pictures[i], pictures[i - 1]) << "repeat " << i;
+            }
+    } else {
+        EXPECT_LT(g_units.bytes.size(), static_cast<size_t>(kFrames));
+        EXPECT_EQ(repeats, 0u);
+    }
+    const std::string text = velkaro::testkit::readFile(logs.file("vimo_video.log"));
+    EXPECT_NE(text.find("[OpenH264]"), std::string::npos);
+    EXPECT_EQ(text.find("framerate"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Policies, VimoEncoderRate,
+                         ::testing::Values(RateCase{"EveryFrame", 0}, RateCase{"WirelessSkipping", 1}),
+                         [](const ::testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Pictures, access units and encoder settings shared by the engine's tests: a textured test picture with a moving
-// box, the NAL units of an Annex-B access unit, and the settings of a test encoder.
+// box, a picture hard for the rate control, the NAL units of an Annex-B access unit, and the settings of a test
+// encoder.
 #pragma once
 
 #include <stdint.h>
@@ -37,6 +38,34 @@ inline std::vector<uint8_t> Picture(uint32_t w, uint32_t h, int n) {
             f[y * w + x] = v;
         }
     for (size_t i = w * h; i < f.size(); ++i) f[i] = static_cast<uint8_t>(100 + (i % 40));
+    return f;
+}
+
+// A picture no coder makes cheap: fine stripes scrolling by an odd number of pixels a frame, and over them a
+// quarter of the picture of random bytes drawn anew for every frame n, moving.
+inline std::vector<uint8_t> HardPicture(uint32_t w, uint32_t h, int n) {
+    std::vector<uint8_t> f(w * h * 3 / 2);
+    uint32_t seed = 0x9E3779B9u * static_cast<uint32_t>(n + 1);
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return static_cast<uint8_t>(seed);
+    };
+    const uint32_t cw = w / 2, ch = h / 2;
+    const uint32_t bx = static_cast<uint32_t>(n * 7) % (w / 2), by = static_cast<uint32_t>(n * 5) % (h / 2);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            f[y * w + x] = x >= bx && x < bx + w / 2 && y >= by && y < by + h / 2
+                               ? next()
+                               : static_cast<uint8_t>(((x + static_cast<uint32_t>(n) * 9) / 3 + y / 5) % 2 * 160 + 40);
+    for (uint32_t plane = 0; plane < 2; ++plane)
+        for (uint32_t y = 0; y < ch; ++y)
+            for (uint32_t x = 0; x < cw; ++x)
+                f[w * h + plane * cw * ch + y * cw + x] =
+                    x >= bx / 2 && x < (bx + w / 2) / 2 && y >= by / 2 && y < (by + h / 2) / 2
+                        ? next()
+                        : static_cast<uint8_t>(((x * 2 + static_cast<uint32_t>(n) * 9) / 6 + plane) % 2 * 100 + 78);
     return f;
 }
 

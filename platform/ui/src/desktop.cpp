@@ -73,6 +73,51 @@ BOOL OpenUrl(const wchar_t* url) {
     return QDesktopServices::openUrl(QUrl(QString::fromWCharArray(url), QUrl::StrictMode)) ? TRUE : FALSE;
 }
 
+namespace {
+// Characters that change how a text reads without showing themselves: controls, formatting characters (the
+// direction marks, embeddings, overrides and isolates, zero-width ones) and the line and paragraph separators.
+bool HasHiddenCharacter(const QString& text) {
+    for (const char32_t c : text.toUcs4()) {
+        switch (QChar::category(c)) {
+            case QChar::Other_Control:
+            case QChar::Other_Format:
+            case QChar::Separator_Line:
+            case QChar::Separator_Paragraph: return true;
+            default: break;
+        }
+    }
+    return false;
+}
+}  // namespace
+
+WebAddress CheckWebAddress(const std::wstring& url) {
+    WebAddress out;
+    if (url.empty()) return out;
+    const QString text = QString::fromStdWString(url);
+    const QUrl parsed(text, QUrl::StrictMode);
+    out.refusal = WebAddressRefusal::HiddenCharacters;
+    if (HasHiddenCharacter(text) || HasHiddenCharacter(QUrl::fromPercentEncoding(text.toUtf8()))) return out;
+    out.refusal = WebAddressRefusal::NotHttps;
+    if (!parsed.isValid() || parsed.host().isEmpty() || parsed.scheme().toLower() != QLatin1String("https")) {
+        return out;
+    }
+    // Any "@" before the path, as the text has it: even an empty user makes the address read as another host.
+    const qsizetype start = text.indexOf(QLatin1String("://")) + 3;
+    qsizetype end = start;
+    while (end < text.size() && !QStringLiteral("/?#\\").contains(text[end])) ++end;
+    out.refusal = WebAddressRefusal::UserInfo;
+    if (!parsed.userInfo().isEmpty() || text.mid(start, end - start).contains(QLatin1Char('@'))) {
+        return out;
+    }
+    // A name in its ASCII form (an address stays as it is).
+    const QString host = parsed.host(QUrl::EncodeUnicode);
+    out.refusal = WebAddressRefusal::NotHttps;
+    if (host.isEmpty()) return out;
+    out.refusal = WebAddressRefusal::None;
+    out.host = host.toStdWString();
+    return out;
+}
+
 void SetUrlOpener(std::function<bool(const std::wstring&)> f) {
     std::lock_guard<std::mutex> lock(g_openerMutex);
     opener() = std::move(f);

@@ -53,6 +53,13 @@ void PlaceWindow(QWidget* window, const QRect& rect);
 // One line of the layer on standard error.
 void Log(const std::string& text);
 
+// The user's private folder of the endpoints other processes reach (mode 0700; remote.cpp); empty when it cannot be
+// made safely.
+std::string EndpointFolder();
+// Connects to the endpoint socket at path without waiting; -1 when nothing listens there or it is busy (then
+// *busy is set). Async-signal-safe.
+int ConnectEndpoint(const char* path, bool* busy = nullptr);
+
 // Messages to a window of another process (remote.cpp).
 BOOL RemoteIsWindow(HWND hwnd);
 BOOL RemotePostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

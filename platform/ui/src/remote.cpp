@@ -62,8 +62,10 @@ std::map<uintptr_t, Exposed>& exposed() {  // by local handle
     return m;
 }
 
+}  // namespace
+
 // The private folder of the endpoints; empty when it cannot be made safely (not ours, or open to others).
-std::string endpointDir() {
+std::string detail::EndpointFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const std::string dir = runtime && *runtime ? std::string(runtime) + "/velkaro-windows"
                                                 : "/tmp/velkaro-windows-" + std::to_string(::getuid());
@@ -74,6 +76,10 @@ std::string endpointDir() {
         return std::string();
     return dir;
 }
+
+namespace {
+
+std::string endpointDir() { return detail::EndpointFolder(); }
 
 std::string endpointPath(uintptr_t handle) {
     const std::string dir = endpointDir();
@@ -92,10 +98,12 @@ bool writeAll(int fd, const void* data, size_t n) {
     return true;
 }
 
+}  // namespace
+
 // Connects to the endpoint at path; -1 when nothing listens there, or when its owner has not taken up its waiting
 // connections for so long that no more fit (then *busy is set). The connect itself never waits: a hung owner must
 // not hang whoever asks about it. Async-signal-safe.
-int connectPath(const char* path, bool* busy = nullptr) {
+int detail::ConnectEndpoint(const char* path, bool* busy) {
     if (busy) *busy = false;
     sockaddr_un address{};
     const size_t length = ::strnlen(path, sizeof address.sun_path);
@@ -117,6 +125,10 @@ int connectPath(const char* path, bool* busy = nullptr) {
     }
     return fd;
 }
+
+namespace {
+
+int connectPath(const char* path, bool* busy = nullptr) { return detail::ConnectEndpoint(path, busy); }
 
 // Connects to the endpoint of a remote handle; -1 when nothing listens there or it is busy (see connectPath).
 int connectTo(HWND hwnd, bool* busy = nullptr) {

@@ -354,9 +354,9 @@ TEST_F(AppKitAlertTest, AReleaseReachesOnlyTheWindowItsPressWentTo) {
     }
     field->lineEdit()->removeEventFilter(&releases);
 }
-// The keyboard as a window hands it on: a label or a button never takes it, a field that is hidden lets it
-// go, the first responder is the field named or none, and a window that closes gives it back to the window
-// it came from.
+// The keyboard as a window hands it on: a label never takes it and a button only by Tab, a field that is hidden
+// lets it go, the first responder is the field named or none, and a window that closes gives it back to the
+// window it came from.
 TEST_F(AppKitAlertTest, TheKeyboardGoesToFieldsAndComesBackWhenAWindowCloses) {
     Window main(MakeRect(0, 0, 300, 200));
     main.setContentView(new View(MakeRect(0, 0, 300, 200)));
@@ -372,7 +372,9 @@ TEST_F(AppKitAlertTest, TheKeyboardGoesToFieldsAndComesBackWhenAWindowCloses) {
     main.makeKeyAndOrderFront();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main.widget()));
     EXPECT_EQ(label->lineEdit()->focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(button->widget()->focusPolicy(), Qt::NoFocus);
+    // A button is reached by Tab only, and the window's first field, not the button, had the keyboard first.
+    EXPECT_EQ(button->widget()->focusPolicy(), Qt::TabFocus);
+    EXPECT_FALSE(button->widget()->hasFocus());
     ASSERT_TRUE(main.makeFirstResponder(field));
     EXPECT_EQ(main.firstResponder(), field);
     label->setEditable(true);
@@ -402,6 +404,89 @@ TEST_F(AppKitAlertTest, TheKeyboardGoesToFieldsAndComesBackWhenAWindowCloses) {
     panel.close();
     EXPECT_TRUE(QTest::qWaitForWindowActive(main.widget()));
     EXPECT_EQ(QApplication::activeWindow(), main.widget());
+}
+
+// Buttons and the keyboard: a window of buttons alone keeps the keyboard itself (Return there is the window's),
+// a click gives a button none, Tab and Shift+Tab move from button to button in reading order (a disabled one
+// passed by), a button with the keyboard wears
+// the ring and Space, Return and keypad Enter press it once (the window does not act on them as well), and a
+// button hidden with the keyboard hands it to the window, not to the next button.
+TEST_F(AppKitAlertTest, ButtonsTakeTheKeyboardByTabAndPressOnSpaceAndReturn) {
+    Window main(MakeRect(0, 0, 300, 120));
+    main.setContentView(new View(MakeRect(0, 0, 300, 120)));
+    // Made and added out of their reading order: Tab follows the places, not the making.
+    auto* off = new Button(MakeRect(10, 60, 120, 36));
+    auto* b = new Button(MakeRect(150, 10, 120, 36));
+    auto* a = new Button(MakeRect(10, 12, 120, 32));
+    off->setEnabled(false);
+    for (Button* x : {off, b, a}) main.contentView()->addSubview(x);
+    int aClicks = 0, bClicks = 0;
+    a->setAction([&](Button&) { ++aClicks; });
+    b->setAction([&](Button&) { ++bClicks; });
+    std::vector<int> ups;
+    main.setKeyUpHandler([&](const KeyEvent& e) { ups.push_back(e.keyCode); });
+    main.makeKeyAndOrderFront();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.widget()));
+    EXPECT_EQ(main.firstResponder(), nullptr);
+    EXPECT_FALSE(a->widget()->hasFocus());
+    QTest::keyClick(main.widget(), Qt::Key_Return);
+    EXPECT_EQ(aClicks + bClicks, 0);
+    EXPECT_EQ(ups, std::vector<int>{36}) << "the window's own Return";
+
+    QTest::mouseClick(a->widget(), Qt::LeftButton);
+    EXPECT_EQ(aClicks, 1);
+    EXPECT_FALSE(a->widget()->hasFocus()) << "a click gives no keyboard";
+    aClicks = 0;
+
+    QTest::keyClick(main.widget(), Qt::Key_Tab);
+    ASSERT_TRUE(a->widget()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(b->widget()->hasFocus()) << "the disabled button is passed by";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_TRUE(a->widget()->hasFocus());
+    // The ring's dark colour on the button with the keyboard, none on the other.
+    auto ring = [](Button* x) {
+        const QImage shot = x->widget()->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int px = 0; px < shot.width(); ++px) {
+                const QColor c = shot.pixelColor(px, y);
+                if (c.red() == Button::kFocusRingOuter.red && c.green() == Button::kFocusRingOuter.green &&
+                    c.blue() == Button::kFocusRingOuter.blue)
+                    ++n;
+            }
+        }
+        return n;
+    };
+    EXPECT_GT(ring(a), 100);
+    EXPECT_EQ(ring(b), 0);
+
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {
+        {"Space", Qt::Key_Space, Qt::NoModifier},
+        {"Return", Qt::Key_Return, Qt::NoModifier},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        aClicks = 0;
+        ups.clear();
+        QTest::keyClick(a->widget(), c.key, c.modifiers);
+        EXPECT_EQ(aClicks, 1);
+        EXPECT_EQ(bClicks, 0);
+        EXPECT_TRUE(ups.empty()) << "the window does not act on the button's key";
+    }
+
+    // Hidden with the keyboard: the window has it, and Return presses nothing.
+    a->setHidden(true);
+    EXPECT_EQ(main.firstResponder(), nullptr);
+    EXPECT_FALSE(b->widget()->hasFocus());
+    aClicks = 0;
+    QTest::keyClick(main.widget(), Qt::Key_Return);
+    EXPECT_EQ(aClicks + bClicks, 0);
 }
 
 // A titled window shows where it ends by a line along its edge, over a content that paints itself; a

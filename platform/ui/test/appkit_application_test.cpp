@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -38,6 +39,9 @@ struct RecordingDelegate : appkit::ApplicationDelegate {
         if (onLaunch) onLaunch();
     }
     void applicationWillTerminate() override { calls.push_back("terminate"); }
+    void applicationShouldHandleReopen(bool hasVisibleWindows) override {
+        calls.push_back(hasVisibleWindows ? "reopen shown" : "reopen hidden");
+    }
 };
 
 class AppkitApplicationTest : public ::testing::Test {
@@ -357,6 +361,32 @@ TEST_F(AppkitApplicationTest, RunningApplicationsAreThisUsersWithNameAndPath) {
         }
     }
     EXPECT_TRUE(self);
+}
+
+// Started again, a program asks the running one to show its windows: the running loop's delegate is told (with
+// whether a window shows), as for a click on its icon; nobody listens before the launch hook has run, after the
+// loop, or for a process that is not such a program.
+TEST_F(AppkitApplicationTest, AProgramStartedAgainAsksTheRunningOneToShowItsWindows) {
+    const appkit::RunningApplication self{static_cast<int>(getpid()), "", ""};
+    RecordingDelegate d;
+    bool duringLaunch = true;
+    d.onLaunch = [&] {
+        duringLaunch = self.activate();
+        QTimer::singleShot(0, [&] {
+            EXPECT_TRUE(self.activate());
+            EXPECT_FALSE((appkit::RunningApplication{1, "", ""}.activate())) << "not one of ours";
+        });
+    };
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (std::find(d.calls.begin(), d.calls.end(), "reopen hidden") != d.calls.end())
+            appkit::Application::sharedApplication()->terminate();
+    });
+    poll.start(10);
+    EXPECT_EQ(Run(d), 0);
+    EXPECT_FALSE(duringLaunch) << "not listening before its launch hook has run";
+    EXPECT_EQ(d.calls, (std::vector<std::string>{"launched", "reopen hidden", "terminate"}));
+    EXPECT_FALSE(self.activate()) << "nobody listens once the loop has ended";
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ public:
     void controlTextDidBeginEditing(TextField& f) override { calls.push_back("begin " + f.stringValue()); }
     void controlTextDidChange(TextField& f) override { calls.push_back("change " + f.stringValue()); }
     void controlTextDidEndEditing(TextField& f) override { calls.push_back("end " + f.stringValue()); }
+    void controlDidFailToValidatePartialString(TextField&) override { calls.push_back("refused"); }
 };
 
 // The main bundle's resources in a folder of the test while it runs.
@@ -361,7 +362,7 @@ TEST_F(AppKitViewTest, ViewControllersLoadTheirViewOnceAndOwnItWhileItHasNoSuper
     EXPECT_EQ(missing.loads, 0);
 }
 
-TEST_F(AppKitViewTest, RefusedEditsKeepTheTextAndBeep) {
+TEST_F(AppKitViewTest, RefusedEditsKeepTheTextBeepAndTellTheDelegate) {
     TextField field(MakeRect(0, 0, 200, 24));
     field.setFormatter(std::make_shared<DigitsFormatter>());
     RecordingDelegate delegate;
@@ -377,7 +378,8 @@ TEST_F(AppKitViewTest, RefusedEditsKeepTheTextAndBeep) {
     EXPECT_EQ(field.stringValue(), "12");
     EXPECT_EQ(BeepCount(), before + 2);
     emit field.lineEdit()->editingFinished();
-    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"begin 1", "change 1", "change 12", "end 12"}));
+    // The delegate hears of each refused edit.
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"begin 1", "change 1", "refused", "change 12", "refused", "end 12"}));
 
     // The program sets texts as they are.
     field.setStringValue("abc");

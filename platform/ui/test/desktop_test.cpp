@@ -119,4 +119,48 @@ TEST_F(VelkaroUiDesktopTest, OpenUrlGoesToTheOpenerInPlace) {
     EXPECT_EQ(ui::testing::OpenedUrls().size(), 2u);
 }
 
+// Addresses a peer hands out, as an attacker writes them to make the user misread where a click goes: only an
+// https address with a host, no user before it and nothing hidden in it is taken, and its host is told in plain
+// ASCII.
+TEST_F(VelkaroUiDesktopTest, CheckWebAddressTellsTheHostOrWhyNot) {
+    using R = WebAddressRefusal;
+    const struct {
+        const wchar_t* url;
+        R refusal;
+        const wchar_t* host;
+    } cases[] = {
+        {L"https://updates.example.com/setup.run", R::None, L"updates.example.com"},
+        {L"HTTPS://Updates.Example.COM:8443/a?b=1#c", R::None, L"updates.example.com"},
+        {L"https://127.0.0.9/velkaro.pkg", R::None, L"127.0.0.9"},
+        {L"https://[2001:db8::9]/v.pkg", R::None, L"2001:db8::9"},
+        // An international name in its ASCII form: a Cyrillic "a" does not pass for a Latin one.
+        {L"https://\u0430pple.example/setup", R::None, L"xn--pple-43d.example"},
+        {L"", R::Empty, L""},
+        {L"http://updates.example.com/setup.run", R::NotHttps, L""},
+        {L"javascript:alert(1)", R::NotHttps, L""},
+        {L"file:///etc/passwd", R::NotHttps, L""},
+        {L"https:///setup.run", R::NotHttps, L""},
+        {L"//updates.example.com/setup.run", R::NotHttps, L""},
+        {L"https://updates.example.com@evil.example/setup.run", R::UserInfo, L""},
+        {L"https://user:secret@updates.example.com/", R::UserInfo, L""},
+        {L"https://:secret@updates.example.com/", R::UserInfo, L""},
+        {L"https://@evil.example/", R::UserInfo, L""},
+        {L"https://updates.example.com/\u202Enur.elpmaxe//:sptth", R::HiddenCharacters, L""},
+        {L"https://evil.example/\u202Emoc.elpmaxe.setadpu", R::HiddenCharacters, L""},
+        {L"https://updates.example.com/%E2%80%AEnur.exe", R::HiddenCharacters, L""},
+        {L"https://updates.example.com/\u2066x\u2069", R::HiddenCharacters, L""},
+        {L"https://updates.example.com/\u200Bsetup", R::HiddenCharacters, L""},
+        {L"https://updates.example.com/\u200Fsetup", R::HiddenCharacters, L""},
+        {L"https://updates.example.com/a\tb", R::HiddenCharacters, L""},
+        {L"https://updates.example.com/%0D%0ASet-Cookie:x", R::HiddenCharacters, L""},
+        {L"https://updates.example.com/\u2028", R::HiddenCharacters, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromWCharArray(c.url).toStdString());
+        const WebAddress a = CheckWebAddress(c.url);
+        EXPECT_EQ(static_cast<int>(c.refusal), static_cast<int>(a.refusal));
+        EXPECT_EQ(std::wstring(c.host), a.host);
+    }
+}
+
 }  // namespace

@@ -132,6 +132,11 @@ TEST(VelkaroUiFileManagerTest, TheSessionFileManagerIsAskedOnceItIsOnTheBus) {
     QThread serviceThread;
     FakeFileManager manager;
     manager.moveToThread(&serviceThread);
+    // Qt's own end of a thread is invisible to the race check: the thread's last act takes a lock of ours, which
+    // the test takes again after the wait, so that the thread's reads of the manager come before its end.
+    QObject::connect(
+        &serviceThread, &QThread::finished, &serviceThread,
+        [&manager] { std::lock_guard<std::mutex> lock(manager.mutex); }, Qt::DirectConnection);
     serviceThread.start();
     {
         QDBusConnection service = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "fake-fm");
@@ -150,6 +155,7 @@ TEST(VelkaroUiFileManagerTest, TheSessionFileManagerIsAskedOnceItIsOnTheBus) {
     QDBusConnection::disconnectFromBus("fake-fm");
     serviceThread.quit();
     serviceThread.wait();
+    std::lock_guard<std::mutex> ended(manager.mutex);
 }
 
 }  // namespace

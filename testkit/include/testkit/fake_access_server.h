@@ -1,8 +1,8 @@
 #pragma once
 // A fake access server on loopback over TLS: answers the projection-code look-up
-// (GET /yelt/wireless-projection-code/getterminalinfo) with the status and body the test sets, and every POST
-// (a reachability probe) with the probe status, the first probes after the delays the test sets. Link
-// velkaro_testkit_tls.
+// (GET /yelt/wireless-projection-code/getterminalinfo) with the status and body the test sets (by default those of
+// a code it does not know), and every POST (a reachability probe) with the probe status, the first probes after
+// the delays the test sets. Link velkaro_testkit_tls.
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -14,8 +14,8 @@ namespace velkaro::testkit {
 
 class FakeAccessServer {
 public:
-    // Listens on the loopback address (IPv4 text) and a free port.
-    explicit FakeAccessServer(const TlsIdentity& identity, const std::string& address = "127.0.0.1");
+    // Listens on the loopback address (IPv4 text) and the port given (0: a free one).
+    explicit FakeAccessServer(const TlsIdentity& identity, const std::string& address = "127.0.0.1", int port = 0);
     FakeAccessServer(const FakeAccessServer&) = delete;
     FakeAccessServer& operator=(const FakeAccessServer&) = delete;
 
@@ -32,13 +32,16 @@ public:
     int probes() const { return probes_.load(); }
 
     static const char kLookupPath[];
+    // The answer to a code the server does not know: it answered, and found nothing.
+    static constexpr const char* kUnknownCodeAnswer = "resultCode=602070001&numRemainingAttempts=5";
 
 private:
     void serve(HttpConnection& c);
 
     mutable std::mutex mutex_;
     int lookupStatus_ = 200;
-    std::string lookupBody_;
+    // Until a test sets another: what an access server answers for a code it does not know.
+    std::string lookupBody_ = kUnknownCodeAnswer;
     std::vector<int> delays_;
     std::atomic<int> probeStatus_{200};
     std::atomic<int> lookupDelay_{0};

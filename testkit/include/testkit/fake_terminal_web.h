@@ -68,6 +68,8 @@ public:
     // Answers action with exactly this body (instead of the built-in answer), or with these head fields added.
     void setAnswer(const std::string& action, const std::string& body);
     void setExtraHeaders(const std::string& action, const std::string& lines);
+    // Answers action under this status line (instead of "HTTP/1.1 200 OK").
+    void setStatusLine(const std::string& action, const std::string& line);
     // Leaves action unanswered (the connection stays open).
     void setSilent(const std::string& action, bool silent);
     // Answers action only after ms milliseconds.
@@ -97,6 +99,7 @@ private:
     int volume_ = 10;
     std::map<std::string, std::string> answers_;
     std::map<std::string, std::string> extraHeaders_;
+    std::map<std::string, std::string> statusLines_;
     std::set<std::string> silent_;
     std::set<std::string> drop_;
     std::map<std::string, int> delays_;

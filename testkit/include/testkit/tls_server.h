@@ -62,6 +62,34 @@ struct TlsServerOptions {
     std::string greeting;
 };
 
+// A server that offers one thing only, and what a client with the HTTPS library's TLS terms (TLS 1.2 and later,
+// forward secrecy with AEAD first, static RSA behind) then speaks with it: the OpenSSL name of the suite, or null
+// when no handshake may complete.
+struct TlsOffer {
+    const char* name;
+    int minVersion;
+    int maxVersion;
+    const char* ciphers;
+    const char* negotiated;
+};
+// The offers every client of the library is checked against, an attacker's downgrades among them.
+inline const std::vector<TlsOffer>& TlsOffersOfOneThing() {
+    static const std::vector<TlsOffer> offers = {
+        {"TLS 1.1 only", 0x0302, 0x0302, "AES256-SHA:@SECLEVEL=0", nullptr},
+        {"TLS 1.0 and 1.1", 0x0301, 0x0302, "AES256-SHA:AES128-SHA:@SECLEVEL=0", nullptr},
+        {"ECDHE with AES-128-GCM only", 0x0303, 0x0303, "ECDHE-RSA-AES128-GCM-SHA256", "ECDHE-RSA-AES128-GCM-SHA256"},
+        {"ECDHE with AES-256-GCM only", 0x0303, 0x0303, "ECDHE-RSA-AES256-GCM-SHA384", "ECDHE-RSA-AES256-GCM-SHA384"},
+        {"ECDHE with ChaCha20-Poly1305 only", 0x0303, 0x0303, "ECDHE-RSA-CHACHA20-POLY1305",
+         "ECDHE-RSA-CHACHA20-POLY1305"},
+        {"static RSA only, as an older peer", 0x0303, 0x0303, "AES256-SHA:AES128-SHA", "AES256-SHA"},
+        {"static RSA before ECDHE", 0x0303, 0x0303, "AES256-SHA:ECDHE-RSA-AES256-GCM-SHA384",
+         "ECDHE-RSA-AES256-GCM-SHA384"},
+        {"static RSA and DHE before ECDHE", 0x0303, 0x0303, "AES128-SHA:DHE-RSA-AES128-SHA:ECDHE-RSA-AES128-GCM-SHA256",
+         "ECDHE-RSA-AES128-GCM-SHA256"},
+    };
+    return offers;
+}
+
 // Listens on 127.0.0.1 (an ephemeral port); each connection gets a thread: handshake, then received bytes are
 // echoed (unless reading is paused). Stops and joins everything when destroyed.
 class TlsServer {

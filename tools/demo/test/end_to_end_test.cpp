@@ -1,7 +1,7 @@
 // The demonstration's road as scripts/demo runs it, under an Xvfb screen of the test's own: the painter, the fake
 // terminal program on 127.0.0.2 and velkaro-demo, each a real program of the build. The pictures the terminal
-// decodes must show the painter's picture, and the client's logs must hold neither the password nor the
-// terminal's key, IV or session ids.
+// decodes must show the painter's picture, the client's logs must hold neither the password nor the terminal's key,
+// IV or session ids, and the console (the client's output) no message of the encoder.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -94,7 +94,9 @@ protected:
                                          "--https-port", port("https"), "--control-port", port("control"),
                                          "--logs", logs_, "--work", dir_.file("client")};
         args.insert(args.end(), extra.begin(), extra.end());
-        Child demo(BuildDir() + "/out/velkaro-demo", args, {display_, password_});
+        // Through the shell, so that what the program writes to its standard error is read too: the console.
+        args.insert(args.begin(), {"-c", "exec \"$0\" \"$@\" 2>&1", BuildDir() + "/out/velkaro-demo"});
+        Child demo("/bin/sh", args, {display_, password_});
         const int code = demo.Wait(120000);
         demoOutput_ = demo.output();
         return code;
@@ -220,6 +222,8 @@ TEST_F(EndToEndShare, SharesThePaintersPicture) {
     EXPECT_FALSE(fs::exists(frames_ + "/frame-005.png")) << "five pictures are kept";
     ExpectNoSecretInLogs();
     ExpectNoErrorInLogs();
+    // The encoder's messages go to the engine's log, never to the console.
+    EXPECT_EQ(std::string::npos, demoOutput_.find("OpenH264")) << demoOutput_;
 }
 
 // The share with the computer's sound: a sound server of the test's own whose default output plays the painter's

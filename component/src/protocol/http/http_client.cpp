@@ -81,6 +81,7 @@ void ResetReceive(HTTP_CLIENT_MODULE_S* session)
     session->ulRecvEndPointer = 0;
     session->lRecvStatus = 0;
     session->bUntilClose = 0;
+    session->bBodyCut = 0;
 }
 
 // A final 2xx answer (not 204) to a request other than HEAD, with neither Content-Length nor chunks, and not a
@@ -195,6 +196,7 @@ bool KeepBody(HTTP_CLIENT_MODULE_S* session, const uint8_t* data, uint32_t lengt
     }
     if (session->ulChunkLen + length > HTTP_CHUNK_BUF_LEN) {
         session->ulChunkLen = 0;
+        session->bBodyCut = 1;
     }
     memcpy(session->pucChunkBuf + session->ulChunkLen, data, length);
     session->ulChunkLen += length;
@@ -775,7 +777,11 @@ void ReceiveIntoBuffer(HTTP_CLIENT_MODULE_S* session)
 {
     if (session->ulRecvEndPointer >= session->ulRecvBufLen && session->pstResponse != nullptr &&
         session->lRecvStatus != 0) {
+        // The buffer is full of body nobody took: it makes room, and the body can no longer be handed out whole.
         const uint32_t headLength = static_cast<uint32_t>(session->pstResponse->ulHeaderLen);
+        if (session->ulRecvEndPointer > headLength) {
+            session->bBodyCut = 1;
+        }
         session->ulRecvStartPointer = headLength;
         session->ulRecvEndPointer = headLength;
     }

@@ -650,6 +650,10 @@ QEN_HTTP_API uint32_t QEN_HTTP_ClientGetBody(uint32_t handle, uint8_t* buffer, u
     if (result != QEN_HTTP_OK) {
         return result;
     }
+    // Part of the body was dropped before it could be taken: the rest is refused as a body that does not fit.
+    if (session->bBodyCut != 0) {
+        return QEN_HTTP_ERR_BUFFER_SMALL;
+    }
     if (session->bChunked != 0) {
         if (session->ulChunkLen > size) {
             return QEN_HTTP_ERR_BUFFER_SMALL;

@@ -174,6 +174,9 @@ typedef struct tagHTTP_CLIENT_MODULE_S {
     uint32_t ulSendsPending;
     // The response's body has neither a length nor chunks: it runs until the server closes.
     uint32_t bUntilClose;
+    // Body bytes of the current response were dropped (they outgrew the buffer that keeps them before anyone took
+    // them): what is left is no whole body, and it is not handed out.
+    uint32_t bBodyCut;
 } HTTP_CLIENT_MODULE_S;
 
 // The session's TCP session number, read and written across threads (the TCP thread clears it when it frees the

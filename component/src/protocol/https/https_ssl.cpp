@@ -25,7 +25,23 @@ uint32_t g_ulHttpsInitTimes = 0;
 uint32_t g_ulHTTPSClientDebugSwitch = 0;
 
 constexpr char kVersion[] = "Velkaro HTTPS client TLS layer 1.0";
-constexpr uint32_t kDefaultCiphers[] = {0x0300002F, 0x03000033, 0x03000035, 0x03000038};
+// The TLS terms of every client that sets none of its own, in this one place: TLS 1.2 and later (the TLS 1.2 bit
+// lets TLS 1.3 in with it), and forward secrecy with AEAD first, for RSA and ECDSA certificates; the static-RSA
+// CBC suites stay behind them for peers whose TLS stack offers nothing else.
+constexpr uint16_t kDefaultVersions = QEN_HTTPS_TLSV12;
+constexpr uint32_t kDefaultCiphers[] = {
+    0x0300C02Bu,  // ECDHE_ECDSA_WITH_AES_128_GCM_SHA256
+    0x0300C02Fu,  // ECDHE_RSA_WITH_AES_128_GCM_SHA256
+    0x0300C02Cu,  // ECDHE_ECDSA_WITH_AES_256_GCM_SHA384
+    0x0300C030u,  // ECDHE_RSA_WITH_AES_256_GCM_SHA384
+    0x0300CCA9u,  // ECDHE_ECDSA_WITH_CHACHA20_POLY1305_SHA256
+    0x0300CCA8u,  // ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256
+    0x03000035u,  // RSA_WITH_AES_256_CBC_SHA
+    0x0300002Fu,  // RSA_WITH_AES_128_CBC_SHA
+    0x0300003Cu,  // RSA_WITH_AES_128_CBC_SHA256
+    0x0300003Du,  // RSA_WITH_AES_256_CBC_SHA256
+};
+constexpr uint32_t kDefaultCipherCount = sizeof kDefaultCiphers / sizeof kDefaultCiphers[0];
 constexpr uint32_t kMaxDirFiles = 10;
 constexpr long kBaseOptions = 0x87000400;
 
@@ -186,7 +202,7 @@ uint32_t buildContext(QEN_HTTPS_CTL_PARA_S* set, TAMSEC_SSL_CTX_S* ctx) {
     }
     SSL_ctxSetVerifyDepth(ctx, 10);
     if (set->pulCipherList == nullptr || set->ulCipherNum == 0) {
-        const uint32_t stored = QEN_HTTPS_SetCipherList(set, kDefaultCiphers, 4);
+        const uint32_t stored = QEN_HTTPS_SetCipherList(set, kDefaultCiphers, kDefaultCipherCount);
         if (stored != 0) {
             return stored;
         }
@@ -294,6 +310,13 @@ uint32_t QEN_HTTPS_SetSslShakeHandTimeOut(uint32_t seconds) {
 
 int QEN_HTTPS_setCAKeyUsageMandatoryCheck(int flag) { return SSL_setCAKeyUsageMandatoryCheck(flag); }
 
+uint32_t QEN_HTTPS_GetDefaultCipherList(uint32_t* out, uint32_t max) {
+    if (out != nullptr) {
+        std::copy_n(kDefaultCiphers, std::min(kDefaultCipherCount, max), out);
+    }
+    return kDefaultCipherCount;
+}
+
 uint32_t QEN_HTTPS_CreateCtlPara(QEN_HTTPS_CTL_PARA_S** set) {
     if (set == nullptr) {
         return QEN_HTTPS_ERR_PARA;
@@ -303,7 +326,7 @@ uint32_t QEN_HTTPS_CreateCtlPara(QEN_HTTPS_CTL_PARA_S** set) {
     if (created == nullptr) {
         return QEN_HTTPS_ERR_NO_MEMORY;
     }
-    created->usSslVersion = QEN_HTTPS_TLSV11 | QEN_HTTPS_TLSV12;
+    created->usSslVersion = kDefaultVersions;
     *set = created;
     HTTP_LOG(HTTP_LOG_TRACE, "[%s-%d]: QEN_HTTPS_CreateCtlPara %x \n", HTTP_FILE, __LINE__,
              static_cast<unsigned>(reinterpret_cast<uintptr_t>(created)));

@@ -29,8 +29,13 @@ void AppDelegate::applicationDidFinishLaunching() {
     VKLog("======================Velkaro start======================");
     recordComplileDate();
     appkit::Application* app = appkit::Application::sharedApplication();
-    if (ProcessLimited::CheckProcessExist(*app)) {
+    if (const std::optional<int> other = ProcessLimited::OtherProcessIdentifier(*app)) {
         VKLog("Velkaro have start in another process, this app will terminate!");
+        // The running one shows its window again (a minimised one comes back), as the system does when a running
+        // program is started again.
+        appkit::RunningApplication running;
+        running.processIdentifier = *other;
+        if (!running.activate()) VKLog("The running Velkaro was not reached: its window stays as it is");
         app->terminate();
         return;
     }

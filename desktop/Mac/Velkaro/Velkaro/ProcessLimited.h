@@ -1,5 +1,6 @@
 #pragma once
 // The single-instance rule over the application's list of running programs.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,4 +24,9 @@ public:
     // process id answers true; an entry lacking any of them never counts.
     static bool CheckProcessExist(const std::vector<appkit::Dictionary>& processes, const std::string& processId,
                                   const std::string& processName, const std::string& bundleIdentifier);
+    // The process id of that other process, the first the rule finds (none when none runs).
+    static std::optional<int> OtherProcessIdentifier(const appkit::Application& app);
+    static std::optional<int> OtherProcessIdentifier(const std::vector<appkit::Dictionary>& processes,
+                                                     const std::string& processId, const std::string& processName,
+                                                     const std::string& bundleIdentifier);
 };

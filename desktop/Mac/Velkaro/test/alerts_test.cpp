@@ -1,5 +1,6 @@
 // The alerts: placement, the entry alert (OK rule, key monitor, close rules, error lines, the wiped
 // password), the modal confirmations and warning, and the upgrade notice.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include "velkaro_ui/appkit/application.h"
 #include "velkaro_ui/appkit/choice.h"
 #include "velkaro_ui/appkit/strings.h"
+#include "velkaro_ui/desktop.h"
 
 namespace {
 
@@ -227,6 +229,47 @@ TEST_F(AlertsTest, TheEntryAlertsKeyMonitorOnlyActsOnItsOwnWindow) {
     const int before = appkit::LocalKeyMonitorCount();
     alert.reset();
     EXPECT_EQ(appkit::LocalKeyMonitorCount(), before - 1);
+}
+
+// The password field takes no more than the terminal does (64 bytes): a longer paste or the 65th character is
+// refused with a beep, and the information line says why at once; what fits is sent as typed.
+TEST_F(AlertsTest, ThePasswordFieldTakesNoMoreThanTheTerminalAndSaysSo) {
+    struct Case {
+        const char* name;
+        QString before;  // typed first
+        QString pasted;
+        QString kept;
+        bool told;
+    } cases[] = {
+        {"300 pasted", "", QString(300, 'p'), "", true},
+        {"64 pasted", "", QString(64, 'p'), QString(64, 'p'), false},
+        {"a 65th typed", QString(64, 'p'), "q", QString(64, 'p'), true},
+        {"multibyte beyond 64 bytes", QString(21, QChar(0x4E2D)), "q", QString(21, QChar(0x4E2D)) + "q", false},
+        {"multibyte over the bytes", QString(21, QChar(0x4E2D)) + "q", QString(QChar(0x4E2D)), QString(21, QChar(0x4E2D)) + "q", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto alert = AConnectAlert::authWithTerminal(terminal("Room 1", "10.0.0.5"));
+        RecordingDelegate d;
+        alert->setAuthDelegate(&d);
+        alert->showWindow();
+        alert->updateAuthNameHide(false, 0, 255);
+        const std::string line = alert->connectInfoLabel()->stringValue();
+        QLineEdit* edit = passwordEdit(*alert);
+        edit->setFocus();
+        if (!c.before.isEmpty()) edit->insert(c.before);
+        const int beeps = appkit::BeepCount();
+        edit->insert(c.pasted);
+        EXPECT_EQ(edit->text(), c.kept);
+        EXPECT_EQ(appkit::BeepCount() - beeps, c.told ? 1 : 0);
+        EXPECT_EQ(alert->connectInfoLabel()->stringValue(),
+                  c.told ? appkit::LocalizedString("VELKARO_ST_CONNECT_INFO_PASSWORD_TOO_LONG") : line);
+        if (c.kept.isEmpty()) continue;
+        QTest::keyClick(edit, Qt::Key_Return);
+        ASSERT_EQ(d.calls.size(), 1u);
+        EXPECT_EQ(d.calls.front(), "ok:" + c.kept.toStdString());
+    }
+    EXPECT_NE(appkit::LocalizedString("VELKARO_ST_CONNECT_INFO_PASSWORD_TOO_LONG"), "VELKARO_ST_CONNECT_INFO_PASSWORD_TOO_LONG");
 }
 
 TEST_F(AlertsTest, TheEntryAlertsCloseRulesFollowTheCloseType) {
@@ -507,16 +550,50 @@ TEST_F(AlertsTest, TheUpgradeNoticeCentresItsLineAndOpensOnlyHttpsAddresses) {
     EXPECT_EQ(opened[0], L"https://example.com/download");
 
     ui::testing::ClearOpenedUrls();
-    // Plain http included: anyone on the way could change what is fetched.
-    for (const char* url : {"http://example.com/download", "HTTP://example.com/x", "javascript:alert(1)",
-                            "file:///etc/passwd", "", "ftp://example.com/x"}) {
-        auto alert = UpgradeAlert::authWithVersionName("V2", url);
+    // The terminal plays an attacker with the address it hands out: plain http (anyone on the way could change what
+    // is fetched), a user before the host (read as the first name, opened as the second), a right-to-left override
+    // (shown reversed). None is shown or opened: the notice says why, before and after the click.
+    const struct {
+        const char* url;
+        const char* why;
+    } refused[] = {
+        {"http://example.com/download", "VELKARO_ST_UPGRADE_REFUSED_NOT_HTTPS"},
+        {"HTTP://example.com/x", "VELKARO_ST_UPGRADE_REFUSED_NOT_HTTPS"},
+        {"javascript:alert(1)", "VELKARO_ST_UPGRADE_REFUSED_NOT_HTTPS"},
+        {"file:///etc/passwd", "VELKARO_ST_UPGRADE_REFUSED_NOT_HTTPS"},
+        {"ftp://example.com/x", "VELKARO_ST_UPGRADE_REFUSED_NOT_HTTPS"},
+        {"https://updates.example.com@evil.example/setup.run", "VELKARO_ST_UPGRADE_REFUSED_USER_INFO"},
+        {"https://evil.example/\xE2\x80\xAEnur.tes/moc.elpmaxe.setadpu", "VELKARO_ST_UPGRADE_REFUSED_HIDDEN"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.url);
+        auto alert = UpgradeAlert::authWithVersionName("V2", c.url);
         alert->runModalAlignCenterToWindow(&main);
+        EXPECT_EQ(alert->addressLabel()->stringValue(), LocalizedString(c.why));
         alert->upgradeButton()->performClick();
         QTest::keyClick(alert->window()->contentView()->widget(), Qt::Key_Return);
+        EXPECT_EQ(alert->addressLabel()->stringValue(), LocalizedString(c.why)) << "still said after the click";
+        if (std::string(c.url).find('@') != std::string::npos) {
+            ui::testing::ScreenshotWidget(alert->window()->widget(), "UpgradeAlert-user-before-host");
+        }
         alert->close();
     }
+    // No address, and one the workspace does not open: the button says so.
+    auto none = UpgradeAlert::authWithVersionName("V2", "");
+    none->runModalAlignCenterToWindow(&main);
+    EXPECT_EQ(none->addressLabel()->stringValue(), "");
+    none->upgradeButton()->performClick();
+    EXPECT_EQ(none->addressLabel()->stringValue(), LocalizedString("VELKARO_ST_UPGRADE_NO_ADDRESS"));
+    none->close();
     EXPECT_TRUE(ui::testing::OpenedUrls().empty());
+    ui::SetUrlOpener([](const std::wstring&) { return false; });
+    auto failing = UpgradeAlert::authWithVersionName("V2", "https://example.com/download");
+    failing->runModalAlignCenterToWindow(&main);
+    failing->upgradeButton()->performClick();
+    EXPECT_THAT(failing->addressLabel()->stringValue(),
+                ::testing::EndsWith("\n" + LocalizedString("VELKARO_ST_UPGRADE_NOT_OPENED")));
+    failing->close();
+    ui::testing::App();  // the test support's opener again
 }
 
 // The whole download address shows under the version before the user decides, the longest one a notice carries
@@ -535,7 +612,10 @@ TEST_F(AlertsTest, TheUpgradeNoticeShowsTheWholeDownloadAddress) {
         for (size_t at = shown.find("\xE2\x80\x8B"); at != std::string::npos; at = shown.find("\xE2\x80\x8B", at)) {
             shown.erase(at, 3);
         }
-        EXPECT_EQ(shown, appkit::StringWithFormatArgs(LocalizedString("VELKARO_ST_UPGRADE_DOWNLOAD_FROM"), url));
+        // The host the button opens first, then the whole address.
+        const std::string host = url.substr(8, url.find('/', 8) - 8);
+        EXPECT_EQ(shown, appkit::StringWithFormatArgs(LocalizedString("VELKARO_ST_UPGRADE_OPENS_HOST"), host) + "\n" +
+                             appkit::StringWithFormatArgs(LocalizedString("VELKARO_ST_UPGRADE_DOWNLOAD_FROM"), url));
         auto* label = qobject_cast<QLabel*>(alert->addressLabel()->widget());
         ASSERT_NE(label, nullptr);
         EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "no line cut off";

@@ -107,8 +107,9 @@ TEST_F(RootNotificationsTest, VerifyResultsByErrorAndConnectionKind) {
         StateManager::instance()->setConnectCodeStyle(c.byCode);
         Post(VKClientConnectResultNotify, Result(true, 0));
         ASSERT_TRUE(root->connectAlert() && root->connectAlert()->isVisible());
-        // The terminal refuses the attempt without password made at the connect result: the entry waits.
-        Post(VKVerifyResultNotify, Verify(false, 5, 255));
+        // The terminal answers the attempt without password made at the connect result that it needs the
+        // password: the entry waits.
+        Post(VKVerifyResultNotify, Verify(false, 36, 255));
         ASSERT_EQ(State(), VKConnectStateConnected);
         ASSERT_TRUE(root->connectAlert()->isVisible());
         TypePassword(*root->connectAlert(), "secret-771");
@@ -177,7 +178,7 @@ TEST_F(RootNotificationsTest, TheAnswerToTheTypedPasswordIsTakenWhileTheAttemptW
         {"wrong password", {{false, 3}}, VKConnectStateVerifying, 1, true},
         {"expired password", {{false, 23}}, VKConnectStateVerifying, 2, true},
         {"the right one", {{true, 0}}, VKConnectStateVerified, 0, false},
-        {"the attempt's refusal first", {{false, 5}, {false, 3}}, VKConnectStateVerifying, 1, true},
+        {"the attempt's refusal first", {{false, 36}, {false, 3}}, VKConnectStateVerifying, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,6 +211,42 @@ TEST_F(RootNotificationsTest, TheAnswerToTheTypedPasswordIsTakenWhileTheAttemptW
         }
         root.reset();
         ServiceAPI::removeRecordWithIPAddress("127.0.0.93");
+    }
+}
+
+// Any other answer to the attempt without password ends it, before the user typed or after: the terminal refused
+// the connection, or no longer answers. The entry goes and the failure page tells why; nothing waits for a
+// password the ended session could only fail.
+TEST_F(RootNotificationsTest, ARefusedAttemptWithoutPasswordEndsOnTheFailurePage) {
+    struct Case {
+        const char* name;
+        uint32_t error;
+        bool typedFirst;
+    } cases[] = {
+        {"refused", 5, false},
+        {"refused after the password was typed", 5, true},
+        {"the terminal gone", 1, false},
+        {"the terminal gone after the password was typed", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root = std::make_unique<RootWindowController>();
+        OnConnectPage("127.0.0.93", "Room 9", VKConnectStateConnecting);
+        Post(VKClientConnectResultNotify, Result(true, 0));
+        ASSERT_TRUE(root->connectAlert() && root->connectAlert()->isVisible());
+        if (c.typedFirst) {
+            TypePassword(*root->connectAlert(), "4321");
+            root->connectAlert()->onOkButtonAction();
+            ASSERT_EQ(State(), VKConnectStateVerifying);
+        }
+        const size_t mark = Log().size();
+        Post(VKVerifyResultNotify, Verify(false, c.error, 255));
+        EXPECT_EQ(State(), VKConnectStateFailed);
+        EXPECT_EQ(ShownState(), VKConnectStateFailed);
+        EXPECT_EQ(ErrorText(), ErrorTextFor(static_cast<int32_t>(c.error)));
+        EXPECT_FALSE(root->connectAlert()->isVisible());
+        EXPECT_THAT(LogSince(mark), Not(HasSubstr("ConnectAuth Close Nomal")));
+        EXPECT_EQ(root->pendingDelayedCalls(), 0u) << "no reconnection";
     }
 }
 
@@ -668,6 +705,51 @@ TEST_F(RootNotificationsTest, TheRemainingAttemptsShowOnceAtTheNextFailure) {
     SetState(VKConnectStateConnecting);
     Post(VKClientConnectResultNotify, Result(false, 2));
     EXPECT_EQ(ErrorText(), ErrorTextFor(2)) << "the attempts left show once";
+}
+
+// The attempts left belong to the code's own connection: once it stands, or once the user connects another way,
+// a later failure shows its own error, not the code's count.
+TEST_F(RootNotificationsTest, TheRemainingAttemptsGoWithTheCodesConnection) {
+    struct Case {
+        const char* name;
+        bool codeConnected;  // the code's connection stood (and was left) before the next connect
+        int how;             // the next connect: 0 from the list, 1 a typed address, 2 Reconnect
+    } cases[] = {
+        {"connected by the code, then the list", true, 0},
+        {"connected by the code, then a typed address", true, 1},
+        {"connected by the code, then Reconnect", true, 2},
+        {"the list before the code's connection answered", false, 0},
+        {"a typed address before the code's connection answered", false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root = std::make_unique<RootWindowController>();
+        root->connectWithYeltAddress("654321");
+        Post(VKTSearchCodeResultNotify, CodeResult(0, "127.0.0.95", 5, 0));
+        ASSERT_EQ(State(), VKConnectStateConnecting);
+        if (c.codeConnected) {
+            Post(VKClientConnectResultNotify, Result(true, 0));
+            ASSERT_EQ(State(), VKConnectStateConnected);
+            ServiceAPI::requestDisconnect();
+            SetState(c.how == 2 ? VKConnectStateFailed : VKConnectStateIdle);
+        }
+        if (c.how == 0) {
+            auto listed = std::make_shared<VKTerminal>();
+            listed->setIpAddress("127.0.0.96");
+            listed->setTerminalName("Listed");
+            root->searchViewConnectWithTerminal(searchPage().searchView(), listed);
+        } else if (c.how == 1) {
+            root->searchViewConnectWithIPAddress(searchPage().searchView(), "127.0.0.96");
+        } else {
+            root->reconnectButtonShouldClickedInConnectView(connectView());
+        }
+        ASSERT_EQ(State(), VKConnectStateConnecting);
+        Post(VKClientConnectResultNotify, Result(false, 2));
+        EXPECT_EQ(State(), VKConnectStateFailed);
+        EXPECT_EQ(ErrorText(), ErrorTextFor(2));
+        EXPECT_EQ(root->remainTime(), 0);
+        ServiceAPI::requestDisconnect();
+    }
 }
 
 // ---- The start-up server test

@@ -528,7 +528,12 @@ TEST_F(RootWindowTest, TheLockCountdownShowsTheMinutesFrom99AndEndsOnTheFailureP
 
 TEST_F(RootWindowTest, TheOpenAlertsCloseOneAtATimeInTheirOrder) {
     OnConnectPage("127.0.0.72", "Lab", VKConnectStateConnecting);
+    // No attempt without password goes out: nothing is connected, and the service's failed answer to it would end
+    // the attempt and close the entry while the confirmations run.
+    auto* manager = client->connectionMgr;
+    client->connectionMgr = nullptr;
     Post(VKClientConnectResultNotify, Result(true, 0));  // the entry alert
+    client->connectionMgr = manager;
     SetState(VKConnectStateVerified);
     Dictionary conf;
     conf.set(VKNotifyKeyConfState, uint32_t(1));
@@ -573,6 +578,23 @@ void RootWindowTest::closeInTurn() {
         // The entry alert closed with close type 0 counts as closed by the user: the connection is dropped.
         EXPECT_EQ(LogSince(mark).find("ConnectAuth Close Nomal") != std::string::npos, i == 2);
     }
+}
+
+// A password the service does not send (here: no connection manager) ends the attempt on the failure page at once:
+// no answer would ever come to end the verifying page.
+TEST_F(RootWindowTest, APasswordNotSentEndsTheAttemptAtOnce) {
+    OnConnectPage("127.0.0.73", "Lab", VKConnectStateConnecting);
+    Post(VKClientConnectResultNotify, Result(true, 0));
+    ASSERT_NE(root->connectAlert(), nullptr);
+    TypePassword(*root->connectAlert(), "4321");
+    auto* manager = client->connectionMgr;
+    client->connectionMgr = nullptr;
+    root->connectAlert()->onOkButtonAction();
+    client->connectionMgr = manager;
+    EXPECT_EQ(State(), VKConnectStateFailed);
+    EXPECT_EQ(ShownState(), VKConnectStateFailed);
+    EXPECT_EQ(ErrorText(), ErrorTextFor(8));
+    EXPECT_FALSE(root->connectAlert()->isVisible());
 }
 
 TEST_F(RootWindowTest, TheEntryAlertSendsThePasswordAndItsCodeLookConnectsByCode) {

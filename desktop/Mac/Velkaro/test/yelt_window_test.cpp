@@ -364,6 +364,64 @@ TEST_F(YeltWindowTest, TheStartUpTestsLooks) {
     appkit::UserDefaults::standardUserDefaults()->removeObjectForKey(RootWindowController::kAppFBYeltDetectKey);
 }
 
+// Return pressed while the start-up test still waits (Save not shown yet, as just after the program started):
+// the save is kept and runs once that test has ended, by its answer or by the 10 s check, with what was typed.
+class YeltKeptSaveTest : public YeltWindowTest {
+protected:
+    void SaveAskedWhileTheStartUpTestWaits(const std::function<void()>& endStartUpTest) {
+        appkit::UserDefaults::standardUserDefaults()->setBool(true, RootWindowController::kAppFBYeltDetectKey);
+        yelt::setYeltDetectState(true);
+        yelt& w = Open();
+        ASSERT_TRUE(w.okButton()->isHidden());
+        Type(w, "127.0.0.1", "1");
+        QTest::keyClick(w.portTextField()->lineEdit(), Qt::Key_Return);
+        ui::PumpMessages();
+        EXPECT_FALSE(yelt::savingAddress()) << "no test of its own while the start-up test waits";
+        EXPECT_EQ(Tip(w), LocalizedString("VELKARO_ST_YELT_SETTING"));
+        endStartUpTest();
+        ASSERT_TRUE(eventually([] {
+            ui::PumpMessages();
+            return yelt::savingPort().value_or("") == "1";
+        }, 5000)) << Log();
+        EXPECT_EQ(yelt::savingAddress().value_or(""), "127.0.0.1");
+        EXPECT_EQ(Tip(w), LocalizedString("VELKARO_ST_YELT_SETTING"));
+        // Nothing listens there: the test fails and stores nothing.
+        ASSERT_TRUE(UntilTestEnds()) << Log();
+        EXPECT_EQ(Tip(w), LocalizedString("VELKARO_ST_YELT_FAIL_TIP"));
+        EXPECT_EQ(ServiceAPI::GetYeltPort().value_or(""), kStoredPort);
+        appkit::UserDefaults::standardUserDefaults()->removeObjectForKey(RootWindowController::kAppFBYeltDetectKey);
+    }
+};
+
+TEST_F(YeltKeptSaveTest, RunsWhenTheStartUpTestAnswers) {
+    SaveAskedWhileTheStartUpTestWaits([&] {
+        appkit::UserDefaults::standardUserDefaults()->setBool(false, RootWindowController::kAppFBYeltDetectKey);
+        root->yeltController()->setYeltDetectState(false);
+        root->yeltController()->showNormalDlg();
+    });
+}
+
+TEST_F(YeltKeptSaveTest, RunsAfterTheTenSecondCheck) {
+    SaveAskedWhileTheStartUpTestWaits([&] { root->yeltController()->showFailDlg(); });
+}
+
+// A save kept for the end of the start-up test goes with the window: closed meanwhile, nothing runs later.
+TEST_F(YeltWindowTest, AKeptSaveGoesWithTheWindow) {
+    appkit::UserDefaults::standardUserDefaults()->setBool(true, RootWindowController::kAppFBYeltDetectKey);
+    yelt::setYeltDetectState(true);
+    yelt& w = Open();
+    Type(w, "127.0.0.1", "1");
+    QTest::keyClick(w.portTextField()->lineEdit(), Qt::Key_Return);
+    QTest::keyClick(w.portTextField()->lineEdit(), Qt::Key_Escape);
+    ui::PumpMessages();
+    EXPECT_FALSE(w.isVisible());
+    root->yeltController()->showFailDlg();
+    PumpFor(200);
+    EXPECT_FALSE(yelt::savingAddress());
+    EXPECT_FALSE(w.isVisible());
+    appkit::UserDefaults::standardUserDefaults()->removeObjectForKey(RootWindowController::kAppFBYeltDetectKey);
+}
+
 // Saved values land in the support folder's settings file and are read back by a second start.
 TEST_F(YeltWindowTest, SavedValuesPersistAcrossAStart) {
     velkaro::testkit::TempDir pkiDir;

@@ -1,17 +1,56 @@
 // The update notice.
 #include "SarvoUpdateDlg.h"
 
-#include <QString>
-#include <QUrl>
+#include <cwchar>
+
+#include <QChar>
 
 #include "commonutil/commonlog/CommonLog.h"
 #include "velkaro_ui/desktop.h"
 
 namespace {
-// The download location as the log shows it: a query (and a fragment) may carry tokens of the download server.
-std::wstring WithoutQuery(const CString& location) {
-    const std::wstring& text = location.str();
-    return text.substr(0, text.find_first_of(L"?#"));
+// The download location as the log shows it: without a user (and password) before its host, and without a query
+// (and a fragment), which may carry tokens of the download server.
+std::wstring Loggable(const CString& location) {
+    std::wstring text = location.str();
+    text = text.substr(0, text.find_first_of(L"?#"));
+    const size_t start = text.find(L"://");
+    const size_t at = start == std::wstring::npos ? std::wstring::npos : text.rfind(L'@', text.find(L'/', start + 3));
+    if (at != std::wstring::npos && at > start) text.erase(start + 3, at + 1 - (start + 3));
+    // Characters that would change how the line reads are written as their numbers.
+    std::wstring out;
+    for (wchar_t c : text) {
+        const QChar::Category kind = QChar::category(static_cast<char32_t>(c));
+        if (kind == QChar::Other_Control || kind == QChar::Other_Format || kind == QChar::Separator_Line ||
+            kind == QChar::Separator_Paragraph) {
+            wchar_t code[12];
+            std::swprintf(code, sizeof code / sizeof code[0], L"\\u%04X", static_cast<unsigned>(c));
+            out += code;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// Why a location is not opened, as the user reads it, and as the log says it.
+const wchar_t* RefusalKey(ui::WebAddressRefusal why) {
+    switch (why) {
+        case ui::WebAddressRefusal::Empty: return L"MAIN_STC_UPDATE_NO_ADDRESS";
+        case ui::WebAddressRefusal::NotHttps: return L"MAIN_STC_UPDATE_REFUSED_NOT_HTTPS";
+        case ui::WebAddressRefusal::UserInfo: return L"MAIN_STC_UPDATE_REFUSED_USER_INFO";
+        case ui::WebAddressRefusal::HiddenCharacters: return L"MAIN_STC_UPDATE_REFUSED_HIDDEN";
+        case ui::WebAddressRefusal::None: break;
+    }
+    return nullptr;
+}
+const char* RefusalLog(ui::WebAddressRefusal why) {
+    switch (why) {
+        case ui::WebAddressRefusal::NotHttps: return "not an https address";
+        case ui::WebAddressRefusal::UserInfo: return "it names a user before its host";
+        case ui::WebAddressRefusal::HiddenCharacters: return "it holds control or direction characters";
+        default: return "no address";
+    }
 }
 
 const CSkinDialog::ControlSpec kControls[] = {
@@ -19,12 +58,6 @@ const CSkinDialog::ControlSpec kControls[] = {
     {L"Static15", L"UIForm19"}, {L"Button17", L"UIForm19"}, {L"Button16", L"UIForm19"},
 };
 }  // namespace
-
-bool IsHttpsDownloadUrl(const CString& text) {
-    QUrl url(QString::fromStdWString(text.str()), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()) return false;
-    return url.scheme().toLower() == QLatin1String("https");
-}
 
 CString BreakableText(const CString& text) {
     std::wstring out;
@@ -39,6 +72,31 @@ CSarvoUpdateDlg::CSarvoUpdateDlg(CWnd* parent) : CSkinDialog(IDD, L"UpdateDui", 
 
 std::span<const CSkinDialog::ControlSpec> CSarvoUpdateDlg::GetControlSpecs() const { return kControls; }
 
+CString CSarvoUpdateDlg::Message(const wchar_t* note) const {
+    // The pack's text is the format; the version only ever fills its one text conversion.
+    CString text;
+    if (!m_strVersion.IsEmpty()) text.Format(LangText(L"MAIN_STC_UPDATE_NEW_VERSION"), m_strVersion.str());
+    const ui::WebAddress address = ui::CheckWebAddress(m_strFilePath.str());
+    auto line = [&text](const CString& more) {
+        if (!text.IsEmpty()) text += L"\n";
+        text += more;
+    };
+    if (address.refusal == ui::WebAddressRefusal::None) {
+        // Where the click leads, plainly and first, then the whole address it opens.
+        CString host;
+        host.Format(LangText(L"MAIN_STC_UPDATE_OPENS_HOST"), address.host.c_str());
+        line(host);
+        CString from;
+        from.Format(LangText(L"MAIN_STC_UPDATE_DOWNLOAD_FROM"), BreakableText(m_strFilePath).str());
+        line(from);
+    } else if (address.refusal != ui::WebAddressRefusal::Empty) {
+        // An address that would read as another is not shown at all: only why it is not opened.
+        line(LangText(RefusalKey(address.refusal)));
+    }
+    if (note != nullptr) line(LangText(note));
+    return text;
+}
+
 void CSarvoUpdateDlg::InitLangResource() {
     SetCtrlToolTip(L"Button9", LangText(L"MAIN_STC_MENU_CLOSE"));
     SetCtrlText(L"Static11", LangText(L"MAIN_STC_TITLE_UPDATE_TIP"));
@@ -46,17 +104,7 @@ void CSarvoUpdateDlg::InitLangResource() {
     SetCtrlText(L"Button16", LangText(L"MAIN_BTN_CANCEL_CONNECT"));
     if (!m_strVersion.IsEmpty()) {
         VK_LOG_INFO("CSarvoUpdateDlg::InitLangResource", "m_strVersion = " << brinx::iwstr(m_strVersion));
-        // The pack's text is the format; the version only ever fills its one text conversion.
-        CString text;
-        text.Format(LangText(L"MAIN_STC_UPDATE_NEW_VERSION"), m_strVersion.str());
-        // The whole address the update button opens, before the user decides.
-        if (!m_strFilePath.IsEmpty()) {
-            CString from;
-            from.Format(LangText(L"MAIN_STC_UPDATE_DOWNLOAD_FROM"), BreakableText(m_strFilePath).str());
-            text += L"\n";
-            text += from;
-        }
-        SetCtrlTextAndTip(L"Static15", text);
+        SetCtrlTextAndTip(L"Static15", Message(nullptr));
     }
 }
 
@@ -64,16 +112,22 @@ void CSarvoUpdateDlg::OnControlClick(CtrlBase* ctrl) {
     if (ctrl == Ctrl(L"Button9") || ctrl == Ctrl(L"Button16")) {
         OnCancel();
     } else if (ctrl == Ctrl(L"Button17")) {
-        VK_LOG_INFO("CSarvoUpdateDlg::OnSMLButtonUp", "strFilePath = " << brinx::iwstr(WithoutQuery(m_strFilePath)));
-        if (m_strFilePath.IsEmpty()) return;
-        if (!IsHttpsDownloadUrl(m_strFilePath)) {
+        VK_LOG_INFO("CSarvoUpdateDlg::OnSMLButtonUp", "strFilePath = " << brinx::iwstr(Loggable(m_strFilePath)));
+        const ui::WebAddress address = ui::CheckWebAddress(m_strFilePath.str());
+        const wchar_t* note = nullptr;
+        if (address.refusal == ui::WebAddressRefusal::Empty) {
+            note = RefusalKey(address.refusal);
+        } else if (address.refusal != ui::WebAddressRefusal::None) {
+            VK_LOG_ERROR("CSarvoUpdateDlg::OnSMLButtonUp", "download location ignored, " << RefusalLog(address.refusal)
+                                                              << ": " << brinx::iwstr(Loggable(m_strFilePath)));
+        } else if (!ui::OpenUrl(m_strFilePath)) {
             VK_LOG_ERROR("CSarvoUpdateDlg::OnSMLButtonUp",
-                         "download location ignored, not an https address: "
-                             << brinx::iwstr(WithoutQuery(m_strFilePath)));
-            return;
+                         "the desktop could not open " << brinx::iwstr(Loggable(m_strFilePath)));
+            note = L"MAIN_STC_UPDATE_NOT_OPENED";
         }
-        if (!ui::OpenUrl(m_strFilePath)) {
-            VK_LOG_ERROR("CSarvoUpdateDlg::OnSMLButtonUp", "the desktop could not open " << brinx::iwstr(WithoutQuery(m_strFilePath)));
+        // A button that opens nothing says why, in the notice it stays on.
+        if (address.refusal != ui::WebAddressRefusal::None || note != nullptr) {
+            SetCtrlTextAndTip(L"Static15", Message(note));
         }
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
-// The update notice: tells the user that a new version exists and opens its download location.
+// The update notice: tells the user that a new version exists and opens its download location. The location comes
+// from the terminal: only what ui::CheckWebAddress takes (an https address with a host, no user before it, nothing
+// hidden in it) is shown and handed to the desktop, its host first.
 #include "SkinDialog.h"
 
 class CSarvoUpdateDlg : public CSkinDialog {
@@ -14,15 +16,14 @@ public:
     CString m_strFilePath;
 
 protected:
+    // The notice's message: the version, then the host the update button opens and the whole address, or why the
+    // address is not opened; and note's text last, when given.
+    CString Message(const wchar_t* note) const;
     void InitLangResource() override;
     void OnControlClick(CtrlBase* ctrl) override;
     const char* LogName() const override { return "CSarvoUpdateDlg"; }
 };
 
-// True when text is an absolute https address with a host: the only kind of download location handed to the
-// desktop, since the location comes from the terminal and anything else (a plain http address anyone on the way
-// may change, a program path, a script address) would be fetched, started or run.
-bool IsHttpsDownloadUrl(const CString& text);
 // The text as a label shows it in full: a break allowed after every character, so that an address longer than a
 // line wraps instead of being cut.
 CString BreakableText(const CString& text);

@@ -12,6 +12,7 @@
 #include "TipDialog.h"
 #include "commonutil/commonlog/CommonLog.h"
 #include "dialog_fixture.h"
+#include "velkaro_ui/desktop.h"
 
 using namespace velkaro_win_test;
 using ::testing::HasSubstr;
@@ -66,18 +67,25 @@ TEST_F(UpdateDialogTest, ShowsTheVersionThroughThePackFormatOnly) {
         const wchar_t* shown;
         const char* shot;
     };
-    // The whole download address is shown under the version, before the user decides.
+    // The host the update button opens, then the whole download address, are shown under the version, before the
+    // user decides.
     const Case cases[] = {
         {L"1033", L"v2.1.0.7",
-         L"A new version is available: v2.1.0.7\nIt is downloaded from https://dl.example.test/setup.exe", ""},
+         L"A new version is available: v2.1.0.7\nThe update opens dl.example.test\n"
+         L"It is downloaded from https://dl.example.test/setup.exe",
+         ""},
         // Conversions in the version are text, never formats.
-        {L"1033", L"%s%n", L"A new version is available: %s%n\nIt is downloaded from https://dl.example.test/setup.exe",
+        {L"1033", L"%s%n",
+         L"A new version is available: %s%n\nThe update opens dl.example.test\n"
+         L"It is downloaded from https://dl.example.test/setup.exe",
          nullptr},
         {L"1033", L"%d%x%%%ls",
-         L"A new version is available: %d%x%%%ls\nIt is downloaded from https://dl.example.test/setup.exe", nullptr},
+         L"A new version is available: %d%x%%%ls\nThe update opens dl.example.test\n"
+         L"It is downloaded from https://dl.example.test/setup.exe",
+         nullptr},
         {L"2052", L"\u7248\u672C 3.0",
-         L"\u53D1\u73B0\u65B0\u7248\u672C\uFF1A\u7248\u672C 3.0\n\u4E0B\u8F7D\u5730\u5740\uFF1A"
-         L"https://dl.example.test/setup.exe",
+         L"\u53D1\u73B0\u65B0\u7248\u672C\uFF1A\u7248\u672C 3.0\n\u5C06\u6253\u5F00\uFF1Adl.example.test\n"
+         L"\u4E0B\u8F7D\u5730\u5740\uFF1Ahttps://dl.example.test/setup.exe",
          "zh"},
     };
     for (const Case& c : cases) {
@@ -144,30 +152,44 @@ TEST_F(UpdateDialogTest, TextsAndTheButtonsThatEndIt) {
     }
 }
 
-TEST_F(UpdateDialogTest, DownloadLocationOpensOnlyHttpsAddresses) {
+// The terminal plays an attacker with the address it hands out: only an https address with a host, no user before
+// it and nothing hidden in it is opened; any other is neither shown (it would read as what it is not) nor opened,
+// and the notice says why, before and after the click.
+TEST_F(UpdateDialogTest, DownloadLocationOpensOnlyHttpsAddressesAndSaysWhyNot) {
+    const std::wstring notHttps = L"This address is not opened: it is not an https address.";
+    const std::wstring userInfo =
+        L"This address is not opened: it names a user before its host, which hides where it leads.";
+    const std::wstring hidden = L"This address is not opened: it holds hidden characters that change how it reads.";
     struct Case {
         const wchar_t* location;
-        bool opened;
+        std::wstring said;  // empty: opened
+        const char* logged;
     };
     const Case cases[] = {
-        {L"https://dl.example.test/velkaro/setup-2.1.exe", true},
-        {L"https://127.0.0.1:8443/pkg?v=2&token=Tk9sEcReT", true},
+        {L"https://dl.example.test/velkaro/setup-2.1.exe", L"", nullptr},
+        {L"https://127.0.0.1:8443/pkg?v=2&token=Tk9sEcReT", L"", nullptr},
         // Plain http: anyone on the way could change what is fetched.
-        {L"http://127.0.0.1:8080/pkg?v=2&token=Tk9sEcReT", false},
-        {L"HTTP://dl.example.test/setup.exe", false},
-        {L"https://dl.example.test/a#Tk9sEcReT", true},
-        {L"file:///etc/passwd?Tk9sEcReT", false},
-        {L"HTTPS://Dl.Example.TEST/x", true},
-        {L"/usr/bin/xterm", false},
-        {L"C:\\Windows\\System32\\cmd.exe", false},
-        {L"file:///etc/passwd", false},
-        {L"javascript:alert(1)", false},
-        {L"setup/velkaro.exe", false},
-        {L"//dl.example.test/setup.exe", false},
-        {L"http://", false},
-        {L"ftp://dl.example.test/setup.exe", false},
-        {L"https://dl.example.test/a b", false},
-        {L" https://dl.example.test/", false},
+        {L"http://127.0.0.1:8080/pkg?v=2&token=Tk9sEcReT", notHttps, "not an https address"},
+        {L"HTTP://dl.example.test/setup.exe", notHttps, "not an https address"},
+        {L"https://dl.example.test/a#Tk9sEcReT", L"", nullptr},
+        {L"file:///etc/passwd?Tk9sEcReT", notHttps, "not an https address"},
+        {L"HTTPS://Dl.Example.TEST/x", L"", nullptr},
+        {L"/usr/bin/xterm", notHttps, "not an https address"},
+        {L"C:\\Windows\\System32\\cmd.exe", notHttps, "not an https address"},
+        {L"file:///etc/passwd", notHttps, "not an https address"},
+        {L"javascript:alert(1)", notHttps, "not an https address"},
+        {L"setup/velkaro.exe", notHttps, "not an https address"},
+        {L"//dl.example.test/setup.exe", notHttps, "not an https address"},
+        {L"http://", notHttps, "not an https address"},
+        {L"ftp://dl.example.test/setup.exe", notHttps, "not an https address"},
+        {L"https://dl.example.test/a b", notHttps, "not an https address"},
+        {L" https://dl.example.test/", notHttps, "not an https address"},
+        // Read as updates.example.com, opened as evil.example.
+        {L"https://updates.example.com@evil.example/setup.run", userInfo, "it names a user before its host"},
+        {L"https://updates.example.com:Tk9sEcReT@evil.example/setup.run", userInfo, "it names a user before its host"},
+        // A right-to-left override shows the address reversed.
+        {L"https://evil.example/\u202Enur.tes/moc.elpmaxe.setadpu", hidden, "it holds control or direction characters"},
+        {L"https://dl.example.test/%E2%80%AEexe.pkg", hidden, "it holds control or direction characters"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Utf8(c.location));
@@ -176,41 +198,72 @@ TEST_F(UpdateDialogTest, DownloadLocationOpensOnlyHttpsAddresses) {
         dlg.m_strVersion = L"v2.1";
         dlg.m_strFilePath = c.location;
         ui::testing::SetResponder("CSarvoUpdateDlg", [&](CDialog& d) {
+            auto& u = static_cast<CSarvoUpdateDlg&>(d);
+            const std::wstring before = Read(TextOf(u, L"Static15"));
+            if (c.said.empty()) {
+                EXPECT_THAT(before, HasSubstr(L"\nThe update opens "));
+            } else {
+                // Why, and nothing of the address.
+                EXPECT_EQ(before, L"A new version is available: v2.1\n" + c.said);
+            }
             EXPECT_TRUE(ui::testing::Click(d, L"Button17"));
             ui::PumpMessages();
-            // The notice stays up after the update button, whatever became of the address.
-            EXPECT_TRUE(static_cast<CSarvoUpdateDlg&>(d).IsModalRunning());
+            // The notice stays up after the update button, whatever became of the address, and still says why.
+            EXPECT_TRUE(u.IsModalRunning());
+            EXPECT_EQ(Read(TextOf(u, L"Static15")), before);
             EXPECT_TRUE(ui::testing::Click(d, L"Button16"));
         });
         EXPECT_EQ(dlg.DoModal(), IDCANCEL);
         std::string log = NewLog();
-        // The log shows the location without its query or fragment.
-        const std::string shown = Utf8(c.location).substr(0, Utf8(c.location).find_first_of("?#"));
+        // The log shows the location without its query or fragment, and without a user before its host.
+        // A character that changes how the line reads is written as its number.
+        std::string shown = Utf8(c.location).substr(0, Utf8(c.location).find_first_of("?#"));
+        if (const size_t at = shown.find('@'); at != std::string::npos) shown.erase(8, at - 7);
+        if (const size_t at = shown.find("\xE2\x80\xAE"); at != std::string::npos) shown.replace(at, 3, "\\u202E");
         EXPECT_THAT(log, HasSubstr("{CSarvoUpdateDlg::OnSMLButtonUp} strFilePath = " + shown + "\n"));
         EXPECT_THAT(log, Not(HasSubstr("Tk9sEcReT")));
-        if (c.opened) {
+        if (c.said.empty()) {
             EXPECT_EQ(ui::testing::OpenedUrls(), std::vector<std::wstring>{c.location});
             EXPECT_THAT(log, Not(HasSubstr("ignored")));
         } else {
             EXPECT_TRUE(ui::testing::OpenedUrls().empty());
-            EXPECT_THAT(log, HasSubstr("[ERROR]<Velkaro>{CSarvoUpdateDlg::OnSMLButtonUp} download location ignored, "
-                                       "not an https address: " + shown));
+            EXPECT_THAT(log, HasSubstr(std::string("[ERROR]<Velkaro>{CSarvoUpdateDlg::OnSMLButtonUp} download location "
+                                                   "ignored, ") + c.logged + ": " + shown));
         }
     }
 }
 
-TEST_F(UpdateDialogTest, EmptyDownloadLocationDoesNothing) {
-    CSarvoUpdateDlg dlg;
-    ui::testing::SetResponder("CSarvoUpdateDlg", [&](CDialog& d) {
-        EXPECT_TRUE(ui::testing::Click(d, L"Button17"));
-        EXPECT_TRUE(static_cast<CSarvoUpdateDlg&>(d).IsModalRunning());
-        EXPECT_TRUE(ui::testing::Click(d, L"Button9"));
-    });
-    dlg.DoModal();
-    EXPECT_TRUE(ui::testing::OpenedUrls().empty());
-    std::string log = NewLog();
-    EXPECT_THAT(log, HasSubstr("strFilePath = "));
-    EXPECT_THAT(log, Not(HasSubstr("ignored")));
+// A notice without an address, and an address the desktop does not open: the button says so in the notice.
+TEST_F(UpdateDialogTest, AButtonThatOpensNothingSaysWhy) {
+    struct Case {
+        const wchar_t* location;
+        bool openerTakes;
+        const wchar_t* said;
+    } cases[] = {
+        {L"", true, L"No download address came with this notice."},
+        {L"https://dl.example.test/setup.exe", false, L"The desktop could not open the address."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.location));
+        if (!c.openerTakes) ui::SetUrlOpener([](const std::wstring&) { return false; });
+        CSarvoUpdateDlg dlg;
+        dlg.m_strVersion = L"v2.1";
+        dlg.m_strFilePath = c.location;
+        ui::testing::SetResponder("CSarvoUpdateDlg", [&](CDialog& d) {
+            auto& u = static_cast<CSarvoUpdateDlg&>(d);
+            EXPECT_THAT(Read(TextOf(u, L"Static15")), Not(HasSubstr(c.said)));
+            EXPECT_TRUE(ui::testing::Click(d, L"Button17"));
+            ui::PumpMessages();
+            EXPECT_TRUE(u.IsModalRunning());
+            EXPECT_THAT(Read(TextOf(u, L"Static15")), HasSubstr(std::wstring(L"\n") + c.said));
+            EXPECT_TRUE(ui::testing::Click(d, L"Button9"));
+        });
+        dlg.DoModal();
+        ui::testing::App();  // the test support's opener again
+        std::string log = NewLog();
+        EXPECT_THAT(log, HasSubstr("strFilePath = "));
+        EXPECT_THAT(log, Not(HasSubstr("ignored")));
+    }
 }
 
 // ---- One-button message

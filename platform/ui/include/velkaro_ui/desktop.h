@@ -29,9 +29,35 @@ VELKARO_UI_API BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int 
 VELKARO_UI_API BOOL SetForegroundWindow(HWND hwnd);
 
 // Hands url to the desktop's URL opener (the user's browser for a web address). It opens whatever it is
-// given: WARNING: a caller with an address from outside checks its scheme first. FALSE for a null or empty
-// url, or when the opener refused it.
+// given: WARNING: a caller with an address from outside reads it with CheckWebAddress first. FALSE for a null or
+// empty url, or when the opener refused it.
 VELKARO_UI_API BOOL OpenUrl(const wchar_t* url);
+
+// Why an address from outside (a peer's download location) is not handed to the opener.
+enum class WebAddressRefusal {
+    None,
+    Empty,
+    // Not an absolute https address with a host: a plain http one anyone on the way may change, a file, a script.
+    NotHttps,
+    // A user (or password) before the host: "https://updates.example@evil.example/" reads as the first name and
+    // opens the second.
+    UserInfo,
+    // A control, direction or other invisible formatting character, also percent-encoded: each changes how the
+    // address reads (a right-to-left override shows it reversed).
+    HiddenCharacters,
+};
+
+// An address from outside as the user is to be shown it before a click opens it.
+struct WebAddress {
+    WebAddressRefusal refusal = WebAddressRefusal::Empty;
+    // The host the opener reaches, in plain ASCII (an international name in its "xn--" form, so that look-alike
+    // letters show as what they are); empty when refused.
+    std::wstring host;
+};
+
+// Reads url (UTF-32 wide text) as an address a click may hand to OpenUrl: refusal None only for an absolute https
+// address with a host, without user information and without hidden characters.
+VELKARO_UI_API WebAddress CheckWebAddress(const std::wstring& url);
 
 // ---- Seen by the test support (testing library)
 

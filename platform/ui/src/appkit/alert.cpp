@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBitmap>
 #include <QImage>
@@ -152,7 +153,7 @@ protected:
         QPointer<QWidget> receiver(w);
         const int key = ke->key() != 0 ? ke->key() : -static_cast<int>(ke->nativeScanCode());
         if (e->type() == QEvent::KeyPress) {
-            pressedIn_[key] = w->window();
+            pressedIn_[key] = Press{w->window(), takenByButton(w, ke->key())};
             k.isKeyDown = true;
             const std::vector<KeyMonitor*> now = monitors();
             bool pass = true;
@@ -162,13 +163,17 @@ protected:
                 std::function<bool(const KeyEvent&)> h = m->handler;
                 if (h && !h(k)) pass = false;
             }
-            return !pass || !receiver;
+            if (!pass || !receiver) return true;
+            return k.window && moveFocusInReadingOrder(w, ke);
         }
         if (!ke->isAutoRepeat()) {
             const auto pressed = pressedIn_.find(key);
-            const bool ownPress = pressed != pressedIn_.end() && pressed->second == w->window();
+            const bool ownPress = pressed != pressedIn_.end() && pressed->second.window == w->window();
+            // A key a button with the keyboard took is that button's: the window does not act on it as well.
+            const bool button = pressed != pressedIn_.end() && pressed->second.button;
             if (pressed != pressedIn_.end()) pressedIn_.erase(pressed);
             if (!ownPress) return true;
+            if (button) return false;
         }
         if (ke->isAutoRepeat() || !k.window || !k.window->keyUpHandler()) return false;
         k.isKeyDown = false;
@@ -178,11 +183,65 @@ protected:
     }
 
 private:
+    // Tab and Shift+Tab go through the window's controls in reading order, row by row from the top and left to
+    // right in a row, whatever order the interface files and the program made them in (a list's rows come after
+    // the controls above the list). True when the key moved the keyboard.
+    static bool moveFocusInReadingOrder(QWidget* receiver, QKeyEvent* ke) {
+        const bool back = ke->key() == Qt::Key_Backtab || (ke->key() == Qt::Key_Tab && (ke->modifiers() & Qt::ShiftModifier));
+        if ((ke->key() != Qt::Key_Tab && ke->key() != Qt::Key_Backtab) ||
+            (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            return false;
+        QWidget* window = receiver->window();
+        struct Stop {
+            QWidget* widget;
+            QRect place;
+        };
+        std::vector<Stop> stops;
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() &&
+                w->window() == window)
+                stops.push_back({w, QRect(w->mapTo(window, QPoint(0, 0)), w->size())});
+        }
+        if (stops.empty()) return false;
+        std::sort(stops.begin(), stops.end(),
+                  [](const Stop& a, const Stop& b) { return a.place.center().y() < b.place.center().y(); });
+        // Rows: controls whose middles lie within a few points of the row's first one.
+        constexpr int kRowSlack = 12;
+        for (size_t first = 0; first < stops.size();) {
+            size_t end = first + 1;
+            while (end < stops.size() && stops[end].place.center().y() - stops[first].place.center().y() <= kRowSlack) ++end;
+            std::sort(stops.begin() + static_cast<std::ptrdiff_t>(first), stops.begin() + static_cast<std::ptrdiff_t>(end),
+                      [](const Stop& a, const Stop& b) { return a.place.left() < b.place.left(); });
+            first = end;
+        }
+        QWidget* focus = window->focusWidget();
+        auto at = std::find_if(stops.begin(), stops.end(), [&](const Stop& x) { return x.widget == focus; });
+        const auto n = static_cast<std::ptrdiff_t>(stops.size());
+        std::ptrdiff_t next;
+        if (at == stops.end()) {
+            next = back ? n - 1 : 0;
+        } else {
+            next = ((at - stops.begin()) + (back ? n - 1 : 1)) % n;
+        }
+        stops[static_cast<size_t>(next)].widget->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        return true;
+    }
+    // Space pressed on a button, check box or radio button that has the keyboard presses it; so do Return and
+    // keypad Enter on a push button (Button).
+    static bool takenByButton(QWidget* w, int qtKey) {
+        if (!w->hasFocus() || !qobject_cast<QAbstractButton*>(w)) return false;
+        if (qtKey == Qt::Key_Space) return true;
+        return (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter) && dynamic_cast<Button*>(View::FromWidget(w));
+    }
+    struct Press {
+        QPointer<QWidget> window;
+        bool button = false;
+    };
     QEvent* last_ = nullptr;
     QEvent::Type lastType_ = QEvent::None;
     QPointer<QWidget> lastReceiver_;
-    // The window each key still down was pressed in.
-    std::map<int, QPointer<QWidget>> pressedIn_;
+    // The window each key still down was pressed in, and whether a button took it.
+    std::map<int, Press> pressedIn_;
 };
 
 }  // namespace
@@ -192,19 +251,37 @@ KeyMonitor::~KeyMonitor() {
     m.erase(std::remove(m.begin(), m.end(), this), m.end());
 }
 
-// Filters the frame widget's close requests (the user's close box) into Window::close.
+// Filters the frame widget's close requests (the user's close box) into Window::close, and chooses who has the
+// keyboard when the window becomes active with nobody chosen yet.
 class WindowEvents : public QObject {
 public:
     WindowEvents(Window* w, QWidget* widget) : QObject(widget), window_(w) { widget->installEventFilter(this); }
 
 protected:
-    bool eventFilter(QObject*, QEvent* e) override {
+    bool eventFilter(QObject* obj, QEvent* e) override {
         if (e->type() == QEvent::Close && !window_->closing_) {
             e->ignore();
             window_->userClose();
             return true;
         }
+        if (e->type() == QEvent::WindowActivate && obj->isWidgetType()) takeInitialFocus(static_cast<QWidget*>(obj));
         return false;
+    }
+
+private:
+    // The platform would hand the keyboard to the first control Tab reaches, a push button included, which
+    // Return would then press. The first field that takes keys (text, choice) gets it; without one, the window
+    // itself, where a typed key does nothing until Tab moves to a button.
+    static void takeInitialFocus(QWidget* window) {
+        QWidget* chosen = window->focusWidget();
+        if (chosen && chosen->isVisible()) return;
+        for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+            if (!w->isVisibleTo(window) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) continue;
+            if (dynamic_cast<Button*>(View::FromWidget(w))) continue;
+            w->setFocus(Qt::ActiveWindowFocusReason);
+            return;
+        }
+        window->setFocus(Qt::ActiveWindowFocusReason);
     }
 
 private:
@@ -503,8 +580,9 @@ bool Window::makeFirstResponder(View* view) {
     if (view && (!view->widget() || view->widget()->window() != w)) return false;
     if (view) {
         view->widget()->setFocus(Qt::OtherFocusReason);
-    } else if (QWidget* focus = w->focusWidget()) {
-        focus->clearFocus();
+    } else {
+        // The window itself: it keeps the keyboard when it is active again, so the platform does not hand it on.
+        w->setFocus(Qt::OtherFocusReason);
     }
     return true;
 }
@@ -512,7 +590,7 @@ bool Window::makeFirstResponder(View* view) {
 View* Window::firstResponder() const {
     QWidget* w = widget();
     QWidget* focus = w ? w->focusWidget() : nullptr;
-    return focus ? View::FromWidget(focus) : nullptr;
+    return focus && focus != w ? View::FromWidget(focus) : nullptr;
 }
 
 void Window::addChildWindow(Window* child) {

@@ -11,13 +11,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <set>
 
 #include <QApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWidget>
 
 #include "../internal.h"
 #include "app_bundle/app_bundle.h"
@@ -67,7 +71,57 @@ std::string exePath(const std::string& procDir) {
     return s;
 }
 
+// A second start of the program asks the running one to show its windows, as the system does when a running
+// program is started again: it connects to this endpoint in the user's private folder, named by the running
+// program's process id. A connection is the whole request.
+std::string reopenPath(int processIdentifier) {
+    const std::string dir = ui::detail::EndpointFolder();
+    return dir.empty() ? std::string() : dir + "/app-" + std::to_string(processIdentifier);
+}
+
+bool hasVisibleWindows() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && !w->isMinimized() && !(w->windowFlags() & Qt::WindowTransparentForInput)) return true;
+    }
+    return false;
+}
+
+class ReopenEndpoint {
+public:
+    ReopenEndpoint() {
+        const std::string path = reopenPath(static_cast<int>(::getpid()));
+        if (path.empty()) return;
+        // Only a process that ended without closing it leaves this name behind.
+        QLocalServer::removeServer(QString::fromStdString(path));
+        server_.setSocketOptions(QLocalServer::UserAccessOption);
+        if (!server_.listen(QString::fromStdString(path))) return;
+        QObject::connect(&server_, &QLocalServer::newConnection, &server_, [this] {
+            bool asked = false;
+            while (QLocalSocket* socket = server_.nextPendingConnection()) {
+                socket->abort();
+                socket->deleteLater();
+                asked = true;
+            }
+            if (!asked) return;
+            if (ApplicationDelegate* d = Application::sharedApplication()->delegate())
+                d->applicationShouldHandleReopen(hasVisibleWindows());
+        });
+    }
+    ~ReopenEndpoint() { server_.close(); }
+
+private:
+    QLocalServer server_;
+};
+
 }  // namespace
+
+bool RunningApplication::activate() const {
+    const std::string path = reopenPath(processIdentifier);
+    const int fd = path.empty() || processIdentifier <= 0 ? -1 : ui::detail::ConnectEndpoint(path.c_str());
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
 
 // ---- Application
 
@@ -110,12 +164,18 @@ int Application::run() {
         sigemptyset(&sa.sa_mask);
         for (int i = 0; i < 3; ++i) sigaction(quitSignals[i], &sa, &saved[i]);
     }
-    QTimer::singleShot(0, QCoreApplication::instance(), [this] {
+    std::unique_ptr<ReopenEndpoint> reopen;
+    QTimer::singleShot(0, QCoreApplication::instance(), [this, &reopen] {
         if (ApplicationDelegate* d = delegate()) d->applicationDidFinishLaunching();
         g_launched = true;
-        if (g_terminating) endLoop();
+        if (g_terminating) {
+            endLoop();
+        } else {
+            reopen = std::make_unique<ReopenEndpoint>();
+        }
     });
     const int code = QCoreApplication::exec();
+    reopen.reset();
     if (ApplicationDelegate* d = delegate()) d->applicationWillTerminate();
     if (notifier) {
         for (int i = 0; i < 3; ++i) sigaction(quitSignals[i], &saved[i], nullptr);

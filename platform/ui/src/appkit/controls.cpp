@@ -2,12 +2,15 @@
 // decides each edit through a QValidator, which sees the whole text an edit would produce.
 #include "velkaro_ui/appkit/controls.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPen>
 #include <QPalette>
 #include <QValidator>
 
@@ -87,8 +90,9 @@ std::size_t UTF16Length(const std::string& utf8) {
 
 class ButtonWidget : public QAbstractButton {
 public:
-    // A button takes no keyboard focus: keys typed on a page of buttons press none of them.
-    explicit ButtonWidget(QWidget* parent) : QAbstractButton(parent) { setFocusPolicy(Qt::NoFocus); }
+    // Reached by Tab only: a click leaves the keyboard where it was, so keys typed on a page of buttons press
+    // none of them unless the user moved there.
+    explicit ButtonWidget(QWidget* parent) : QAbstractButton(parent) { setFocusPolicy(Qt::TabFocus); }
     ~ButtonWidget() override { detail::DetachEvents(this); }
     Image image;
     Image alternateImage;
@@ -100,6 +104,17 @@ public:
     Image shown() const { return isDown() && !alternateImage.isNull() ? alternateImage : image; }
 
 protected:
+    // Return and keypad Enter click as Space does (Space is the platform's own). A button its window has just
+    // closed or hidden (a key monitor acted on the press first) takes nothing.
+    void keyPressEvent(QKeyEvent* e) override {
+        const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && plain) {
+            if (!e->isAutoRepeat() && isVisible() && isEnabled()) click();
+            e->accept();
+            return;
+        }
+        QAbstractButton::keyPressEvent(e);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -198,6 +213,23 @@ void Button::performClick() {
     if (isEnabled()) button()->click();
 }
 
+void Button::drawFocusRing() {
+    Graphics* g = graphics();
+    QPainter* p = g ? g->painter() : nullptr;
+    if (!p) return;
+    // Round where the button's picture is (the pictures are pills), a plain bezel's corners otherwise.
+    const QRectF r(widget()->rect());
+    const double radius = image().isNull() ? 4 : std::min(r.height(), r.width()) / 2;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setBrush(Qt::NoBrush);
+    p->setPen(QPen(detail::ToQColor(kFocusRingOuter), 3));
+    p->drawRoundedRect(r.adjusted(1.5, 1.5, -1.5, -1.5), std::max(0.0, radius - 1.5), std::max(0.0, radius - 1.5));
+    p->setPen(QPen(detail::ToQColor(kFocusRingInner), 1));
+    p->drawRoundedRect(r.adjusted(3.5, 3.5, -3.5, -3.5), std::max(0.0, radius - 3.5), std::max(0.0, radius - 3.5));
+    p->restore();
+}
+
 void Button::awakeFromNib() {
     const QString image = button()->property("image").toString();
     if (!image.isEmpty()) setImage(Image::Named(image.toStdString()));
@@ -250,7 +282,9 @@ void TextField::init(bool secure) {
     e->setValidator(new FormatterValidator(this, e));
     setCell(nullptr);
     QObject::connect(e, &QLineEdit::inputRejected, e, [this] {
-        if (!programmatic_) Beep();
+        if (programmatic_) return;
+        Beep();
+        if (delegate_) delegate_->controlDidFailToValidatePartialString(*this);
     });
     QObject::connect(e, &QLineEdit::textEdited, e, [this] {
         if (!editing_) {

@@ -227,7 +227,7 @@ void OutlineView::init() {
     tree_->setUniformRowHeights(false);
     tree_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tree_->setFocusPolicy(Qt::StrongFocus);
+    tree_->setFocusPolicy(Qt::ClickFocus);
     tree_->setAutoFillBackground(false);
     tree_->viewport()->setAutoFillBackground(false);
     tree_->setIndentation(16);

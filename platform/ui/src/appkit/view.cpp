@@ -379,13 +379,13 @@ Rect View::bounds() const { return Rect{{0, 0}, frame().size}; }
 bool View::isHidden() const { return hidden_; }
 void View::setHidden(bool hidden) {
     hidden_ = hidden;
+    // A hidden view takes no keys: a focus inside it goes to the window itself. The platform would keep it there
+    // when nothing else takes it, or hand it to the next control Tab reaches (a button a Return would press).
+    QWidget* window = widget_ && widget_->parentWidget() ? widget_->window() : nullptr;
+    QWidget* focus = hidden && window ? window->focusWidget() : nullptr;
+    const bool holdsFocus = focus && (focus == widget_ || widget_->isAncestorOf(focus));
     if (widget_ && (widget_->parentWidget() || hidden)) widget_->setVisible(!hidden);
-    // A hidden view takes no keys: a focus left inside it goes (the platform keeps it there when nothing
-    // else in the window takes it).
-    if (hidden && widget_) {
-        QWidget* focus = QApplication::focusWidget();
-        if (focus && (focus == widget_ || widget_->isAncestorOf(focus))) focus->clearFocus();
-    }
+    if (holdsFocus) window->setFocus(Qt::OtherFocusReason);
 }
 
 void View::setToolTip(const std::string& text) {
@@ -408,6 +408,7 @@ void View::paint(const Rect& dirty, QEvent* ev) {
     paintEvent_ = ev;
     nativePainted_ = false;
     drawRect(dirty);
+    if (widget_->hasFocus()) drawFocusRing();
     graphics_.reset();
     painter_.reset();
     paintEvent_ = nullptr;

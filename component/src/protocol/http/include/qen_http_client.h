@@ -459,7 +459,8 @@ QEN_HTTP_API uint32_t QEN_HTTP_ClientGetBodyLength(uint32_t handle, uint32_t* le
 /* Takes the body bytes waiting: the decoded chunk data of a chunked response (then emptied), else the bytes after
  * the head in the receive buffer (then the receive buffer is emptied). *length = bytes copied. 0,
  * QEN_HTTP_ERR_PARA (null buffer or length, invalid handle), QEN_HTTP_ERR_NOT_THERE, QEN_HTTP_ERR_BUFFER_SMALL
- * (nothing taken), QEN_HTTP_ERR_NO_RECORD, QEN_HTTP_ERR_MAGIC. */
+ * (nothing taken: the bytes do not fit size, or body bytes outgrew the receive or chunk buffer before they were
+ * taken, so that what is left is no whole body), QEN_HTTP_ERR_NO_RECORD, QEN_HTTP_ERR_MAGIC. */
 QEN_HTTP_API uint32_t QEN_HTTP_ClientGetBody(uint32_t handle, uint8_t* buffer, uint32_t size, uint32_t* length);
 /* Heads sent and responses received by the session. 0, QEN_HTTP_ERR_PARA (a null pointer, invalid handle), or a
  * handle error. */

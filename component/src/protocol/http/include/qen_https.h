@@ -123,7 +123,12 @@ QEN_HTTP_API uint32_t QEN_HTTPS_SetSslShakeHandTimeOut(uint32_t seconds);
 /* Passes flag to the TLS library's CA key-usage switch and returns its result. */
 QEN_HTTP_API int QEN_HTTPS_setCAKeyUsageMandatoryCheck(int flag);
 
-/* A new editable set (TLS 1.1 and 1.2, everything else empty) in *set: 0, QEN_HTTPS_ERR_PARA (null) or
+/* The TLS terms every client of the library gets unless it sets its own: TLS 1.2 and later (QEN_HTTPS_TLSV12,
+ * which lets TLS 1.3 in with it), and the default cipher order, forward secrecy with AEAD first (ECDHE with AES-GCM
+ * and ChaCha20-Poly1305) and the static-RSA CBC suites behind them for peers that offer nothing else. Copies at most
+ * max ids of that order into out (none with a null out) and returns how many it holds. */
+QEN_HTTP_API uint32_t QEN_HTTPS_GetDefaultCipherList(uint32_t* out, uint32_t max);
+/* A new editable set (the default TLS versions, everything else empty) in *set: 0, QEN_HTTPS_ERR_PARA (null) or
  * QEN_HTTPS_ERR_NO_MEMORY. */
 QEN_HTTP_API uint32_t QEN_HTTPS_CreateCtlPara(QEN_HTTPS_CTL_PARA_S** set);
 /* The setters: QEN_HTTPS_ERR_PARA for a null set or bad argument, QEN_HTTPS_ERR_FINALISED for a finalised set,
@@ -148,7 +153,8 @@ QEN_HTTP_API uint32_t QEN_HTTPS_SetTrustCaFileListInDir(QEN_HTTPS_CTL_PARA_S* se
 QEN_HTTP_API uint32_t QEN_HTTPS_SetVerifyMode(QEN_HTTPS_CTL_PARA_S* set, uint32_t mode);
 /* The server check of verify mode 1 (non-null). */
 QEN_HTTP_API uint32_t QEN_HTTPS_SetVerify(QEN_HTTPS_CTL_PARA_S* set, QEN_HTTPS_VERIFY_FUNC callback);
-/* Cipher suites (0x03000000 + suite number) in order of preference; count 0 changes nothing. */
+/* Cipher suites (0x03000000 + suite number) in order of preference; count 0 changes nothing. A set given none gets
+ * the default order when it is finalised. */
 QEN_HTTP_API uint32_t QEN_HTTPS_SetCipherList(QEN_HTTPS_CTL_PARA_S* set, const uint32_t* list, uint32_t count);
 /* Builds the set's TLS context and marks it finalised: 0, QEN_HTTPS_ERR_PARA, QEN_HTTPS_ERR_FINALISED,
  * 0x22010009 to 0x22010012 (see the codes), QEN_HTTPS_ERR_NO_MEMORY. On failure the set stays editable. */

@@ -424,23 +424,29 @@ struct BadResponse {
 
 class HttpClientBadInput : public HttpClient, public ::testing::WithParamInterface<BadResponse> {};
 
-TEST_P(HttpClientBadInput, EndsWithItsEvent)
+// A server that answers the one request with bytes, then closes (closeAfter) or waits for the client to.
+std::unique_ptr<HttpServer> AnsweringOnce(const std::string& bytes, bool closeAfter)
 {
-    const BadResponse& bad = GetParam();
-    HttpServer server([&](HttpConnection& c) {
+    return std::make_unique<HttpServer>([bytes, closeAfter](HttpConnection& c) {
         HttpRequest request;
         if (!c.readRequest(&request)) {
             return;
         }
-        c.send(bad.bytes);
-        if (bad.closeAfter) {
+        c.send(bytes);
+        if (closeAfter) {
             c.close();
             return;
         }
         c.waitPeerClosed();
     });
+}
+
+TEST_P(HttpClientBadInput, EndsWithItsEvent)
+{
+    const BadResponse& bad = GetParam();
+    const auto server = AnsweringOnce(bad.bytes, bad.closeAfter);
     Session session;
-    ASSERT_TRUE(session.Connect("GET", Url(server.port())));
+    ASSERT_TRUE(session.Connect("GET", Url(server->port())));
     ASSERT_EQ(session.Send(), QEN_HTTP_OK);
     ASSERT_TRUE(session.WaitFor(bad.event)) << "states: " << ::testing::PrintToString(session.States());
     EXPECT_EQ(session.Count(QEN_HTTP_RCV_COMPLETE), 0);
@@ -566,6 +572,43 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"PlainClose", false, BodyEnd::NoCloseAlert, true},
                       EndCase{"PlainReset", false, BodyEnd::Reset, false}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+// A body taken without a registered buffer lives in the receive buffer: one longer than that buffer holds is
+// refused whole when it is taken, never handed out as its last piece.
+struct LongBody {
+    const char* name;
+    std::string response;
+    bool closeAfter;
+    std::string body; // what GetBody hands out at RCV_COMPLETE
+};
+
+void PrintTo(const LongBody& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class HttpClientLongBody : public HttpClient, public ::testing::WithParamInterface<LongBody> {};
+
+TEST_P(HttpClientLongBody, IsRefusedWholeNotCut)
+{
+    const LongBody& row = GetParam();
+    const auto server = AnsweringOnce(row.response, row.closeAfter);
+    Session session;
+    ASSERT_TRUE(session.Connect("GET", Url(server->port())));
+    ASSERT_EQ(session.Send(), QEN_HTTP_OK);
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE)) << ::testing::PrintToString(session.States());
+    EXPECT_EQ(session.Status(), 200u);
+    EXPECT_EQ(session.Body().size(), row.body.size());
+    EXPECT_TRUE(session.Body() == row.body);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, HttpClientLongBody,
+    ::testing::Values(LongBody{"LengthThatFits", Ok(std::string(3000, 'f')), false, std::string(3000, 'f')},
+                      LongBody{"LengthBeyondTheBuffer", Ok("IPAddress=" + std::string(6000, '1')), false, ""},
+                      LongBody{"UntilCloseBeyondTheBuffer",
+                               "HTTP/1.1 200 OK\r\n\r\n" + std::string(6000, 'u') + "&IPAddress=192.0.2.9", true, ""}),
+    [](const ::testing::TestParamInfo<LongBody>& info) { return std::string(info.param.name); });
 
 TEST_F(HttpClient, SessionStaysUsableAfterABadResponse)
 {

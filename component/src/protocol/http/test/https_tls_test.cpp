@@ -218,13 +218,14 @@ TEST_F(HttpsTls, VersionMaskTable) {
         uint32_t result;
         uint16_t stored;
     };
+    // A refused mask keeps the default, TLS 1.2 and later.
     const Row rows[] = {{24, 0, 0x18},          {0x1C, 0, 0x1C},     {0x10018, 0, 0x18},   {0x10, 0, 0x10},
-                        {0, QEN_HTTPS_ERR_PARA, 0x18}, {0x01, QEN_HTTPS_ERR_PARA, 0x18}, {0x02, QEN_HTTPS_ERR_PARA, 0x18},
-                        {0x20, QEN_HTTPS_ERR_PARA, 0x18}};
+                        {0, QEN_HTTPS_ERR_PARA, 0x10}, {0x01, QEN_HTTPS_ERR_PARA, 0x10}, {0x02, QEN_HTTPS_ERR_PARA, 0x10},
+                        {0x20, QEN_HTTPS_ERR_PARA, 0x10}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.mask);
         Set set = newSet();
-        EXPECT_EQ(0x18, set->usSslVersion);
+        EXPECT_EQ(QEN_HTTPS_TLSV12, set->usSslVersion);
         EXPECT_EQ(row.result, QEN_HTTPS_SetSslVersion(set.get(), row.mask));
         EXPECT_EQ(row.stored, set->usSslVersion);
     }
@@ -269,11 +270,17 @@ TEST_F(HttpsTls, FinalisedSetRefusesEverySetterAndGetsTheDefaultCiphers) {
     EXPECT_EQ(1u, set->ulCipherNum);
     Set plain = newSet();
     ASSERT_EQ(0u, QEN_HTTPS_FinalCtlPara(plain.get()));
-    ASSERT_EQ(4u, plain->ulCipherNum);
-    const uint32_t defaults[] = {0x0300002F, 0x03000033, 0x03000035, 0x03000038};
-    for (uint32_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(defaults[i], plain->pulCipherList[i]);
-    }
+    // Forward secrecy and AEAD first, the static-RSA CBC suites behind them.
+    const std::vector<uint32_t> defaults = {0x0300C02B, 0x0300C02F, 0x0300C02C, 0x0300C030, 0x0300CCA9,
+                                            0x0300CCA8, 0x03000035, 0x0300002F, 0x0300003C, 0x0300003D};
+    EXPECT_EQ(std::vector<uint32_t>(plain->pulCipherList, plain->pulCipherList + plain->ulCipherNum), defaults);
+    std::vector<uint32_t> told(16, 0);
+    ASSERT_EQ(defaults.size(), QEN_HTTPS_GetDefaultCipherList(told.data(), 16));
+    told.resize(defaults.size());
+    EXPECT_EQ(defaults, told);
+    EXPECT_EQ(defaults.size(), QEN_HTTPS_GetDefaultCipherList(nullptr, 0));
+    EXPECT_EQ(defaults.size(), QEN_HTTPS_GetDefaultCipherList(told.data(), 3)) << "the count, of which 3 copied";
+    EXPECT_EQ(QEN_HTTPS_TLSV12, plain->usSslVersion);
     QEN_HTTPS_CTL_PARA_S* s = plain.get();
     const QEN_HTTPS_CA_FILE_S file = caFile(pki_->caPem(), 1);
     EXPECT_EQ(QEN_HTTPS_ERR_FINALISED, QEN_HTTPS_SetSslVersion(s, 24));
@@ -776,6 +783,32 @@ TEST_F(HttpsTls, Tls12And13AndTheSystemPolicy) {
         } else {
             EXPECT_TRUE(logged("The last of SSL_connect error is"));
             EXPECT_TRUE(logged("SSL routines"));  // OpenSSL's reason travels with the code
+        }
+    }
+}
+
+// The fixture plays servers whose TLS offers one thing only, against a set that leaves the terms to the library,
+// as every client of it gets them: nothing below TLS 1.2, ECDHE with AES-GCM or ChaCha20-Poly1305 first, the
+// static-RSA suites behind them.
+TEST_F(HttpsTls, DefaultTermsAreTls12AndForwardSecrecyFirst) {
+    for (const velkaro::testkit::TlsOffer& c : velkaro::testkit::TlsOffersOfOneThing()) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        TlsServerOptions options;
+        options.minVersion = c.minVersion;
+        options.maxVersion = c.maxVersion;
+        options.ciphers = c.ciphers;
+        TlsServer server(*server_, options);
+        Set set = newSet();
+        ASSERT_EQ(0u, QEN_HTTPS_SetTrustCaFile(set.get(), pki_->caPem().c_str(), 1));
+        ASSERT_EQ(0u, QEN_HTTPS_SetVerifyMode(set.get(), 1));
+        ASSERT_EQ(0u, QEN_HTTPS_FinalCtlPara(set.get()));
+        TlsSocket socket(set.get(), "https://tls.test/", server.port());
+        EXPECT_EQ(c.negotiated != nullptr, socket.handshake());
+        if (c.negotiated != nullptr) {
+            ASSERT_TRUE(server.waitHandshakes(1));
+            EXPECT_EQ("TLSv1.2", server.lastVersion());
+            EXPECT_EQ(c.negotiated, server.lastCipher());
         }
     }
 }

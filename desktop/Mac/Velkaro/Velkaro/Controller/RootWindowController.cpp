@@ -26,8 +26,9 @@ constexpr appkit::Color kBackground{199, 229, 249};
 constexpr uint32_t kVerifyWrongPassword = 3;
 constexpr uint32_t kVerifyExpired = 23;
 constexpr uint32_t kVerifyNeedsPassword = 36;
-constexpr uint32_t kVerifyLocked = 14;
 constexpr uint32_t kDisconnectInterrupted = 7;
+// The text of a request the service refused to send.
+constexpr int32_t kRequestNotSent = 8;
 constexpr int32_t kLockedCodeError = 2003;
 // The search result list's group of the terminals found by the search.
 constexpr const char* kFoundGroupId = "200";
@@ -70,6 +71,7 @@ const std::shared_ptr<RootWindowController>& RootWindowController::sharedInstanc
 RootWindowController::RootWindowController() {
     rootWindow_ = std::make_unique<RootWindow>();
     rootWindow_->setShouldClose([this] { return windowShouldClose(); });
+    rootWindow_->setKeyUpHandler([this](const appkit::KeyEvent& k) { keyUp(k); });
     appkit::View* content = appkit::LoadViewFromNib("RootWindowController");
     if (!content) {
         VKLogError("RootWindowController interface file missing, an empty window is used");
@@ -217,9 +219,11 @@ void RootWindowController::showPage(appkit::ViewController* page) {
     if (view->superview() != content) content->addSubview(view);
     view->setFrame(content->bounds());
     view->setHidden(false);
+    // A page drawn again in a new state keeps the keyboard where the user moved it (Tab to Share, then Space).
+    if (shownPage_ == page) return;
     shownPage_ = page;
-    // The page shown owns the keyboard: the search field on the search page, nothing on the connect page
-    // (a key typed there goes nowhere).
+    // The page newly shown owns the keyboard: the search field on the search page, nothing on the connect page
+    // until Tab moves to one of its buttons (a key typed there goes nowhere).
     appkit::View* keys = nullptr;
     if (page == searchViewController_.get()) {
         GlobalSearchViewController* field = searchViewController_->globalSearchViewController();
@@ -262,6 +266,8 @@ void RootWindowController::cancelPreviousPerformRequests() {
     delayed_.clear();
 }
 
+void RootWindowController::forgetCodeAttempts() { remain_time_ = 0; }
+
 bool RootWindowController::reportedEmptyVersion() const { return reportedVersion_ && reportedVersion_->empty(); }
 
 const appkit::Dictionary* RootWindowController::dictionaryOf(const appkit::Notification& n, const char* name) const {
@@ -287,6 +293,7 @@ void RootWindowController::searchButtonClickedWithSearchView(SearchView*) {
 }
 
 void RootWindowController::searchViewConnectWithIPAddress(SearchView*, const std::string& text) {
+    forgetCodeAttempts();
     connectWithIPAddress(text);
 }
 
@@ -295,6 +302,7 @@ void RootWindowController::searchViewConnectWithYeltAddress(SearchView*, const s
 }
 
 void RootWindowController::searchViewConnectWithTerminal(SearchView*, const std::shared_ptr<VKTerminal>& terminal) {
+    forgetCodeAttempts();
     verifyWithoutPasswordPending_ = false;
     isManualDisconnect_ = false;
     lastVerifyResult_ = 0;
@@ -351,6 +359,7 @@ void RootWindowController::connectTo(const std::string& input, bool parse) {
 }
 
 void RootWindowController::connectWithYeltAddress(const std::string& input) {
+    forgetCodeAttempts();
     verifyWithoutPasswordPending_ = false;
     isManualDisconnect_ = false;
     std::string code = cleanedCode(input);
@@ -379,8 +388,18 @@ void RootWindowController::connectWithYeltAddress(const std::string& input) {
 void RootWindowController::aConnectAuthDidClickOKButton(AConnectAlert&, const std::string& content) {
     VKLog("ConnectAuth OK Button Clicked");
     std::optional<std::string> password(content);
-    ServiceAPI::requestVerifyWithPassword(password);
+    const bool sent = ServiceAPI::requestVerifyWithPassword(password);
     VKWipeText(*password);
+    if (!sent) {
+        // Nothing went to the terminal, so no answer would ever end the verifying page: the attempt ends here.
+        VKLogError("The password was not sent: the attempt ends");
+        cancelPreviousPerformRequests();
+        ServiceAPI::requestDisconnect();
+        connectViewController_->updateErrorWitnCodeInController(kRequestNotSent);
+        setState(VKConnectStateFailed);
+        updateConnectViewState();
+        return;
+    }
     setState(VKConnectStateVerifying);
     updateConnectViewState();
 }
@@ -429,6 +448,7 @@ void RootWindowController::returnButtonShouldClickedInConnectView(ConnectView&) 
 }
 
 void RootWindowController::reconnectButtonShouldClickedInConnectView(ConnectView&) {
+    forgetCodeAttempts();
     verifyWithoutPasswordPending_ = false;
     VKLog("Reconnect Button Clicked");
     const std::shared_ptr<VKTerminal>& terminal = connectViewController_->connectTerminal();
@@ -474,6 +494,15 @@ void RootWindowController::requestShareOperate() {
 }
 
 // ---- Window
+
+void RootWindowController::keyUp(const appkit::KeyEvent& event) {
+    // Escape leaves the failure page as Back does.
+    const int32_t s = state();
+    if (event.keyCode == 53 && isConnectPageShown() && (s == VKConnectStateFailed || s == VKConnectStateCodeLocked)) {
+        VKLog("Escape on the failure page");
+        returnButtonShouldClickedInConnectView(*connectViewController_->connectView());
+    }
+}
 
 bool RootWindowController::windowShouldClose() {
     if (ServiceAPI::CloseButtonAction() == 1) {
@@ -616,6 +645,8 @@ void RootWindowController::OnVKClientConnectResultNotify(const appkit::Notificat
     }
     const std::shared_ptr<VKTerminal>& terminal = connectViewController_->connectTerminal();
     if (d->value(VKNotifyKeySuccess, false)) {
+        // The code's connection stands: its attempts left are no other connection's.
+        forgetCodeAttempts();
         setState(VKConnectStateConnected);
         updateConnectViewState();
         if (!reportedEmptyVersion()) verifyWithoutPasswordPending_ = ServiceAPI::requestVerifyWithoutPassword();
@@ -665,14 +696,12 @@ void RootWindowController::OnVKVerifyResultNotify(const appkit::Notification& n)
     const bool success = d->value(VKNotifyKeySuccess, false);
     const uint32_t error = d->value(VKNotifyKeyErrorcode, uint32_t(0));
     // The first result after the attempt without password made at the connect result answers that attempt.
-    // A refusal only says the terminal wants the password or code the user types (or has typed already).
+    // "A password is needed" (36) leaves the entry waiting for the password or code the user types (or has typed
+    // already). Any other refusal ends the attempt: the terminal refused the connection, or it no longer answers
+    // (the service has ended the session either way, so a password typed now could only fail).
     const bool answersAttemptWithoutPassword = verifyWithoutPasswordPending_;
     verifyWithoutPasswordPending_ = false;
-    // A terminal that holds that attempt's outcome until a password comes answers nothing to it, and errors 3
-    // and 23 only ever answer a password: those are the answer to the one the user typed meanwhile. A lock
-    // ends the attempt whichever request it answers.
-    const bool answersPassword = error == kVerifyWrongPassword || error == kVerifyExpired || error == kVerifyLocked;
-    if (!success && answersAttemptWithoutPassword && !answersPassword) {
+    if (!success && answersAttemptWithoutPassword && error == kVerifyNeedsPassword) {
         VKLog("Verify without password refused (error = %u), waiting for the entry", error);
         return;
     }

@@ -80,6 +80,8 @@ public:
 
     // Always false: the close button minimises the window or quits by the stored close action.
     bool windowShouldClose();
+    // A key released in the main window: Escape leaves the failure page (as Back).
+    void keyUp(const appkit::KeyEvent& event);
 
     // ---- Own operations
     void connectWithIPAddress(const std::string& text) override;
@@ -177,6 +179,9 @@ private:
     void hideSharingMark();
     void showSharingMarkAround(const appkit::Rect& screen);
     void showEntryAlert(const std::shared_ptr<VKTerminal>& terminal, bool byCode);
+    // The attempts left that a code search reported belong to the connection it made: a connection that stands,
+    // or one the user asks for another way, drops them.
+    void forgetCodeAttempts();
     // A terminal whose solution version was reported empty (one never reported is not).
     bool reportedEmptyVersion() const;
     const appkit::Dictionary* dictionaryOf(const appkit::Notification& n, const char* name) const;

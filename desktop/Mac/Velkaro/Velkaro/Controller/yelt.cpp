@@ -26,6 +26,8 @@ bool g_yeltDetectState = false;
 bool g_isHideSaveBtn = false;
 // The address and port a Save's test runs for; stored once the server answered.
 std::optional<std::pair<std::string, std::string>> g_saving;
+// Return asked for a save while the start-up test still waited (Save not shown yet): it runs once that test ends.
+bool g_saveAfterStartUpTest = false;
 
 constexpr int32_t kAddressMaxLength = 256;
 constexpr int32_t kPortMaxLength = 5;
@@ -239,6 +241,7 @@ void yelt::showNormalDlg() {
     if (!shown) return;
     shown->setTipShown(false);
     setHidden(shown->okButton_, false);
+    runKeptSave();
 }
 
 void yelt::showFailDlg() {
@@ -248,6 +251,20 @@ void yelt::showFailDlg() {
     }
     g_isHideSaveBtn = true;
     g_yeltDetectState = false;
+    runKeptSave();
+}
+
+void yelt::runKeptSave() {
+    if (!g_saveAfterStartUpTest) return;
+    g_saveAfterStartUpTest = false;
+    // After the start-up test's answer has been handled in full: its handler still sets the detect address and
+    // port, which the save's own test must set last.
+    appkit::PerformAfterDelay(0, [] {
+        yelt* shown = g_yeltWindCtr;
+        if (!shown || !shown->isVisible()) return;
+        VKLog("The start-up test ended: the save asked meanwhile runs");
+        shown->onOKButtonClicked();
+    });
 }
 
 bool yelt::windowShouldClose(appkit::Window&) { return !g_yeltDetectState; }
@@ -255,6 +272,7 @@ bool yelt::windowShouldClose(appkit::Window&) { return !g_yeltDetectState; }
 void yelt::windowWillClose(appkit::Window&) {
     if (g_saving) VKLog("yelt window closed before its test ended: nothing is stored");
     g_saving.reset();
+    g_saveAfterStartUpTest = false;
 }
 
 void yelt::onCancelButtonClicked() {
@@ -271,5 +289,12 @@ void yelt::keyUp(const appkit::KeyEvent& event) {
     } else if (answer > 0 && okButton_ && !okButton_->isHidden() && okButton_->isEnabled()) {
         // Return saves, as the button does while it is there.
         onOKButtonClicked();
+    } else if (answer > 0 && okButton_ && okButton_->isHidden() && startUpTestWaiting()) {
+        // Save is away while the start-up test waits (just after the program started): a Return is not lost, it
+        // saves once that test has ended.
+        VKLog("Save asked while the start-up test waits: it follows that test");
+        g_saveAfterStartUpTest = true;
+        setTip("VELKARO_ST_YELT_SETTING");
+        setTipShown(true);
     }
 }

@@ -44,6 +44,8 @@ public:
     // and they are stored only when it succeeds.
     static std::optional<std::string> savingAddress();
     static std::optional<std::string> savingPort();
+    // Return saves as Save does (while the start-up test waits and Save is not shown, once that test has ended);
+    // Escape cancels.
     void keyUp(const appkit::KeyEvent& event) override;
 
     bool getIsYeltSaveFlag() const;
@@ -86,6 +88,8 @@ protected:
 
 private:
     void fillStoredValues();
+    // Runs a save that Return asked for while the start-up test waited, once the answer being handled is done.
+    static void runKeptSave();
     void setTip(const char* key);
     void setTipShown(bool shown);
 

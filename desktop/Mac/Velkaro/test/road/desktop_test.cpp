@@ -160,7 +160,7 @@ TEST_F(UserRoadDesktop, MacTheWindowManagersCloseQuitsWhenSetTo) {
 }
 
 // With the close action set to minimise, the window manager's close minimises the window; the tray icon brings
-// it back, and the tray's menu has Show and Quit.
+// it back, so do the tray menu's Show and a second start of the program, and the tray's menu has Quit.
 TEST_F(UserRoadDesktop, MacTheTrayBringsTheWindowBackAndQuits) {
     velkaro::testkit::RoadSettings settings;
     settings.extra = "close-button-action=1\n";
@@ -179,14 +179,16 @@ TEST_F(UserRoadDesktop, MacTheTrayBringsTheWindowBackAndQuits) {
     }
     EXPECT_GE(colours.size(), 3u) << "the tray icon is blank";
 
-    for (const char* how : {"the icon", "Show"}) {
+    for (const std::string how : {"the icon", "Show", "a second start"}) {
         SCOPED_TRACE(how);
         ASSERT_TRUE(t.road->SendDeleteWindow(main));
         ASSERT_TRUE(t.road->WaitWindows("the window minimised", [](const std::vector<TopWindow>& w) {
             return !Titled(w, "velkaro-mac").has_value();
         }));
-        if (std::string(how) == "the icon") {
+        if (how == "the icon") {
             ASSERT_TRUE(t.road->ClickTrayIcon(1));
+        } else if (how == "a second start") {
+            EXPECT_EQ(t.road->RunAnother(), 0);
         } else {
             ASSERT_TRUE(t.road->ClickTrayIcon(3));
             const auto menu = t.road->WaitFor("the tray's menu", [](const UiSnapshot& s) {
@@ -202,7 +204,7 @@ TEST_F(UserRoadDesktop, MacTheTrayBringsTheWindowBackAndQuits) {
         });
         ASSERT_TRUE(back);
         ASSERT_TRUE(t.road->WaitEnabledName("researchButton"));
-        t.road->Screenshot(std::string("tray-back-by-") + (how[0] == 't' ? "icon" : "show"));
+        t.road->Screenshot("tray-back-by-" + how.substr(how.rfind(' ') + 1));
     }
     ASSERT_TRUE(t.road->ClickTrayIcon(3));
     const auto menu = t.road->WaitFor("the tray's menu", [](const UiSnapshot& s) {

@@ -49,6 +49,159 @@ TEST(UserRoad, MacTypedAddressByKeys) {
     EXPECT_EQ(t.ProgramErrors(), std::vector<std::string>{}) << "a wrong password is no error of the program";
 }
 
+// Every page by the keyboard alone: Tab to Search and back, an address typed and Return, the password and Tab to
+// Connect with Space, Tab and Shift+Tab through the connected page's buttons (each wears the focus ring), share
+// and stop by Return and Space, the disconnect question left by Escape and then answered by Return, a failure
+// page whose Reconnect Return presses and which Escape leaves. No click on the way.
+TEST(UserRoad, MacEveryPageByKeys) {
+    MacSteps t;
+    t.StartWithOwnTerminal();
+    if (::testing::Test::HasFatalFailure()) return;
+    const auto ringed = [&](const std::string& name, const std::string& step) {
+        const auto s = t.road->WaitSteadyName(name);
+        if (!s) return 0;
+        return MacSteps::RingPixels(t.road->Screenshot(step), *s);
+    };
+
+    // The search field has the keyboard from the start.
+    ASSERT_TRUE(t.road->WaitFor("the search field with the keyboard", [](const UiSnapshot& s) {
+        const UiNode* f = s.byName("searchField");
+        return f && f->focused();
+    }));
+    // Tab to Search, Shift+Tab back to the field.
+    ASSERT_TRUE(t.TabTo("researchButton"));
+    EXPECT_GT(ringed("researchButton", "keys-tab-search"), 0);
+    ASSERT_TRUE(t.TabTo("searchField", true));
+    t.road->Type(OwnTerminal::kAddress);
+    ASSERT_TRUE(t.road->WaitFor("the typed address", [](const UiSnapshot& s) { return Shows(s, "searchField", OwnTerminal::kAddress); }));
+    t.road->Key(keysym::Return);
+    ASSERT_TRUE(t.WaitEntry("Enter the terminal's password to connect."));
+    t.TypeIntoEntry(kPassword);
+    ASSERT_TRUE(t.TabTo("okButton", false, "connectInfoLabel"));
+    EXPECT_GT(ringed("okButton", "keys-entry-ok"), 0) << "the panel's button shows it has the keyboard";
+    t.road->Key(keysym::space);
+    auto connected = t.WaitConnected();
+    ASSERT_TRUE(connected);
+    const UiNode* share = connected->byName("shareButton");
+    ASSERT_TRUE(share);
+    EXPECT_FALSE(share->focused()) << "the page takes no key before Tab";
+    EXPECT_EQ(ringed("shareButton", "keys-connected"), 0);
+
+    // Tab and Shift+Tab through the page, the ring on the button with the keyboard.
+    ASSERT_TRUE(t.TabTo("shareButton"));
+    EXPECT_GT(ringed("shareButton", "keys-tab-share"), 0);
+    const auto moved = t.TabTo("cancelOrDisconnectButton");
+    ASSERT_TRUE(moved);
+    const velkaro::testkit::ScreenImage shot = t.road->Screenshot("keys-tab-disconnect");
+    EXPECT_GT(MacSteps::RingPixels(shot, *moved->byName("cancelOrDisconnectButton")), 0);
+    EXPECT_EQ(MacSteps::RingPixels(shot, *moved->byName("shareButton")), 0) << "one ring at a time";
+    ASSERT_TRUE(t.TabTo("shareButton", true));
+
+    // Return shares, Space stops.
+    t.road->Key(keysym::Return);
+    ASSERT_TRUE(t.road->WaitFor("the sharing page", [](const UiSnapshot& s) {
+        const UiNode* b = s.byName("shareButton");
+        return Shows(s, "connectSharingTitleLabel", "Sharing") && s.byTypeText("painted", "Stop sharing") && b && b->focused();
+    }));
+    EXPECT_TRUE(t.own->https->waitUploads(1, velkaro::testkit::kRoadWaitMs)) << "the screen goes to the terminal";
+    t.road->Screenshot("keys-sharing");
+    t.road->Key(keysym::space);
+    connected = t.WaitConnected();
+    ASSERT_TRUE(connected);
+    EXPECT_TRUE(connected->byName("shareButton")->focused());
+
+    // Disconnect by Return: the question, left by Escape (still connected), then confirmed by Return.
+    ASSERT_TRUE(t.TabTo("cancelOrDisconnectButton"));
+    const auto question = [&] {
+        return t.road->WaitFor("the disconnect question", [](const UiSnapshot& s) {
+            const UiNode* ok = InWindowWith(s, "disconnectLabel", "okButton");
+            const UiNode* w = ok ? s.windowOf(*ok) : nullptr;
+            return ok && ok->enabled() && w && w->active();
+        });
+    };
+    t.road->Key(keysym::Return);
+    ASSERT_TRUE(question());
+    ASSERT_TRUE(t.TabTo("cancelButton", false, "disconnectLabel"));
+    t.road->Screenshot("keys-question");
+    t.road->Key(keysym::Escape);
+    connected = t.road->WaitFor("the question gone, still connected", [](const UiSnapshot& s) {
+        const UiNode* cd = s.byName("cancelOrDisconnectButton");
+        const UiNode* w = cd ? s.windowOf(*cd) : nullptr;
+        return !s.byName("disconnectLabel") && Shows(s, "connectTitleLabel", "Connected") && w && w->active();
+    });
+    ASSERT_TRUE(connected);
+    EXPECT_TRUE(connected->byName("cancelOrDisconnectButton")->focused()) << "the keyboard is back on Disconnect";
+    t.road->Key(keysym::Return);
+    ASSERT_TRUE(question());
+    t.road->Key(keysym::Return);
+    ASSERT_TRUE(t.road->WaitFor("the search page, its field with the keyboard", [](const UiSnapshot& s) {
+        const UiNode* f = s.byName("searchField");
+        return !s.byName("disconnectLabel") && s.byName("researchButton") && !s.byName("connectTitleLabel") && f &&
+               f->focused();
+    }));
+
+    // A failure page (nothing answers on 127.0.0.9): Tab to Reconnect, which Return presses, then Escape leaves it.
+    t.road->Key('a', {keysym::Control_L});
+    t.road->Type("127.0.0.9");
+    ASSERT_TRUE(t.road->WaitFor("the typed address", [](const UiSnapshot& s) { return Shows(s, "searchField", "127.0.0.9"); }));
+    t.road->Key(keysym::Return);
+    const auto failed = [&] {
+        return t.road->WaitFor("the failure page", [](const UiSnapshot& s) {
+            const UiNode* reconnect = s.byName("reConnectButton");
+            return Shows(s, "connectFailureLabel", "Connection failed") && reconnect && reconnect->enabled();
+        });
+    };
+    ASSERT_TRUE(failed());
+    ASSERT_TRUE(t.TabTo("returnButton"));
+    ASSERT_TRUE(t.TabTo("reConnectButton"));
+    EXPECT_GT(ringed("reConnectButton", "keys-failure-reconnect"), 0);
+    t.road->Key(keysym::Return);
+    ASSERT_TRUE(t.road->WaitFor("the second attempt", [&](const UiSnapshot&) {
+        return t.ServiceLog().find("Reconnect Button Clicked") != std::string::npos;
+    }));
+    ASSERT_TRUE(failed());
+    t.road->Screenshot("keys-failure-again");
+    t.road->Key(keysym::Escape);
+    ASSERT_TRUE(t.road->WaitFor("the search page", [](const UiSnapshot& s) {
+        return s.byName("researchButton") && !s.byName("connectTitleLabel");
+    }));
+    EXPECT_EQ(t.own->SessionRequests(), 1);
+    t.road->Key('q', {keysym::Control_L});
+    t.ExpectCleanEnd();
+    EXPECT_EQ(t.ProgramErrors(), std::vector<std::string>{});
+}
+
+// A password longer than the terminal takes (300 characters typed): the field keeps the first 64 and the panel
+// says at once that the password is too long; the right one then connects.
+TEST(UserRoad, MacATooLongPasswordIsToldAtOnce) {
+    MacSteps t;
+    t.StartWithOwnTerminal();
+    if (::testing::Test::HasFatalFailure()) return;
+    t.TypeAddressUpToTheEntry(OwnTerminal::kAddress);
+    if (::testing::Test::HasFatalFailure()) return;
+    t.road->Type(std::string(300, 'p'));
+    const auto told = t.road->WaitFor("the field full and the panel telling why", [](const UiSnapshot& s) {
+        const UiNode* field = s.byName("messageLabel");
+        // The field shows a dot a character.
+        return field && field->cls != "QLabel" && field->text == [] {
+            std::string dots;
+            for (int i = 0; i < 64; ++i) dots += "\u25CF";
+            return dots;
+        }() && Shows(s, "connectInfoLabel", "The password is too long for the terminal (64 characters at most).");
+    });
+    ASSERT_TRUE(told);
+    t.road->Screenshot("long-told");
+    EXPECT_EQ(t.own->https->lastPassword(), "") << "nothing was sent";
+    t.road->Key('a', {keysym::Control_L});
+    t.road->Key(keysym::BackSpace);
+    t.TypeIntoEntry(kPassword);
+    t.ReturnClosingEntry();
+    ASSERT_TRUE(t.WaitConnected());
+    EXPECT_EQ(t.own->https->lastPassword(), kPassword);
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
+}
+
 // The lock after the last wrong password: the failure page says so, the attempt ends (no spinner), and a new
 // connect to the locked terminal ends on the lock again, the right password included.
 TEST(UserRoad, MacLockedTerminal) {
@@ -307,13 +460,13 @@ TEST(UserRoad, MacAccessServerSettingStoredOnlyWhenItAnswers) {
 }
 
 // The road the README gives for trying the program by hand, with its settings: the demonstration's terminal
-// and its access server on 127.0.0.2. The typed address asks for the password; a projection code connects
-// with the server's temporary key, without one.
+// and its access server on 127.0.0.2. The typed address asks for the password; the terminal, started again with
+// the ports it printed, is found where the settings say; the README's projection code (it stands for 127.0.0.2)
+// connects with the server's temporary key, without a password.
 TEST(UserRoad, MacByHandRoad) {
     MacSteps t;
-    t.terminal = std::make_unique<velkaro::testkit::ShareTerminal>(
-        t.dir.path(), "127.0.0.2", std::vector<std::string>{},
-        std::vector<std::string>{std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
+    const std::vector<std::string> env{std::string("VELKARO_DEMO_PASSWORD=") + kPassword};
+    t.terminal = std::make_unique<velkaro::testkit::ShareTerminal>(t.dir.path(), "127.0.0.2", std::vector<std::string>{}, env);
     ASSERT_TRUE(t.terminal->ok()) << t.terminal->child().output();
     ASSERT_NE(t.terminal->access, 0);
     velkaro::testkit::RoadOptions o;
@@ -333,7 +486,17 @@ TEST(UserRoad, MacByHandRoad) {
         return s.byName("researchButton") && !s.byName("connectTitleLabel");
     }));
 
-    t.TypeIntoSearchField("123456");
+    // Started again with the ports it printed (--ports D,H,C,A): the settings still hold.
+    const std::vector<int> was{t.terminal->discovery, t.terminal->https, t.terminal->control, t.terminal->access};
+    const std::string ports = std::to_string(was[0]) + "," + std::to_string(was[1]) + "," + std::to_string(was[2]) +
+                              "," + std::to_string(was[3]);
+    t.terminal.reset();
+    t.terminal = std::make_unique<velkaro::testkit::ShareTerminal>(t.dir.path(), "127.0.0.2",
+                                                                   std::vector<std::string>{"--ports", ports}, env);
+    ASSERT_TRUE(t.terminal->ok()) << t.terminal->child().output();
+    EXPECT_EQ((std::vector<int>{t.terminal->discovery, t.terminal->https, t.terminal->control, t.terminal->access}), was);
+
+    t.TypeIntoSearchField("AgAAfD");
     t.road->Key(keysym::Return);
     bool asked = false;
     const auto connected = t.road->WaitFor("connected by the code, no password asked", [&](const UiSnapshot& s) {

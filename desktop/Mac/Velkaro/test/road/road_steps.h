@@ -337,6 +337,33 @@ public:
                    reconnect->enabled() && back && back->enabled() && !s.byName("onConnectView") && !s.byName("messageLabel");
         });
     }
+    // Tab (Shift+Tab when back) and the button named name with the keyboard after it (in the window holding a
+    // node named anchor, when given: an alert's own button, not the page's of the same name).
+    std::optional<UiSnapshot> TabTo(const std::string& name, bool back = false, const std::string& anchor = "") {
+        if (back) {
+            road->Key(keysym::Tab, {keysym::Shift_L});
+        } else {
+            road->Key(keysym::Tab);
+        }
+        return road->WaitFor(std::string(back ? "Shift+Tab" : "Tab") + " to " + name, [&](const UiSnapshot& s) {
+            const UiNode* n = anchor.empty() ? s.byName(name) : InWindowWith(s, anchor, name);
+            return n && n->focused() && n->enabled();
+        });
+    }
+    // The pixels of the focus ring's dark colour (the UI layer's, 0 60 150) on a node in a picture of the screen:
+    // a focused button wears a ring round its edge; without the keyboard it has none of that colour.
+    static int RingPixels(const velkaro::testkit::ScreenImage& shot, const UiNode& n) {
+        int count = 0;
+        for (int y = n.y; y < n.y + n.h; ++y) {
+            for (int x = n.x; x < n.x + n.w; ++x) {
+                const uint32_t c = shot.At(x, y);
+                const int dr = static_cast<int>(c >> 16) - 0, dg = static_cast<int>((c >> 8) & 0xff) - 60,
+                          db = static_cast<int>(c & 0xff) - 150;
+                if (dr * dr + dg * dg + db * db <= 20 * 20) ++count;
+            }
+        }
+        return count;
+    }
     // Return held until the entry has closed on its press: its release goes where the keyboard went then.
     void ReturnClosingEntry() {
         road->KeyHeldUntil(keysym::Return, "the entry closed by Return", [](const UiSnapshot& s) {

@@ -1,6 +1,9 @@
 // The macOS-branch program's roads as a user takes them: the real program on an Xvfb of the test's own, the
 // demonstration's terminal (or a terminal of the test's own making) on loopback, real clicks and keys, and what
 // its windows show. Each step saves a picture of the whole screen.
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -241,35 +244,52 @@ TEST(UserRoad, MacAStopTheTerminalNeverAnswersStillEndsTheShare) {
     t.ExpectCleanEnd();
 }
 
-// The terminal refuses the session: the failure page says so, with Reconnect and Back; Back returns to the list.
+// The terminal refuses the session (found by the search), or the entry without password (a typed address): the
+// failure page says so at once, with Reconnect and Back (no password is asked for that could only fail); Back
+// returns to the list.
 TEST(UserRoad, MacTerminalRefuses) {
-    MacSteps t;
-    velkaro::testkit::FakeTerminalHttpsConfig config;
-    config.sessionOverride = "{\"success\":0,\"error\":{\"id\":5,\"code\":0}}";
-    OwnTerminal own(config);
-    ASSERT_TRUE(own.ok());
-    t.StartWith(own.Settings());
-    if (::testing::Test::HasFatalFailure()) return;
-    const UiNode card = t.SearchAndFind("Own Room", "refused");
-    ASSERT_FALSE(card.name.empty());
-    t.ConnectFromCard(card);
-    const auto failed = t.road->WaitFor("the failure page", [](const UiSnapshot& s) {
-        const UiNode* reconnect = s.byName("reConnectButton");
-        const UiNode* back = s.byName("returnButton");
-        return Shows(s, "connectTitleLabel", "Not connected") && Shows(s, "connectFailureLabel", "Connection failed") &&
-               Shows(s, "errorcodeLabel", "The device refused the connection.") && reconnect && reconnect->enabled() &&
-               back && back->enabled() && !s.byName("cancelOrDisconnectButton");
-    });
-    ASSERT_TRUE(failed);
-    EXPECT_FALSE(failed->containing("Check the network"));
-    t.road->Screenshot("refused-page");
-    t.road->Click(*failed->byName("returnButton"));
-    ASSERT_TRUE(t.road->WaitFor("the list again", [](const UiSnapshot& s) {
-        return s.byName("researchButton") && !s.byName("connectTitleLabel");
-    }));
-    t.road->Screenshot("refused-back");
-    t.QuitByMenu();
-    t.ExpectCleanEnd();
+    struct Case {
+        const char* name;
+        velkaro::testkit::FakeTerminalHttpsConfig config;
+    } cases[2];
+    cases[0].name = "refused";
+    cases[0].config.sessionOverride = "{\"success\":0,\"error\":{\"id\":5,\"code\":0}}";
+    cases[1].name = "refused-entry";
+    cases[1].config = MacSteps::PasswordOf(kPassword);
+    cases[1].config.noPasswordError = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MacSteps t;
+        OwnTerminal own(c.config);
+        ASSERT_TRUE(own.ok());
+        t.StartWith(own.Settings());
+        if (::testing::Test::HasFatalFailure()) return;
+        if (&c == &cases[0]) {
+            const UiNode card = t.SearchAndFind("Own Room", c.name);
+            ASSERT_FALSE(card.name.empty());
+            t.ConnectFromCard(card);
+        } else {
+            t.TypeIntoSearchField(OwnTerminal::kAddress);
+            t.road->Key(keysym::Return);
+        }
+        const auto failed = t.road->WaitFor("the failure page", [](const UiSnapshot& s) {
+            const UiNode* reconnect = s.byName("reConnectButton");
+            const UiNode* back = s.byName("returnButton");
+            return Shows(s, "connectTitleLabel", "Not connected") && Shows(s, "connectFailureLabel", "Connection failed") &&
+                   Shows(s, "errorcodeLabel", "The device refused the connection.") && reconnect && reconnect->enabled() &&
+                   back && back->enabled() && !s.byName("cancelOrDisconnectButton") && !s.byName("messageLabel");
+        });
+        ASSERT_TRUE(failed);
+        EXPECT_FALSE(failed->containing("Check the network"));
+        t.road->Screenshot(std::string(c.name) + "-page");
+        t.road->Click(*failed->byName("returnButton"));
+        ASSERT_TRUE(t.road->WaitFor("the list again", [](const UiSnapshot& s) {
+            return s.byName("researchButton") && !s.byName("connectTitleLabel");
+        }));
+        t.road->Screenshot(std::string(c.name) + "-back");
+        t.QuitByMenu();
+        t.ExpectCleanEnd();
+    }
 }
 
 // The terminal goes away during a share: the program comes back to the list and tells why.
@@ -291,6 +311,31 @@ TEST(UserRoad, MacTerminalGoneDuringShare) {
     t.road->Screenshot("gone-told");
     t.road->Click(*WarningOk(*told));
     ASSERT_TRUE(t.road->WaitFor("the warning closed", [](const UiSnapshot& s) { return !Warning(s); }));
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
+}
+
+// The terminal dies while the password panel waits for the user: the panel goes and the failure page tells of the
+// lost connection at once (within the client's half-second poll of the terminal), not after a password is typed.
+TEST(UserRoad, MacTerminalGoneWhileThePasswordPanelIsOpen) {
+    MacSteps t;
+    t.StartWithShareTerminal();
+    if (::testing::Test::HasFatalFailure()) return;
+    t.TypeAddressUpToTheEntry("127.0.0.2");
+    if (::testing::Test::HasFatalFailure()) return;
+    t.road->Screenshot("lost-entry");
+    const auto killed = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(t.terminal->child().pid(), SIGKILL), 0);
+    const auto failed = t.road->WaitFor("the failure page, the panel gone", [](const UiSnapshot& s) {
+        const UiNode* reconnect = s.byName("reConnectButton");
+        return Shows(s, "connectFailureLabel", "Connection failed") && reconnect && reconnect->enabled() &&
+               s.byName("returnButton") && !s.byName("messageLabel") && !s.byName("onConnectView");
+    });
+    ASSERT_TRUE(failed);
+    const long long waited = velkaro::testkit::msSince(killed);
+    t.road->Screenshot("lost-failure");
+    EXPECT_LT(waited, 10000) << "the loss shows " << waited << " ms after the terminal went";
+    EXPECT_FALSE(TextOf(*failed, "errorcodeLabel").empty());
     t.QuitByMenu();
     t.ExpectCleanEnd();
 }

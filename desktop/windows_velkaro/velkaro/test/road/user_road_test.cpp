@@ -700,7 +700,8 @@ TEST(UserRoad, WinMenuWalk) {
                           Test{false, "Connection failed", ""}}) {
         SCOPED_TRACE(std::string(t.tip) + (t.closer ? (t.closer[0] ? " closed by its button" : " closed by Esc") : ""));
         road.accessServer()->setProbeStatus(t.reachable ? 200 : 500);
-        road.accessServer()->setLookupAnswer(t.reachable ? 200 : 500, "");
+        road.accessServer()->setLookupAnswer(t.reachable ? 200 : 500,
+                                             t.reachable ? velkaro::testkit::FakeAccessServer::kUnknownCodeAnswer : "");
         ASSERT_NO_FATAL_FAILURE(ChooseMenu(road, "Access server"));
         const auto save = road.WaitEnabledName("Button113");
         ASSERT_TRUE(save);
@@ -1077,16 +1078,33 @@ std::string Readable(std::string text) {
     return text;
 }
 
-// The update notice, shown when a terminal answers the program's upgrade request: it shows the whole download
-// address before the user decides, and the update button opens only an https one, through the desktop's opener (a
-// recorder here, in place of the user's browser). Closed with Esc and with its button.
+// A desktop opener that only records the addresses handed to it, in <dir>/opened, put first on the PATH the
+// program gets (<dir>/bin); the path of the record.
+std::string RecordingOpener(const std::string& dir) {
+    const std::string opened = dir + "/opened";
+    fs::create_directories(dir + "/bin");
+    EXPECT_TRUE(velkaro::testkit::writeFile(dir + "/bin/xdg-open",
+                                            "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened + "'\n"));
+    fs::permissions(dir + "/bin/xdg-open", fs::perms::owner_all);
+    return opened;
+}
+
+// The update notice of a v99.0.0.1 answer, once it shows message under the version.
+std::optional<UiSnapshot> WaitUpdateNotice(UserRoad& road, const std::string& message) {
+    return road.WaitFor("the update notice: " + message, [&](const UiSnapshot& s) {
+        const UiNode* text = s.byName("Static15");
+        return text && s.modal() && s.windowOf(*text) == s.modal() &&
+               Readable(text->text) == "A new version is available: v99.0.0.1\n" + message;
+    });
+}
+
+// The update notice, shown when a terminal answers the program's upgrade request: it shows the host the update
+// button opens and the whole download address before the user decides, and the button opens only an https one,
+// through the desktop's opener (a recorder here, in place of the user's browser); for any other it says why.
+// Closed with Esc and with its button.
 TEST(UserRoad, WinTheUpdateNoticeOpensOnlyAnHttpsAddressShownInFull) {
     TempDir dir;
-    const std::string opened = dir.path() + "/opened";
-    fs::create_directories(dir.path() + "/bin");
-    ASSERT_TRUE(velkaro::testkit::writeFile(dir.path() + "/bin/xdg-open",
-                                            "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened + "'\n"));
-    fs::permissions(dir.path() + "/bin/xdg-open", fs::perms::owner_all);
+    const std::string opened = RecordingOpener(dir.path());
     const std::string http = "http://127.0.0.9/velkaro/velkaro-7.0.0.1.pkg?channel=stable";
     ShareTerminal plain(dir.path() + "/plain", "127.0.0.2", {"--upgrade-location", http},
                         {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
@@ -1100,17 +1118,10 @@ TEST(UserRoad, WinTheUpdateNoticeOpensOnlyAnHttpsAddressShownInFull) {
     ASSERT_TRUE(secure.ok()) << secure.child().output();
     UserRoad road(Options(plain.Settings(), {"PATH=" + dir.path() + "/bin:/usr/bin:/bin"}));
     ASSERT_TRUE(road.Start()) << road.error();
-    const auto noticeOf = [&](const std::string& address) {
-        return road.WaitFor("the update notice", [&](const UiSnapshot& s) {
-            const UiNode* text = s.byName("Static15");
-            return text && s.modal() && s.windowOf(*text) == s.modal() &&
-                   Readable(text->text) == "A new version is available: v99.0.0.1\nIt is downloaded from " + address;
-        });
-    };
-
     ASSERT_NO_FATAL_FAILURE(Search(road, 1));
     ASSERT_NO_FATAL_FAILURE(ConnectWithPassword(road, kRoom, false));
-    auto notice = noticeOf(http);
+    // Not shown, since it opens nothing: why instead.
+    auto notice = WaitUpdateNotice(road, "This address is not opened: it is not an https address.");
     ASSERT_TRUE(notice);
     road.Screenshot("notice-http");
     road.Click(*notice->byName("Button17"));
@@ -1128,7 +1139,7 @@ TEST(UserRoad, WinTheUpdateNoticeOpensOnlyAnHttpsAddressShownInFull) {
 
     ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.3"));
     ASSERT_NO_FATAL_FAILURE(EnterPassword(road, kPassword));
-    notice = noticeOf(https);
+    notice = WaitUpdateNotice(road, "The update opens 127.0.0.9\nIt is downloaded from " + https);
     ASSERT_TRUE(notice);
     road.Screenshot("notice-https");
     road.Click(*notice->byName("Button17"));
@@ -1139,6 +1150,72 @@ TEST(UserRoad, WinTheUpdateNoticeOpensOnlyAnHttpsAddressShownInFull) {
     ASSERT_TRUE(cancel);
     road.Click(*cancel);
     ASSERT_TRUE(road.WaitGoneName("Button17"));
+    ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+}
+
+// Terminals that play attackers with their upgrade answer: an address that names a user before its host (read as
+// updates.example.com, opened as 127.0.0.9), one with a right-to-left override (shown reversed), and an answer
+// held back until long after the request. The first two raise a notice that shows neither address, says why the
+// button opens nothing and hands nothing to the desktop; the late answer raises no notice at all.
+TEST(UserRoad, WinTheUpdateNoticeRefusesAddressesThatReadAsAnotherAndLateAnswers) {
+    TempDir dir;
+    const std::string opened = RecordingOpener(dir.path());
+    const std::string password = std::string("VELKARO_DEMO_PASSWORD=") + kPassword;
+    ShareTerminal user(dir.path() + "/user", "127.0.0.2",
+                       {"--upgrade-location", "https://updates.example.com@127.0.0.9/velkaro-7.0.0.1.pkg"}, {password});
+    ASSERT_TRUE(user.ok()) << user.child().output();
+    const std::string ports =
+        std::to_string(user.discovery) + "," + std::to_string(user.https) + "," + std::to_string(user.control);
+    // "https://127.0.0.9/" and the override, then what shows as "velkaro/velkaro-7.0.0.1.pkg" read backwards.
+    ShareTerminal reversed(dir.path() + "/reversed", "127.0.0.3",
+                           {"--upgrade-location", "https://127.0.0.9/\xE2\x80\xAEgkp.1.0.0.7-oraklev/oraklev", "--ports",
+                            ports},
+                           {password});
+    ASSERT_TRUE(reversed.ok()) << reversed.child().output();
+    ShareTerminal late(dir.path() + "/late", "127.0.0.4",
+                       {"--upgrade-location", "https://127.0.0.9/velkaro-7.0.0.1.pkg", "--upgrade-delay-ms", "6000",
+                        "--ports", ports},
+                       {password});
+    ASSERT_TRUE(late.ok()) << late.child().output();
+    UserRoad road(Options(user.Settings(), {"PATH=" + dir.path() + "/bin:/usr/bin:/bin"}));
+    ASSERT_TRUE(road.Start()) << road.error();
+    const auto refuse = [&](const std::string& address, const std::string& why, const std::string& shot) {
+        ASSERT_NO_FATAL_FAILURE(TypeAddress(road, address));
+        ASSERT_NO_FATAL_FAILURE(EnterPassword(road, kPassword));
+        const auto notice = WaitUpdateNotice(road, why);
+        ASSERT_TRUE(notice);
+        road.Screenshot(shot);
+        road.Click(*notice->byName("Button17"));
+        ASSERT_TRUE(WaitUpdateNotice(road, why)) << "the notice still says why";
+        const auto cancel = road.WaitEnabledName("Button16");
+        ASSERT_TRUE(cancel);
+        road.Click(*cancel);
+        ASSERT_TRUE(road.WaitGoneName("Button17"));
+        ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+    };
+    ASSERT_NO_FATAL_FAILURE(refuse(
+        "127.0.0.2", "This address is not opened: it names a user before its host, which hides where it leads.",
+        "notice-user-before-host"));
+    ASSERT_NO_FATAL_FAILURE(refuse(
+        "127.0.0.3", "This address is not opened: it holds hidden characters that change how it reads.",
+        "notice-reversed"));
+    EXPECT_FALSE(fs::exists(opened)) << velkaro::testkit::readFile(opened);
+
+    // The late answer: the program asked when the connection stood, the terminal answers after the wait.
+    ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.4"));
+    ASSERT_NO_FATAL_FAILURE(EnterPassword(road, kPassword));
+    ASSERT_NO_FATAL_FAILURE(WaitPage(road, "connected"));
+    ASSERT_FALSE(late.child().WaitLine("late upgrade answer sent", velkaro::testkit::kRoadWaitMs).empty())
+        << late.child().output();
+    const std::string clientLog = road.supportDir() + "/log/keltoLog/kelto_sarvoclient_control.log";
+    EXPECT_TRUE(velkaro::testkit::eventually(
+        [&] { return velkaro::testkit::readFile(clientLog).find("after its request's wait") != std::string::npos; },
+        velkaro::testkit::kRoadWaitMs))
+        << clientLog;
+    const UiSnapshot after = road.Snapshot();
+    EXPECT_FALSE(Shows(after, "Button17")) << "a notice for the late answer\n" << after.dump();
+    road.Screenshot("late-answer-no-notice");
     ASSERT_NO_FATAL_FAILURE(Disconnect(road));
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }

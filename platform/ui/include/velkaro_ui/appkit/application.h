@@ -28,18 +28,23 @@ public:
     // Once, on the main thread, whatever ended the loop: terminate, the loop's own quit, SIGTERM, SIGINT or
     // SIGHUP from the system.
     virtual void applicationWillTerminate() {}
-    // The user clicked the program's icon (in the tray, where Linux shows it): the program shows its window
-    // again. hasVisibleWindows says whether one of its windows shows now.
+    // The user clicked the program's icon (in the tray, where Linux shows it), or started the program again
+    // (RunningApplication::activate): the program shows its window again. hasVisibleWindows says whether one of
+    // its windows shows now.
     virtual void applicationShouldHandleReopen(bool hasVisibleWindows) { (void)hasVisibleWindows; }
 };
 
 // A running program as the process table shows it. The name is the executable's file name and the
 // identifier its full path (a Linux program has no bundle); both are empty when the executable cannot be
 // read.
-struct RunningApplication {
+struct VELKARO_UI_API RunningApplication {
     int processIdentifier = 0;
     std::string localizedName;
     std::string bundleIdentifier;
+    // Asks that program (one of this layer's, running its main loop past launch) to show its windows again: its
+    // delegate's applicationShouldHandleReopen runs there, as for a click on its icon. False when it does not
+    // listen for that (another program, or one still launching or ended); never waits for it.
+    bool activate() const;
 };
 
 // The running application: its delegate, its main loop and its quit road.

@@ -35,7 +35,9 @@ struct AttributedString {
 class ButtonWidget;
 
 // A push button: it shows its image (the alternate image while pressed, when there is one) and its title
-// over it (the alternate title while pressed, when there is one).
+// over it (the alternate title while pressed, when there is one). Tab and Shift+Tab reach it (a click does not
+// give it the keyboard); while it has the keyboard it wears a plain ring and Space, Return or keypad Enter
+// click it. A key typed elsewhere never presses it.
 class VELKARO_UI_API Button : public View {
 public:
     explicit Button(const Rect& frame = {});
@@ -73,6 +75,13 @@ public:
     // Takes the pictures named by the "image" and "alternateImage" properties of the interface file.
     void awakeFromNib() override;
 
+    // The ring's colours: a dark outer line with a white one inside it, plain on light and on filled buttons.
+    static constexpr Color kFocusRingOuter{0, 60, 150};
+    static constexpr Color kFocusRingInner{255, 255, 255};
+
+protected:
+    void drawFocusRing() override;
+
 private:
     ButtonWidget* button() const;
 };
@@ -89,6 +98,9 @@ public:
     virtual void controlTextDidChange(TextField&) {}
     // Editing ended (Return, or the field lost the focus) after it began.
     virtual void controlTextDidEndEditing(TextField&) {}
+    // The formatter refused an edit the user made: the field beeps and keeps its text (put back only after this
+    // call, so the field's text is not to be read here).
+    virtual void controlDidFailToValidatePartialString(TextField&) {}
 };
 
 // Places a field's text: the field gives the cell its bounds for editing, selecting and drawing, and the

@@ -330,6 +330,8 @@ protected:
     Graphics* graphics();
     // Called when the view's size changed, before tracking areas and cursor rectangles are renewed.
     virtual void sizeDidChange() {}
+    // Drawn over what drawRect drew while the view's widget has the keyboard focus; the base draws nothing.
+    virtual void drawFocusRing() {}
 
 private:
     friend class ViewEvents;

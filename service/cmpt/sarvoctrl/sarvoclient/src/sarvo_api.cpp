@@ -1,11 +1,13 @@
 // The exported requests: checked on the caller's thread, copied whole into a message for the main thread. The
 // configuration calls are synchronous round trips; the hooks act on the caller's thread.
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "kelto_os_adapter.h"
+#include "qen_https.h"
 #include "sarvo_ctrl.h"
 #include "sarvo_internal.h"
 #include "sarvo_session.h"
@@ -19,22 +21,9 @@ constexpr uint32_t kMaxPort = 65535;
 constexpr uint32_t kDevTypeCount = 9;
 constexpr uint32_t kCipherFloor = 0x03000000u;
 constexpr uint32_t kNoMemory = 17;
-// Forward secrecy and AEAD first: ECDHE with AES-GCM and ChaCha20-Poly1305, for RSA and ECDSA certificates. The
-// static-RSA CBC suites stay behind them for terminals whose TLS stack offers nothing else.
-constexpr uint32_t kDefaultCiphers[] = {
-    0x0300C02Bu,  // ECDHE_ECDSA_WITH_AES_128_GCM_SHA256
-    0x0300C02Fu,  // ECDHE_RSA_WITH_AES_128_GCM_SHA256
-    0x0300C02Cu,  // ECDHE_ECDSA_WITH_AES_256_GCM_SHA384
-    0x0300C030u,  // ECDHE_RSA_WITH_AES_256_GCM_SHA384
-    0x0300CCA9u,  // ECDHE_ECDSA_WITH_CHACHA20_POLY1305_SHA256
-    0x0300CCA8u,  // ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256
-    0x03000035u,  // RSA_WITH_AES_256_CBC_SHA
-    0x0300002Fu,  // RSA_WITH_AES_128_CBC_SHA
-    0x0300003Cu,  // RSA_WITH_AES_128_CBC_SHA256
-    0x0300003Du,  // RSA_WITH_AES_256_CBC_SHA256
-};
 
-// The TLS cipher list of the HTTPS requests (changed only through the exported interface, before a connection).
+// The TLS cipher list a host set for the HTTPS requests; none: the HTTPS library's default order. Read and changed
+// on the main thread only (a host's change is posted there), so that a connect reads one list whole.
 uint32_t* g_cipherList = nullptr;
 uint32_t g_cipherCount = 0;
 
@@ -64,7 +53,9 @@ uint32_t CipherSet(const uint32_t* ids, uint32_t count) {
 
 uint32_t CipherAddOne(uint32_t id) {
     if (g_cipherCount == 0) {
-        uint32_t ret = CipherSet(kDefaultCiphers, sizeof(kDefaultCiphers) / sizeof(kDefaultCiphers[0]));
+        std::vector<uint32_t> defaults(QEN_HTTPS_GetDefaultCipherList(nullptr, 0));
+        QEN_HTTPS_GetDefaultCipherList(defaults.data(), static_cast<uint32_t>(defaults.size()));
+        uint32_t ret = CipherSet(defaults.data(), static_cast<uint32_t>(defaults.size()));
         if (ret != SARVO_OK) {
             SARVO_LOG_DATA(SARVO_LOG_ERR, "add sarvoC cipher list maloc failed!");
             return ret;
@@ -90,11 +81,20 @@ uint32_t CipherAddOne(uint32_t id) {
 SARVO_HID_RECV_FUNC SarvoGetHidRecv() { return g_hidRecv.load(); }
 
 uint32_t SarvoCipherListGet(uint32_t* out, uint32_t max) {
-    const uint32_t* list = g_cipherCount != 0 ? g_cipherList : kDefaultCiphers;
-    uint32_t count = g_cipherCount != 0 ? g_cipherCount : sizeof(kDefaultCiphers) / sizeof(kDefaultCiphers[0]);
-    if (count > max) count = max;
-    if (out != nullptr && count != 0) std::memcpy(out, list, sizeof(uint32_t) * count);
+    if (g_cipherCount == 0) return std::min(QEN_HTTPS_GetDefaultCipherList(out, max), max);
+    uint32_t count = std::min(g_cipherCount, max);
+    if (out != nullptr && count != 0) std::memcpy(out, g_cipherList, sizeof(uint32_t) * count);
     return count;
+}
+
+void SarvoCipherListChange(const tagSARVO_S_CIPHER_LIST& list) {
+    uint32_t ret = SARVO_OK;
+    if (list.isAdd == 0) {
+        ret = CipherSet(list.aCipherList, list.uiSize);
+    } else {
+        for (uint32_t i = 0; i < list.uiSize && ret == SARVO_OK; ++i) ret = CipherAddOne(list.aCipherList[i]);
+    }
+    if (ret != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "cipher list not changed whole: %u", ret);
 }
 
 void SarvoCipherListFree() {
@@ -347,12 +347,8 @@ SARVO_API uint32_t kelto_sarvo_client_set_cipher(const tagSARVO_S_CIPHER_LIST* l
             return SARVO_ERR_INVALID_PARAM;
         }
     }
-    if (list->isAdd == 0) return CipherSet(list->aCipherList, list->uiSize);
-    for (uint32_t i = 0; i < list->uiSize; ++i) {
-        uint32_t ret = CipherAddOne(list->aCipherList[i]);
-        if (ret != SARVO_OK) return ret;
-    }
-    return SARVO_OK;
+    // Changed on the main thread, which reads the list for every connect, behind the host's earlier requests.
+    return PostRecord(SARVO_E_MSG_SET_CIPHER, list);
 }
 
 SARVO_API uint32_t kelto_sarvo_client_register_usb_callback(const tagSARVO_S_USB_WRITE_CALLBACK* cb) {

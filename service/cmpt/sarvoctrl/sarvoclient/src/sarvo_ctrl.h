@@ -242,7 +242,12 @@ bool SarvoStopGiveUp(uint32_t serial);
 // A request whose answer only then counts goes out (true, before its send) or could not be sent (false): the
 // sending token (30002, answered by 31002) and the upgrade information (30000, answered by 31000).
 void SarvoCtrlExpectToken(bool on);
+// The upgrade information counts only within its request's wait (SarvoCtrlUpgradeWaitMs from the request on): a
+// later one is dropped as one nobody asked for.
 void SarvoCtrlExpectUpgrade(bool on);
+uint32_t SarvoCtrlUpgradeWaitMs();
+// For tests (5,000 ms).
+void SarvoCtrlSetUpgradeWaitMs(uint32_t ms);
 // The receiver of the terminal's input through the dongle, when registered.
 SARVO_HID_RECV_FUNC SarvoGetHidRecv();
 

@@ -1,6 +1,7 @@
 // The terminal's control messages: the frames of one received buffer read in order and the action of each id.
 // Runs on the control receive thread; actions that end the connection post message 46 and never close it here.
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 
@@ -32,7 +33,14 @@ std::atomic<SarvoShareAsk> g_shareAsk{SarvoShareAsk::None};
 // Requests of this client whose one answer is awaited: the sending token (30002) and the upgrade information
 // (30000). An answer nobody asked for is dropped.
 std::atomic<bool> g_tokenAsked{false};
-std::atomic<bool> g_upgradeAsked{false};
+// Until when (the steady clock, in ms) the upgrade information is awaited; 0 while it is not.
+std::atomic<int64_t> g_upgradeDeadline{0};
+std::atomic<uint32_t> g_upgradeWaitMs{5000};
+
+int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 // Kinds of unasked messages logged already (one line each until this client asks again).
 std::atomic<uint32_t> g_unaskedLogged{0};
 // The user's stop whose answer (21007) is awaited (its number, 0 for none), and the answers still owed by stops the
@@ -48,6 +56,7 @@ enum Unasked : uint32_t {
     kUnaskedToken = 1u << 3,
     kUnaskedUpgrade = 1u << 4,
     kUnaskedStopSend = 1u << 5,
+    kUnaskedStopShare = 1u << 6,
 };
 
 // The terminal ended the share it showed: a share the user asks for meanwhile is a new one and stays.
@@ -243,9 +252,14 @@ Outcome Act(const SarvoTermFrame& f, uint16_t id) {
                 o.heartbeat = false;
                 break;
             }
-            // Shown to the user only as the answer to this client's request (30000), once.
-            if (!g_upgradeAsked.exchange(false)) {
+            // Shown to the user only as the answer to this client's request (30000), once, within its wait.
+            const int64_t deadline = g_upgradeDeadline.exchange(0);
+            if (deadline == 0) {
                 DropUnasked(kUnaskedUpgrade, id, "upgrade information nobody asked for");
+                break;
+            }
+            if (SteadyMs() >= deadline) {
+                DropUnasked(kUnaskedUpgrade, id, "upgrade information after its request's wait");
                 break;
             }
             SARVO_LOG_CTRL(SARVO_LOG_INF, "GetDataLen: %u, VersionSize: %zu", f.dataLen,
@@ -267,12 +281,18 @@ Outcome Act(const SarvoTermFrame& f, uint16_t id) {
             }
             SarvoClientNotifyRsqReqDataToken(f.param1);
             break;
-        case SRV2CLT_STOP_SHARE:
+        case SRV2CLT_STOP_SHARE: {
             // The share ends here; the answer to a stop the user asked for may still follow, and ends nothing.
+            // While nothing is shared (none asked for, none sent, no stop awaited) it is a stop of nothing: an idle
+            // encoder may close, and nothing is reported.
+            const bool shared = g_shareAsk.load() != SarvoShareAsk::None || g_stopAwaited.load() != 0 ||
+                                SarvoCtrlGetStatus() == SARVO_STATUS_SEND;
+            if (!shared) DropUnasked(kUnaskedStopShare, id, "a stop of the share while nothing is shared");
             if (g_stopAwaited.exchange(0) != 0) ++g_stopOwed;
             EndRunningShare();
-            MsgProcCloseEncoder();
+            MsgProcCloseEncoder(shared);
             break;
+        }
         case SRV2CLT_DEBUG_CMD: {
             SARVO_LOG_CTRL(SARVO_LOG_INF, "[tcp]clt<-srv:%u, SARVO_TCP_SRV2CLT_SEND_DEBUG_CMD_IND, len=%u.", id,
                            f.dataLen);
@@ -344,7 +364,7 @@ void SarvoCtrlResetFlags() {
     g_inputDropLogged = kInputTaken;
     g_shareAsk = SarvoShareAsk::None;
     g_tokenAsked = false;
-    g_upgradeAsked = false;
+    g_upgradeDeadline = 0;
     g_unaskedLogged = 0;
     g_stopAwaited = 0;
     g_stopOwed = 0;
@@ -391,8 +411,10 @@ void SarvoCtrlExpectToken(bool on) {
 
 void SarvoCtrlExpectUpgrade(bool on) {
     if (on) g_unaskedLogged &= ~static_cast<uint32_t>(kUnaskedUpgrade);
-    g_upgradeAsked = on;
+    g_upgradeDeadline = on ? SteadyMs() + g_upgradeWaitMs.load() : 0;
 }
+uint32_t SarvoCtrlUpgradeWaitMs() { return g_upgradeWaitMs.load(); }
+void SarvoCtrlSetUpgradeWaitMs(uint32_t ms) { g_upgradeWaitMs = ms; }
 void SarvoCtrlSetRemoteSupport(bool on) { g_remoteSupport = on; }
 void SarvoCtrlClearCapsReceived() {
     std::lock_guard<std::mutex> lock(g_capsMutex);

@@ -17,8 +17,6 @@ std::atomic<uint32_t> CHttpsClient::m_ulModule{0};
 
 namespace {
 
-// TLS 1.2 (and 1.3, which the library allows with it) only: nothing older is offered to a terminal.
-constexpr uint32_t kTlsMask = 16;
 constexpr uint32_t kHandshakeTimeoutS = 9;
 constexpr uint32_t kSessionTimeout = 300;
 constexpr uint32_t kConnectPollMs = 10;
@@ -272,6 +270,12 @@ uint32_t CHttpsClient::GetHeader(const char* name, uint32_t index, char* value, 
     return QEN_HTTP_ClientGetHeader(m_hHttpHandle.load(), name, index, value, size);
 }
 
+bool CHttpsClient::StatusRefused() const {
+    if (UsbMode()) return false;
+    const uint32_t status = httpStatus_.load();
+    return status < 200 || status > 299;
+}
+
 int32_t CHttpsClient::Recv(uint8_t* buffer, uint32_t size) {
     uint32_t received = receivedLength_.load();
     if (buffer == nullptr || recvBuffer_ == nullptr || received == 0) return -1;
@@ -374,10 +378,10 @@ uint32_t CHttpsClient::CreatCtlHandleForNet(uint8_t verify, const char* caFile) 
         SARVO_LOG_DATA(SARVO_LOG_ERR, "Call QEN_HTTPS_CreateCtlPara return failed!ulRet = 0x%x\n", ret);
         return ret;
     }
-    const char* step = "QEN_HTTPS_SetSslVersion";
-    ret = QEN_HTTPS_SetSslVersion(set, kTlsMask);
+    // The TLS versions are the HTTPS library's: 1.2 and later, nothing older offered to a terminal.
+    const char* step = "QEN_HTTPS_SetTrustCaFile";
     bool caVerify = verify == 1 && caFile != nullptr;
-    if (ret == SARVO_OK && caVerify) {
+    if (caVerify) {
         step = "QEN_HTTPS_SetTrustCaFile";
         ret = QEN_HTTPS_SetTrustCaFile(set, caFile, QEN_HTTPS_FILE_PEM);
     }
@@ -550,6 +554,11 @@ uint32_t CHttpsClient::GetBodyForNet() {
         return SARVO_ERR;
     }
     httpStatus_ = status;
+    // The peer refused or failed the request: its body may say why (the access server's lock time), but it is no
+    // answer to the request (StatusRefused).
+    if (status < 200 || status > 299) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "the peer answered with status %u: the request failed", status);
+    }
     std::memset(recvBuffer_, 0, kRecvBufferSize + 1);
     uint32_t length = 0;
     uint32_t ret = QEN_HTTP_ClientGetBody(m_hHttpHandle.load(), recvBuffer_, kRecvBufferSize, &length);
@@ -631,12 +640,19 @@ void CHttpsClient::HttpCallbackForNet(uint32_t handle, int state) {
             Raise(HTTP_EVENT_RECEIVE, handle, state);
             endFlag_ = 1;
             break;
-        case QEN_HTTP_PROCESS_FAIL: {
-            SARVO_LOG_DATA(SARVO_LOG_ERR, "Call HttpCallback return state = %d\n", state);
+        case QEN_HTTP_PROCESS_FAIL:
+        case QEN_HTTP_AUTHEN_UNAUTHOR:
+        case QEN_HTTP_AUTHEN_PROXYUNAUTHOR: {
+            // An answer the library refused (its status line or framing), or a 401 or 407 it gave up on: the
+            // request fails now, and its waiter hears it as an answer without a body.
             uint32_t status = 0;
             if (QEN_HTTP_ClientGetStatusLine(handle, nullptr, 0, &status, nullptr, 0) == SARVO_OK) {
                 httpStatus_ = status;
             }
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "Call HttpCallback return state = %d, status %u: the request failed\n",
+                           state, status);
+            receivedLength_ = 0;
+            Raise(HTTP_EVENT_RECEIVE, handle, state);
             endFlag_ = 1;
             break;
         }

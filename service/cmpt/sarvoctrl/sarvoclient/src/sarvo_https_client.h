@@ -75,6 +75,9 @@ public:
     uint32_t GetLastHttpStatus() const { return lastState_.load(); }
     uint32_t GetHttpHandle() const { return m_hHttpHandle.load(); }
     uint32_t GetReturnCode() const { return httpStatus_.load(); }
+    // True when the last response's status is outside 2xx (never over the dongle, whose reports carry none): the
+    // request failed, whatever its body holds.
+    bool StatusRefused() const;
     void InitReturnCode() { httpStatus_ = 0; }
     uint32_t GetEndFlag() const { return endFlag_.load(); }
     void SetEndFlag(uint32_t flag) { endFlag_ = flag; }

@@ -141,6 +141,8 @@ enum SarvoMsgId : uint32_t {
     SARVO_E_MSG_SET_PROXY = 58,
     // The bound of the user's stop ran out (param1: the stop's number); posted by the stop's timer.
     SARVO_E_MSG_STOP_SHARE_UNANSWERED = 59,
+    // A host's change of the TLS cipher list (a tagSARVO_S_CIPHER_LIST, checked by the caller).
+    SARVO_E_MSG_SET_CIPHER = 60,
 };
 
 constexpr uint32_t SARVO_MSG_HEAD_LEN = 60;
@@ -265,9 +267,14 @@ void SarvoBuildSearchPacket(uint8_t packet[SARVO_SEARCH_REQ_LEN]);
 bool SarvoParseSearchAnswer(const uint8_t* data, size_t len, const tagSARVO_S_IP_ADDR* sender, uint32_t searchId,
                             tagSARVO_S_SEARCHDEV_NOTIFY* out);
 
-// ---- Cipher list of the HTTPS requests ----
-// Copies the current list (the default one when none is set) into out (at most max entries); the count.
+// ---- Cipher list of the HTTPS requests (main thread) ----
+// Copies the current list (the HTTPS library's default order when none is set) into out (at most max entries);
+// the count.
 uint32_t SarvoCipherListGet(uint32_t* out, uint32_t max);
+// Message 60: replaces the list (isAdd 0) or adds each entry not there yet (isAdd 1, starting from the default
+// order when none is set); a failure is logged.
+void SarvoCipherListChange(const tagSARVO_S_CIPHER_LIST& list);
+// Once the main thread has ended.
 void SarvoCipherListFree();
 
 #endif

@@ -290,6 +290,13 @@ void SarvoClientProcessAppMsg(tagMSG_S_Block* block, const SarvoMsgHead& head, c
             break;
         }
         case SARVO_E_MSG_SEND_ENC_PARAMS: SendEncParamsToTerminal(SARVO_ENC_PARAMS_REALTIME, head.param1); break;
+        case SARVO_E_MSG_SET_CIPHER: {
+            tagSARVO_S_CIPHER_LIST list{};
+            if (data == nullptr || head.dataLen < sizeof(list)) break;
+            std::memcpy(&list, data, sizeof(list));
+            SarvoCipherListChange(list);
+            break;
+        }
         case SARVO_E_MSG_REG_USB_CALLBACK:
         case SARVO_E_MSG_SHARING_PPT:
         case SARVO_E_MSG_HTTP_DETECT_NOTIFY:

@@ -1,6 +1,7 @@
 // Address resolution of a terminal given as a number or a name: at once for numeric addresses, through the system's
 // look-up, or through the asynchronous DNS resolver whose answers land in one shared result record.
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <netdb.h>
 #include <sys/socket.h>
 
@@ -34,18 +35,52 @@ std::string Loggable(const char* name) {
     return text.find_first_of(".:") == std::string::npos ? std::string(text.size(), '*') : text;
 }
 
+// Whether b (network order) is the directed broadcast of a network this computer is on, as its interfaces'
+// addresses and netmasks give it (a /31 or /32 network has none).
+bool LocalDirectedBroadcast(const uint8_t* b) {
+    uint32_t address = 0;
+    std::memcpy(&address, b, 4);
+    address = ntohl(address);
+    ifaddrs* all = nullptr;
+    if (getifaddrs(&all) != 0) return false;
+    bool found = false;
+    for (const ifaddrs* i = all; i != nullptr && !found; i = i->ifa_next) {
+        if (i->ifa_addr == nullptr || i->ifa_netmask == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
+        const uint32_t own = ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr);
+        const uint32_t mask = ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr);
+        if (mask >= 0xFFFFFFFEu) continue;
+        found = address == ((own & mask) | ~mask);
+    }
+    freeifaddrs(all);
+    return found;
+}
+
 const char* NotUnicast4(const uint8_t* b) {
     if (b[0] == 0) return b[1] == 0 && b[2] == 0 && b[3] == 0 ? "the unspecified address" : "an address of no host";
     if (b[0] == 255 && b[1] == 255 && b[2] == 255 && b[3] == 255) return "the broadcast address";
     if (b[0] >= 224 && b[0] <= 239) return "a multicast address";
     if (b[0] >= 240) return "a reserved address";
+    if (LocalDirectedBroadcast(b)) return "the broadcast address of a network of this computer";
+    return nullptr;
+}
+
+// The IPv4 address an IPv6 one stands for, or null: v4-mapped (::ffff:a.b.c.d), v4-translated
+// (::ffff:0:a.b.c.d), v4-compatible (::a.b.c.d) and the well-known NAT64 prefix (64:ff9b::a.b.c.d).
+const uint8_t* EmbeddedIpv4(const in6_addr& a) {
+    const uint8_t* b = a.s6_addr;
+    static const uint8_t kTranslated[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0};
+    static const uint8_t kNat64[12] = {0, 0x64, 0xFF, 0x9B, 0, 0, 0, 0, 0, 0, 0, 0};
+    if (IN6_IS_ADDR_V4MAPPED(&a) || IN6_IS_ADDR_V4COMPAT(&a) || std::memcmp(b, kTranslated, 12) == 0 ||
+        std::memcmp(b, kNat64, 12) == 0) {
+        return b + 12;
+    }
     return nullptr;
 }
 
 const char* NotUnicast6(const in6_addr& a) {
-    if (IN6_IS_ADDR_V4MAPPED(&a)) return NotUnicast4(&a.s6_addr[12]);
     if (IN6_IS_ADDR_UNSPECIFIED(&a)) return "the unspecified address";
     if (IN6_IS_ADDR_MULTICAST(&a)) return "a multicast address";
+    if (const uint8_t* v4 = EmbeddedIpv4(a); v4 != nullptr) return NotUnicast4(v4);
     return nullptr;
 }
 

@@ -650,6 +650,11 @@ int OnHttpsReceive(uint32_t handle, void* userData, int state) {
         FailAwaitedAnswer(SARVO_ERR);
         return 0;
     }
+    // A status outside 2xx (logged with it by the client): the body answers nothing.
+    if (s.pDataHttpsClient->StatusRefused()) {
+        FailAwaitedAnswer(SARVO_ERR);
+        return 0;
+    }
     // Zeroed, with a zero after the longest body, so that every search ends inside.
     char answer[kAnswerSize + 1] = {};
     int32_t n = s.pDataHttpsClient->Recv(reinterpret_cast<uint8_t*>(answer), kAnswerSize);

@@ -37,7 +37,8 @@ constexpr uint32_t SARVO_ERR_DNS_FAILED = 27;
 constexpr uint32_t SARVO_ERR_DNS_TIMEOUT = 28;
 constexpr uint32_t SARVO_ERR_DNS_PENDING = 3001;
 // The terminal's address (typed, decoded from a code or handed out by the access server) is not a unicast
-// address: a broadcast, multicast, unspecified or reserved one, or no address at all.
+// address: a broadcast (also of a network of this computer), multicast, unspecified or reserved one, in any IPv6
+// form that carries IPv4, or no address at all.
 constexpr uint32_t SARVO_ERR_NOT_UNICAST = 31;
 
 // Why the address cannot be a terminal's ("a multicast address", ...), or null for a unicast address.

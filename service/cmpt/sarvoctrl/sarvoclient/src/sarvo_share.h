@@ -75,8 +75,9 @@ void MsgProcSendIFrameReq();
 void MsgProcFlowCtrl(uint32_t rate);
 void MsgProcChangeFrameCode(uint32_t frameRate, uint32_t rate);
 void MsgProcChangeMTU(uint32_t mtu);
-// 31003: the terminal closed the encoder (closed here too in connect-but-not-send mode; frame number 0).
-void MsgProcCloseEncoder();
+// 31003: the terminal closed the encoder (closed here too in connect-but-not-send mode; frame number 0). With shared,
+// the share ends (status 4, event 8 with 1); without, nothing was shared and nothing is reported.
+void MsgProcCloseEncoder(bool shared);
 // 21010 with an error, the terminal's refusal of the share request: in connect-but-not-send mode the encoder opened
 // for the request closes (frame number 0).
 void MsgProcShareRefused();

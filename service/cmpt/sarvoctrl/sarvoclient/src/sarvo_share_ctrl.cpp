@@ -205,7 +205,7 @@ void MsgProcChangeMTU(uint32_t mtu) {
     if (ret != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "SarvoCM_MTUControl fail: %u", ret);
 }
 
-void MsgProcCloseEncoder() {
+void MsgProcCloseEncoder(bool shared) {
     SARVO_LOG_CTRL(SARVO_LOG_INF, "the current connect status: %u[1:connecting; 5:send]", SarvoCtrlGetStatus());
     const std::optional<SarvoGlobalCfg> cfgCopy = SarvoConfigCopy();
     const SarvoGlobalCfg* cfg = cfgCopy ? &*cfgCopy : nullptr;
@@ -218,6 +218,7 @@ void MsgProcCloseEncoder() {
         MediaCloseEncoder();
         SarvoShareClearFrameNo();
     }
+    if (!shared) return;
     SarvoCtrlSetStatus(SARVO_STATUS_CONNECT);
     SarvoClientNotifyDevStopSendData(1);
 }

@@ -1,15 +1,18 @@
 // The trust rule of TLS peers and the pin file: one line per peer, "<key> <64 hex digits>", rewritten whole
-// through a temporary file so that a crash never leaves half a file.
+// through a temporary file so that a crash never leaves half a file. Client processes of one user share the file:
+// each change is made under a lock that holds across processes.
 #include "sarvo_trust.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -239,14 +242,43 @@ const Pin* FindPin(const std::vector<Pin>& pins, const std::string& peer) {
     return found;
 }
 
+// The lock every process takes before it reads the store to change it: an advisory lock on a file of its own
+// beside the store, held until the object goes. The store itself is replaced by rename, so it cannot carry the
+// lock. Not held when that file cannot be made (a folder without write access): the store is then only read.
+class StoreLock {
+public:
+    explicit StoreLock(const std::string& path) {
+        const std::string name = path + ".lock";
+        // Not through a link, and never blocking on whatever else stands there (a pipe).
+        fd_ = open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd_ < 0) return;
+        struct stat st {};
+        if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return;
+        int ret;
+        do {
+            ret = flock(fd_, LOCK_EX);
+        } while (ret != 0 && errno == EINTR);
+        held_ = ret == 0;
+    }
+    ~StoreLock() {
+        if (fd_ >= 0) close(fd_);
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+    bool held() const { return held_; }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+// Writes the whole store through a temporary file of this writer's own (a unique name beside it), then renames it
+// over the store: a reader finds the old file or the new one, never half of one. The caller holds the lock.
 bool WritePins(const std::string& path, const std::vector<Pin>& pins) {
-    if (!MakeParents(path)) return false;
-    std::string tmp = path + ".tmp";
     std::string text;
     for (const Pin& pin : pins) text += pin.key + ' ' + pin.fingerprint + '\n';
-    // Made anew as a file of this process: whatever else stands there (a link, a pipe) is not written through.
-    if (unlink(tmp.c_str()) != 0 && errno != ENOENT) return false;
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    std::string tmp = path + ".tmp.XXXXXX";
+    int fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = true;
     for (size_t done = 0; ok && done < text.size();) {
@@ -256,11 +288,9 @@ bool WritePins(const std::string& path, const std::vector<Pin>& pins) {
         if (ok) done += static_cast<size_t>(n);
     }
     ok = close(fd) == 0 && ok;
-    if (!ok) {
-        unlink(tmp.c_str());
-        return false;
-    }
-    return std::rename(tmp.c_str(), path.c_str()) == 0;
+    if (ok && std::rename(tmp.c_str(), path.c_str()) == 0) return true;
+    unlink(tmp.c_str());
+    return false;
 }
 
 }  // namespace
@@ -331,6 +361,10 @@ uint32_t SarvoTrustCheckPeer(const std::string& peer, const uint8_t sha256[32]) 
         SARVO_LOG_DATA(SARVO_LOG_ERR, "peer %s refused: no support folder for the certificate pins", peer.c_str());
         return SARVO_ERR;
     }
+    // Read and changed under the store's lock, so that a pin another process writes meanwhile is neither lost nor
+    // taken for a first use here.
+    MakeParents(path);
+    StoreLock storeLock(path);
     std::vector<Pin> pins;
     size_t badLine = 0;
     const char* why = "";
@@ -351,9 +385,9 @@ uint32_t SarvoTrustCheckPeer(const std::string& peer, const uint8_t sha256[32]) 
     const Pin* found = FindPin(pins, peer);
     if (found == nullptr) {
         pins.push_back(Pin{peer, fingerprint});
-        if (!WritePins(path, pins)) {
-            SARVO_LOG_DATA(SARVO_LOG_ERR, "peer %s refused: pin file %s cannot be written", peer.c_str(),
-                           path.c_str());
+        if (!storeLock.held() || !WritePins(path, pins)) {
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "peer %s refused: pin file %s cannot be %s", peer.c_str(), path.c_str(),
+                           storeLock.held() ? "written" : "locked");
             return SARVO_ERR;
         }
         SARVO_LOG_DATA(SARVO_LOG_WAR, "peer %s certificate pinned on first use, sha256 %s", peer.c_str(),

@@ -409,7 +409,9 @@ void OnSessionAnswer(Conn& c, uint64_t token, const char* body) {
     WebCtrlManage& m = M();
     char header[kAnswerLen] = {};
     CHttpsClient* client = c.client.load();
-    uint32_t got = client != nullptr ? client->GetHeader("Set-Cookie", 0, header, sizeof header) : SARVO_ERR;
+    // A refused status gives no session, not even by its cookie.
+    const bool refused = client == nullptr || client->StatusRefused();
+    uint32_t got = !refused ? client->GetHeader("Set-Cookie", 0, header, sizeof header) : SARVO_ERR;
     if (got != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "get ssd header failed: 0x%x", got);
     SarvoWebSession session;
     WebParseSessionAnswer(got == SARVO_OK ? header : nullptr, body, &session);
@@ -1118,9 +1120,11 @@ SARVO_API int OnWebHTTPSReceive(uint32_t handle, void* userData, int state) {
         kind = kKindNone;
     }
     int result = 0;
-    bool unreadable = n < 1 || static_cast<uint32_t>(n) >= kAnswerLen;
+    // A status outside 2xx answers nothing, whatever its body holds.
+    bool unreadable = n < 1 || static_cast<uint32_t>(n) >= kAnswerLen || client->StatusRefused();
     if (kind == kKindSession) {
-        // The session id may come in the cookie alone: an empty or unreadable body is read as none.
+        // The session id may come in the cookie alone (unless the status refused the request): an empty or
+        // unreadable body is read as none.
         if (unreadable) buffer[0] = '\0';
         OnSessionAnswer(*c, pending, buffer);
     } else if (unreadable) {

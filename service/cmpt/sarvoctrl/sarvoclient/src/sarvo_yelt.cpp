@@ -793,8 +793,10 @@ int OnLookupReceive(uint32_t, void*, int state) {
     int32_t n = client->Recv(reinterpret_cast<uint8_t*>(buf), CHttpsClient::kRecvBufferSize);
     g_lookup.answered = 1;
     if (n < 1) {
+        // No body, or one longer than an answer can be (refused whole, never read in part): nothing to take.
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "Receive the wrong response");
         g_lookup.result = tagSARVO_S_SEARCH_PROJECTON_CODE_RESULT{};
+        g_lookup.refused = SARVO_ERR;
     } else {
         g_lookup.refused = SarvoParseProjectionCodeAnswer(buf, &g_lookup.result);
     }
@@ -952,6 +954,11 @@ uint32_t SearchProjectionCode(CHttpsClient* client, bool usb, const tagSEARCH_PR
                 result = 3;
             } else if (g_lookup.result.uiResultCode == kResultLocked) {
                 result = 14;
+            } else if (g_lookup.result.acTermIpAddress[0] == '\0') {
+                // Found, yet naming no terminal: nothing to connect to is no success.
+                SARVO_LOG_CTRL(SARVO_LOG_ERR, "the access server's answer names no terminal address");
+                kelto_memset_s(&g_lookup.result, sizeof(g_lookup.result), 0, sizeof(g_lookup.result));
+                result = SARVO_ERR_NOT_UNICAST;
             }
         }
     }

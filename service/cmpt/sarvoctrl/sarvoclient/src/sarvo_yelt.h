@@ -58,9 +58,11 @@ uint32_t SarvoParseProjectionCodeAnswer(const char* answer, tagSARVO_S_SEARCH_PR
 // Creates and initialises the normal HTTPS client of the look-up (the control part's set-up): 0 or 1.
 uint32_t SarvoYeltLookupInit();
 void SarvoYeltLookupUninit();
-// Message 47: event 19 with the result (0, 1 not reachable or send failure, 2 an answer refused, 3 unauthorised,
-// 31 an IPAddress that is no unicast address, 14 locked, 26 no answer within 5 s, 8 the request could not be set, or the HTTP status) and the record (none
-// when the server could not be reached). The projection code never reaches a log.
+// Message 47: event 19 with the result (0 with the terminal's address, 1 not reachable or send failure, 2 an answer
+// refused: a value that does not fit its field, no body, or a body longer than an answer can be, 3 unauthorised, 31
+// an IPAddress that is empty, missing or no unicast address, 14 locked, 26 no answer within 5 s, 8 the request could
+// not be set, or the HTTP status) and the record (none when the server could not be reached). The projection code
+// never reaches a log.
 uint32_t SarvoClientSearchProjectionCode(const tagSEARCH_PROJECTION_CODE_PARAM* param);
 // Percent-encodes a query value (unreserved characters stay): false when it does not fit outSize with its zero.
 bool SarvoPercentEncode(const char* text, char* out, size_t outSize);

@@ -103,10 +103,8 @@ int64_t SetUpTls(const Json::Value* tls)
     if (ciphers.size() > kMaxCiphers) {
         return fail(static_cast<uint32_t>(kTooLong));
     }
-    result = QEN_HTTPS_SetSslVersion(g_ctlPara, 24);
-    if (result == 0) {
-        result = QEN_HTTPS_SetVerifyMode(g_ctlPara, mode);
-    }
+    // The TLS versions, and the cipher order unless the command gives its own, are the library's.
+    result = QEN_HTTPS_SetVerifyMode(g_ctlPara, mode);
     if (result == 0 && !ciphers.empty()) {
         result = QEN_HTTPS_SetCipherList(g_ctlPara, ciphers.data(), static_cast<uint32_t>(ciphers.size()));
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The input filters of text fields. Each decides an edit from the whole text it would produce; lengths
 // are counted in UTF-16 code units, as the fields count them.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +21,17 @@ public:
 
 protected:
     int32_t maxLength_ = -1;
+};
+
+// Accepts a text of at most maxBytes bytes of UTF-8: what a fixed field of a request to the terminal holds.
+class TextByteLimitFormatter : public appkit::Formatter {
+public:
+    explicit TextByteLimitFormatter(std::size_t maxBytes) : maxBytes_(maxBytes) {}
+    std::size_t maxBytes() const { return maxBytes_; }
+    bool isPartialStringValid(const std::string& partial) const override { return partial.size() <= maxBytes_; }
+
+private:
+    std::size_t maxBytes_;
 };
 
 // Accepts the empty text and decimal digits only (no sign, no blank), within the length limit.

@@ -1,6 +1,7 @@
 #include "View/Alert/AConnectAlert.h"
 
 #include "Common/CommonUIKIT/CKHoverButton.h"
+#include "Common/Util/InputFormatters.h"
 #include "Manager/LumoraLogger.h"
 #include "Model/SecureText.h"
 #include "Model/StateManager.h"
@@ -104,7 +105,10 @@ void AConnectAlert::windowDidLoad() {
     setHidden(connectYeltLabel_, true);
     setHidden(connectYeltCodeTextView_, true);
     if (connectYeltCodeTextView_) connectYeltCodeTextView_->setDelegate(this);
-    if (secureTextFieldView_ && secureTextFieldView_->messageLabel()) secureTextFieldView_->messageLabel()->setDelegate(this);
+    if (appkit::TextField* password = secureTextFieldView_ ? secureTextFieldView_->messageLabel() : nullptr) {
+        password->setDelegate(this);
+        password->setFormatter(std::make_shared<TextByteLimitFormatter>(kPasswordMaxBytes));
+    }
     // A title of its own for window lists and title bars; the error and nameless looks change it.
     w->setTitle(title_.empty() ? LocalizedString("VELKARO_ST_ACONNECTAUTH_TITLE_AUTO") : title_);
     updateOkButton();
@@ -147,6 +151,14 @@ void AConnectAlert::controlTextDidBeginEditing(appkit::TextField& field) {
 
 void AConnectAlert::controlTextDidEndEditing(appkit::TextField& field) {
     if (secureTextFieldView_ && &field == secureTextFieldView_->messageLabel()) secureTextFieldView_->setOnEdit(false);
+}
+
+void AConnectAlert::controlDidFailToValidatePartialString(appkit::TextField& field) {
+    if (!secureTextFieldView_ || &field != secureTextFieldView_->messageLabel()) return;
+    // Told at once: a password the terminal cannot take would only fail later.
+    VKLog("The typed password would be longer than %zu bytes: refused", kPasswordMaxBytes);
+    setTextAndTip(connectInfoLabel_, LocalizedString("VELKARO_ST_CONNECT_INFO_PASSWORD_TOO_LONG"));
+    if (connectInfoImage_) connectInfoImage_->setImage(appkit::Image::Named("Failure-Tips"));
 }
 
 bool AConnectAlert::keyDown(const appkit::KeyEvent& e) {

@@ -2,6 +2,7 @@
 // The entry alert: asks for the terminal's password, or in its projection-code look for the code. It is
 // shown without a modal run; Return, keypad Enter and Escape reach it through a key monitor that only
 // looks at its own window. The password is never logged, and the field is wiped when the alert closes.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -36,6 +37,10 @@ enum : int32_t {
 
 class AConnectAlert : public AlertWindowController, public appkit::TextFieldDelegate {
 public:
+    // The most the terminal takes of a password, in bytes of UTF-8: the field takes no more, and an edit that
+    // would go beyond (a long paste) is refused and said on the information line.
+    static constexpr std::size_t kPasswordMaxBytes = 64;
+
     // Keeps a copy of the terminal (null: an empty one).
     static std::shared_ptr<AConnectAlert> authWithTerminal(const std::shared_ptr<VKTerminal>& terminal);
     AConnectAlert() : AlertWindowController("AConnectAlert") {}
@@ -83,6 +88,7 @@ public:
     void controlTextDidChange(appkit::TextField& field) override;
     void controlTextDidBeginEditing(appkit::TextField& field) override;
     void controlTextDidEndEditing(appkit::TextField& field) override;
+    void controlDidFailToValidatePartialString(appkit::TextField& field) override;
 
 protected:
     void windowDidLoad() override;

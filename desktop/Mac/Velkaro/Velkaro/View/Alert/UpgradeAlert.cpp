@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QString>
-#include <QUrl>
 
 #include "Common/CommonUIKIT/CKHoverButton.h"
 #include "Manager/LumoraLogger.h"
@@ -11,6 +10,7 @@
 #include "velkaro_ui/appkit/choice.h"
 #include "velkaro_ui/appkit/strings.h"
 #include "velkaro_ui/appkit/workspace.h"
+#include "velkaro_ui/desktop.h"
 
 using appkit::LocalizedString;
 
@@ -30,10 +30,23 @@ std::string Breakable(const std::string& text) {
 }
 }  // namespace
 
-bool IsHttpsDownloadAddress(const std::string& url) {
-    const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
-    return parsed.isValid() && !parsed.host().isEmpty() && parsed.scheme().toLower() == QLatin1String("https");
+ui::WebAddress CheckDownloadAddress(const std::string& url) {
+    return ui::CheckWebAddress(QString::fromStdString(url).toStdWString());
 }
+
+namespace {
+// Why an address is not opened, as the user reads it.
+const char* RefusalKey(ui::WebAddressRefusal why) {
+    switch (why) {
+        case ui::WebAddressRefusal::Empty: return "VELKARO_ST_UPGRADE_NO_ADDRESS";
+        case ui::WebAddressRefusal::NotHttps: return "VELKARO_ST_UPGRADE_REFUSED_NOT_HTTPS";
+        case ui::WebAddressRefusal::UserInfo: return "VELKARO_ST_UPGRADE_REFUSED_USER_INFO";
+        case ui::WebAddressRefusal::HiddenCharacters: return "VELKARO_ST_UPGRADE_REFUSED_HIDDEN";
+        case ui::WebAddressRefusal::None: break;
+    }
+    return nullptr;
+}
+}  // namespace
 
 std::shared_ptr<UpgradeAlert> UpgradeAlert::authWithVersionName(const std::string& versionName, const std::string& url) {
     auto alert = std::make_shared<UpgradeAlert>();
@@ -61,18 +74,35 @@ void UpgradeAlert::windowDidLoad() {
         freshVersionLabel_->setFont(appkit::Font::SystemFont(16));
     }
     if (versionLabel_) versionLabel_->setStringValue(versionName_);
-    // The whole address the upgrade button opens, before the user decides.
+    // Where the upgrade button leads, before the user decides.
     addressLabel_ = c->subviewNamed<appkit::Label>("addressLabel");
-    if (addressLabel_) {
-        appkit::AttributedText line;
-        line.text = openUrl_.empty() ? std::string()
-                                     : appkit::StringWithFormatArgs(LocalizedString("VELKARO_ST_UPGRADE_DOWNLOAD_FROM"),
-                                                                    Breakable(openUrl_));
-        line.color = alertcolor::kNeutral;
-        line.alignment = appkit::TextAlignment::Center;
-        addressLabel_->setAttributedStringValue(line);
-    }
+    showAddress(nullptr);
     changeLabelsFrameCenteredFitToWindow();
+}
+
+void UpgradeAlert::showAddress(const char* note) {
+    if (!addressLabel_) return;
+    const ui::WebAddress address = CheckDownloadAddress(openUrl_);
+    std::string text;
+    auto line = [&text](const std::string& more) {
+        if (!text.empty()) text += "\n";
+        text += more;
+    };
+    if (address.refusal == ui::WebAddressRefusal::None) {
+        // The host plainly and first, then the whole address it opens.
+        line(appkit::StringWithFormatArgs(LocalizedString("VELKARO_ST_UPGRADE_OPENS_HOST"),
+                                          QString::fromStdWString(address.host).toStdString()));
+        line(appkit::StringWithFormatArgs(LocalizedString("VELKARO_ST_UPGRADE_DOWNLOAD_FROM"), Breakable(openUrl_)));
+    } else if (address.refusal != ui::WebAddressRefusal::Empty) {
+        // An address that would read as another is not shown at all: only why it is not opened.
+        line(LocalizedString(RefusalKey(address.refusal)));
+    }
+    if (note != nullptr) line(LocalizedString(note));
+    appkit::AttributedText shown;
+    shown.text = text;
+    shown.color = alertcolor::kNeutral;
+    shown.alignment = appkit::TextAlignment::Center;
+    addressLabel_->setAttributedStringValue(shown);
 }
 
 void UpgradeAlert::runModalAlignCenterToWindow(appkit::Window* reference) {
@@ -95,12 +125,18 @@ void UpgradeAlert::changeLabelsFrameCenteredFitToWindow() {
 }
 
 void UpgradeAlert::onUpgradeButtonClicked() {
-    // The address comes from the terminal: only an https one is opened.
-    if (!IsHttpsDownloadAddress(openUrl_)) {
-        VKLogError("download location ignored, not an https address");
-        return;
+    // The address comes from the terminal: only one the check takes is opened, and a button that opens nothing
+    // says why.
+    const ui::WebAddress address = CheckDownloadAddress(openUrl_);
+    if (address.refusal == ui::WebAddressRefusal::Empty) {
+        showAddress(RefusalKey(address.refusal));
+    } else if (address.refusal != ui::WebAddressRefusal::None) {
+        VKLogError("download location ignored: %s", RefusalKey(address.refusal));
+        showAddress(nullptr);
+    } else if (!appkit::Workspace::sharedWorkspace()->openURL(openUrl_)) {
+        VKLogError("the workspace could not open the download location");
+        showAddress("VELKARO_ST_UPGRADE_NOT_OPENED");
     }
-    appkit::Workspace::sharedWorkspace()->openURL(openUrl_);
 }
 
 void UpgradeAlert::onCancelButtonClicked() { close(); }

@@ -1,6 +1,7 @@
 #pragma once
-// The upgrade notice: the new version on one centred line, the whole download address under it, an upgrade button
-// that opens that address (https only, through the workspace) and a cancel button. Shown without a modal run.
+// The upgrade notice: the new version on one centred line, the host the upgrade button opens and the whole download
+// address under it (or why it opens nothing), an upgrade button that opens that address through the workspace and
+// a cancel button. Shown without a modal run.
 #include <memory>
 #include <string>
 
@@ -11,9 +12,13 @@ namespace appkit {
 class Label;
 }
 
-// True when url is an absolute https address with a host: the only download location the notice opens, since it
-// comes from the terminal and a plain http one could be changed by anyone on the way.
-bool IsHttpsDownloadAddress(const std::string& url);
+namespace ui {
+struct WebAddress;
+}
+
+// The download location (UTF-8) as ui::CheckWebAddress reads it: it comes from the terminal, and only an https
+// address with a host, no user before it and nothing hidden in it is shown and opened, its host first.
+ui::WebAddress CheckDownloadAddress(const std::string& url);
 
 class UpgradeAlert : public AlertWindowController {
 public:
@@ -40,6 +45,9 @@ public:
     // The address line, wrapped to show it whole.
     appkit::Label* addressLabel() const { return addressLabel_; }
 
+    // The address label: the host the upgrade button opens and the whole address, or why it opens nothing, and
+    // note's text (a key) last when given.
+    void showAddress(const char* note);
     void onUpgradeButtonClicked();
     void onCancelButtonClicked();
     void keyUp(const appkit::KeyEvent& event) override;

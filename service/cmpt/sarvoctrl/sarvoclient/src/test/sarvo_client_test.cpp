@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kelto_os_timer.h"
+#include "qen_https.h"
 #include "sarvo_test_support.h"
 #include "testkit/tempdir.h"
 #include "testkit/threads.h"
@@ -298,11 +299,23 @@ TEST_F(AudioProcessTest, DisconnectIsIgnored) {
     EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS).empty());
 }
 
-TEST(SarvoClientCipher, ChecksAndKeepsTheList) {
+// Waits until the main thread has handled every request posted before: a detection of an address ends there at
+// once, with its event.
+void MainThreadCaughtUp() {
+    const size_t before = Events::Get().Of(SARVO_E_C_EVT_YELT_DETECT_RESULT).size();
+    tagSARVO_S_YELT_DETECT_PARAM param{};
+    std::snprintf(param.acServerDomain, sizeof param.acServerDomain, "192.0.2.1");
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_yelt_detect(&param));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_YELT_DETECT_RESULT, before + 1));
+}
+
+// The list is checked on the caller's thread and changed on the main thread, which reads it for every connect.
+TEST_F(ClientTest, CipherListIsCheckedThenChangedOnTheMainThread) {
     tagSARVO_S_CIPHER_LIST list{};
     list.uiSize = 128;
     for (uint32_t i = 0; i < 128; ++i) list.aCipherList[i] = 0x03000001u + i;
     EXPECT_EQ(SARVO_OK, kelto_sarvo_client_set_cipher(&list));
+    ASSERT_NO_FATAL_FAILURE(MainThreadCaughtUp());
     uint32_t out[SARVO_CIPHER_LIST_MAX + 8];
     EXPECT_EQ(128u, SarvoCipherListGet(out, SARVO_CIPHER_LIST_MAX + 8));
     list.uiSize = 129;
@@ -313,25 +326,31 @@ TEST(SarvoClientCipher, ChecksAndKeepsTheList) {
     list.aCipherList[1] = 0x03000000u;
     EXPECT_EQ(SARVO_ERR_INVALID_PARAM, kelto_sarvo_client_set_cipher(&list));
     // A refused list changes nothing.
+    ASSERT_NO_FATAL_FAILURE(MainThreadCaughtUp());
     EXPECT_EQ(128u, SarvoCipherListGet(out, SARVO_CIPHER_LIST_MAX + 8));
 
-    // Adding to an empty list starts from the default one and skips entries already there.
+    // Without a list the HTTPS library's order holds; adding to none starts from it and skips entries already there.
     SarvoCipherListFree();
+    std::vector<uint32_t> defaults(QEN_HTTPS_GetDefaultCipherList(nullptr, 0));
+    QEN_HTTPS_GetDefaultCipherList(defaults.data(), static_cast<uint32_t>(defaults.size()));
+    ASSERT_EQ(10u, defaults.size());
     EXPECT_EQ(10u, SarvoCipherListGet(out, 16));
+    EXPECT_EQ(defaults, std::vector<uint32_t>(out, out + 10));
     tagSARVO_S_CIPHER_LIST add{};
     add.isAdd = 1;
     add.uiSize = 2;
     add.aCipherList[0] = 0x0300002Fu;
     add.aCipherList[1] = 0x0300009Cu;
     EXPECT_EQ(SARVO_OK, kelto_sarvo_client_set_cipher(&add));
+    ASSERT_NO_FATAL_FAILURE(MainThreadCaughtUp());
     ASSERT_EQ(11u, SarvoCipherListGet(out, 16));
     EXPECT_EQ(0x0300C02Bu, out[0]);
     EXPECT_EQ(0x0300009Cu, out[10]);
     add.isAdd = 0;
     EXPECT_EQ(SARVO_OK, kelto_sarvo_client_set_cipher(&add));
+    ASSERT_NO_FATAL_FAILURE(MainThreadCaughtUp());
     ASSERT_EQ(2u, SarvoCipherListGet(out, 16));
     EXPECT_EQ(0x0300002Fu, out[0]);
-    SarvoCipherListFree();
 }
 
 TEST(SarvoClientHooks, StoreTheirFunctions) {

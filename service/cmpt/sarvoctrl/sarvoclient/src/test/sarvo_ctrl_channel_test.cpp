@@ -468,12 +468,20 @@ TEST_F(CtrlTableTest, ShareStatesAndAnswers) {
     EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_DEV_STOPSHARE_DATA)[0].param1);
     EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus());
     EXPECT_EQ(SarvoShareAsk::None, SarvoShareAskState());
-    // The terminal stops the share: event 8 with 1.
+    // The terminal stops a share that runs: event 8 with 1, and the share ends.
+    asked();
+    Parse({Cmd(21006, 0, 0, 0)});
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_SHARE_DATA, 2));
     Parse({Cmd(31003, 0, 0, 0)});
     ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_STOPSHARE_DATA, 2));
     EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_DEV_STOPSHARE_DATA)[1].param1);
-    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DEV_STOPSHARE_DATA).size() == 2);
-    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_DEV_SHARE_DATA).size());
+    EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus());
+    EXPECT_EQ(SarvoShareAsk::None, SarvoShareAskState());
+    // Its stop again, once nothing is shared: nothing.
+    Parse({Cmd(31003, 0, 0, 0), Cmd(21014, 0, 0, 2)});
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE, 2));
+    EXPECT_EQ(2u, Events::Get().Of(SARVO_E_C_EVT_DEV_STOPSHARE_DATA).size());
+    EXPECT_EQ(2u, Events::Get().Of(SARVO_E_C_EVT_DEV_SHARE_DATA).size());
 }
 
 // The terminal's stop answers (21007) against what this client asked, as a terminal sends them late, repeated and
@@ -565,7 +573,8 @@ TEST_F(CtrlTableTest, AStopAnswerEndsTheShareOnlyForTheStopItAnswers) {
 }
 
 // Answers nobody asked for, as a terminal that pushes them: a share answer and start (21010, 21006), codec
-// information (21004), a sending token (31002) and upgrade information (31000) change nothing and report nothing;
+// information (21004), a sending token (31002), upgrade information (31000) and a stop of the share while nothing
+// is shared (31003) change nothing and report nothing;
 // each is taken once as the answer to its request, and a repeat of the answer is the terminal's own again.
 TEST_F(CtrlTableTest, AnswersNobodyAskedForChangeNothing) {
     SarvoCtrlSetSession("s", true, SARVO_SOLUTION_3_0);
@@ -583,7 +592,7 @@ TEST_F(CtrlTableTest, AnswersNobodyAskedForChangeNothing) {
         ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE, marker));
     };
     const Bytes unasked[] = {Cmd(21010, 0, 0, 0), Cmd(21006, 0, 0, 0), Data(21004, Bytes(80, 0)), Cmd(31002, 0, 0, 0),
-                             Data(31000, verBytes), Cmd(21010, 0, 1, 12)};
+                             Data(31000, verBytes), Cmd(21010, 0, 1, 12), Cmd(31003, 0, 0, 0)};
     for (int repeat = 0; repeat < 3; ++repeat) {
         for (const Bytes& frame : unasked) ASSERT_NO_FATAL_FAILURE(parse({frame}));
     }
@@ -591,7 +600,7 @@ TEST_F(CtrlTableTest, AnswersNobodyAskedForChangeNothing) {
     EXPECT_EQ(SarvoShareAsk::None, SarvoShareAskState());
     for (uint32_t id : {SARVO_E_C_EVT_SEND_DATA_RESULT, SARVO_E_C_EVT_DEV_SHARE_DATA,
                         SARVO_E_C_EVT_DATA_TOKEN_REQ_RESULT, SARVO_E_C_EVT_UPGRADE_INFO, SARVO_E_C_EVT_AUTH_RESULT,
-                        SARVO_E_C_EVT_CONNECT_STATUS}) {
+                        SARVO_E_C_EVT_CONNECT_STATUS, SARVO_E_C_EVT_DEV_STOPSHARE_DATA}) {
         EXPECT_TRUE(Events::Get().Of(id).empty()) << id;
     }
     // Asked, each is taken once; the repeat is dropped.
@@ -600,6 +609,33 @@ TEST_F(CtrlTableTest, AnswersNobodyAskedForChangeNothing) {
     ASSERT_NO_FATAL_FAILURE(parse({Cmd(31002, 0, 0, 0), Data(31000, verBytes), Cmd(31002, 0, 0, 0),
                                    Data(31000, verBytes)}));
     EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_DATA_TOKEN_REQ_RESULT).size());
+    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_UPGRADE_INFO).size());
+}
+
+// The terminal answers the upgrade request (30000) only after its wait ran out, as one that holds the answer back
+// for a moment the user is busy: it is dropped and nothing is shown; an answer within the wait is shown once.
+TEST_F(CtrlTableTest, AnUpgradeAnswerAfterItsRequestsWaitIsDropped) {
+    SarvoCtrlSetSession("s", true, SARVO_SOLUTION_3_0);
+    SarvoCtrlSetStatus(SARVO_STATUS_CONNECT);
+    tagSARVO_S_APP_VER_INFO ver{};
+    std::strcpy(ver.download_address, "https://updates.example/velkaro.pkg");
+    const Bytes verBytes(reinterpret_cast<uint8_t*>(&ver), reinterpret_cast<uint8_t*>(&ver) + sizeof(ver));
+    const uint32_t wait = SarvoCtrlUpgradeWaitMs();
+    EXPECT_EQ(5000u, wait);
+    // A wait of nothing: whatever comes after the request comes after its wait.
+    SarvoCtrlSetUpgradeWaitMs(0);
+    SarvoCtrlExpectUpgrade(true);
+    Parse({Data(31000, verBytes), Cmd(21014, 0, 0, 1)});
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE));
+    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_UPGRADE_INFO).empty());
+    // Nor does the late answer count for the next request's wait.
+    SarvoCtrlSetUpgradeWaitMs(wait);
+    Parse({Data(31000, verBytes), Cmd(21014, 0, 0, 2)});
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE, 2));
+    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_UPGRADE_INFO).empty());
+    SarvoCtrlExpectUpgrade(true);
+    Parse({Data(31000, verBytes), Data(31000, verBytes), Cmd(21014, 0, 0, 3)});
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE, 3));
     EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_UPGRADE_INFO).size());
 }
 

@@ -1,9 +1,14 @@
 // The HTTPS client object against a loopback TLS server, and the trust rule of its peers.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -15,12 +20,15 @@
 #include "qen_http_client.h"
 #include "sarvo_https_client.h"
 #include "sarvo_trust.h"
+#include "testkit/child.h"
 #include "testkit/http_server.h"
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
 #include "testkit/tls_server.h"
 
 namespace {
+
+constexpr int kWriterRounds = 20;
 
 using velkaro::testkit::HttpConnection;
 using velkaro::testkit::HttpRequest;
@@ -210,6 +218,94 @@ TEST_F(SarvoTrustPins, UnreadablePinFileRefuses) {
     SarvoTrustSetPinFile(dir_.file("x/pins").c_str());
     uint8_t a[32] = {};
     EXPECT_EQ(1u, SarvoTrustCheckPeer("10.0.0.1", a));
+}
+
+// The pin of a writer's round: its terminal's address and a fingerprint of its own.
+std::string WriterPeer(int writer, int round) {
+    return "10." + std::to_string(writer + 1) + ".0." + std::to_string(round + 1);
+}
+void WriterFingerprint(int writer, int round, uint8_t out[32]) {
+    std::memset(out, 0x5A, 32);
+    out[0] = static_cast<uint8_t>(writer);
+    out[1] = static_cast<uint8_t>(round);
+}
+
+// One client process of a shared pin file, started by the test below (never run on its own): waits for the
+// start, pins its own terminal in each round, prints how many first uses were refused and exits with that count.
+TEST(DISABLED_SarvoTrustWriter, PinsItsOwnTerminals) {
+    const char* file = std::getenv("SARVO_PIN_WRITER_FILE");
+    const char* start = std::getenv("SARVO_PIN_WRITER_START");
+    const char* index = std::getenv("SARVO_PIN_WRITER_INDEX");
+    ASSERT_TRUE(file != nullptr && start != nullptr && index != nullptr);
+    SarvoTrustSetCaFile(nullptr);
+    SarvoTrustSetCheckOff(false);
+    SarvoTrustSetPinFile(file);
+    const int writer = std::atoi(index);
+    // Every writer starts when the test lets go of the start lock, so that their writes meet.
+    const int gate = open(start, O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(gate, 0);
+    std::printf("writer %d ready\n", writer);
+    std::fflush(stdout);
+    ASSERT_EQ(0, flock(gate, LOCK_SH));
+    int refused = 0;
+    for (int round = 0; round < kWriterRounds; ++round) {
+        uint8_t fingerprint[32];
+        WriterFingerprint(writer, round, fingerprint);
+        if (SarvoTrustCheckPeer(WriterPeer(writer, round), fingerprint) != 0) ++refused;
+    }
+    close(gate);
+    std::printf("writer %d refused %d\n", writer, refused);
+    std::fflush(stdout);
+    std::_Exit(refused);
+}
+
+// Client processes pinning their own terminals on one pin file at the same time: every pin stays, no first use
+// is refused for another's write, and another certificate at an address one of them pinned is refused.
+TEST_F(SarvoTrustPins, ProcessesPinningAtOnceLoseNothing) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    for (int processes : {2, 4}) {
+        SCOPED_TRACE(std::to_string(processes) + " processes");
+        const std::string file = dir_.file("support/shared_pins_" + std::to_string(processes));
+        const std::string start = dir_.file("start_" + std::to_string(processes));
+        ASSERT_TRUE(velkaro::testkit::writeFile(start, ""));
+        const int gate = open(start.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(gate, 0);
+        ASSERT_EQ(0, flock(gate, LOCK_EX));
+        std::vector<std::unique_ptr<velkaro::testkit::Child>> writers;
+        for (int w = 0; w < processes; ++w) {
+            writers.push_back(std::make_unique<velkaro::testkit::Child>(
+                self,
+                std::vector<std::string>{"--gtest_also_run_disabled_tests",
+                                         "--gtest_filter=DISABLED_SarvoTrustWriter.PinsItsOwnTerminals"},
+                std::vector<std::string>{"SARVO_PIN_WRITER_FILE=" + file, "SARVO_PIN_WRITER_START=" + start,
+                                         "SARVO_PIN_WRITER_INDEX=" + std::to_string(w)}));
+        }
+        for (int w = 0; w < processes; ++w) {
+            ASSERT_NE("", writers[w]->WaitLine("writer " + std::to_string(w) + " ready", 60000))
+                << writers[w]->output();
+        }
+        ASSERT_EQ(0, flock(gate, LOCK_UN));
+        close(gate);
+        for (int w = 0; w < processes; ++w) {
+            EXPECT_EQ(0, writers[w]->Wait(60000)) << "genuine first uses refused: " << writers[w]->output();
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.file("support"))) {
+            EXPECT_EQ(std::string::npos, entry.path().string().find(".tmp")) << "left behind: " << entry.path();
+        }
+        const std::string text = velkaro::testkit::readFile(file);
+        for (int w = 0; w < processes; ++w) {
+            for (int round = 0; round < kWriterRounds; ++round) {
+                uint8_t fingerprint[32];
+                WriterFingerprint(w, round, fingerprint);
+                uint8_t impostor[32];
+                std::memset(impostor, 0xEE, sizeof impostor);
+                const std::string peer = WriterPeer(w, round);
+                EXPECT_NE(std::string::npos, text.find(peer + " ")) << peer << " lost";
+                EXPECT_EQ(0u, SarvoTrustCheckPeer(peer, fingerprint)) << peer;
+                EXPECT_EQ(SARVO_ERR_PEER_CERT, SarvoTrustCheckPeer(peer, impostor)) << peer;
+            }
+        }
+    }
 }
 
 // Events of one object, in order.

@@ -2,6 +2,8 @@
 // server, the first success of the attempt winning.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <sys/socket.h>
 
 #include <cstring>
@@ -19,6 +21,58 @@ namespace {
 using velkaro::testkit::DnsRecord;
 using velkaro::testkit::DnsReply;
 using velkaro::testkit::FakeDnsServer;
+
+// What an address is, judged on its parsed value: the same address in another spelling, or an IPv4 address
+// carried in an IPv6 form, meets the same rule.
+TEST(SarvoResolve, UnicastCheckReadsTheAddressNotItsSpelling) {
+    const struct {
+        const char* text;
+        const char* why;  // null: a unicast address
+    } cases[] = {
+        {"192.0.2.9", nullptr},
+        {"2001:db8::9", nullptr},
+        {"::1", nullptr},
+        {"[::ffff:10.0.0.1]", nullptr},
+        {"64:ff9b::192.0.2.9", nullptr},
+        {"239.1.2.3", "a multicast address"},
+        {"ff02::1", "a multicast address"},
+        {"FF0E:0:0::0101", "a multicast address"},
+        {"::ffff:239.1.2.3", "a multicast address"},
+        {"::ffff:0:239.1.2.3", "a multicast address"},
+        {"::239.1.2.3", "a multicast address"},
+        {"[::efff:0102]", "a multicast address"},
+        {"64:ff9b::239.1.2.3", "a multicast address"},
+        {"64:FF9B:0:0:0:0:EF01:203", "a multicast address"},
+        {"::ffff:0:255.255.255.255", "the broadcast address"},
+        {"64:ff9b::255.255.255.255", "the broadcast address"},
+        {"0:0:0:0:0:0:0:0", "the unspecified address"},
+        // The loopback network is one of this computer's on every machine: 127.0.0.0/8.
+        {"127.255.255.255", "the broadcast address of a network of this computer"},
+        {"::ffff:127.255.255.255", "the broadcast address of a network of this computer"},
+        {"::127.255.255.255", "the broadcast address of a network of this computer"},
+        {"127.0.0.1", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const char* why = SarvoNotUnicastText(c.text);
+        EXPECT_STREQ(c.why, why);
+    }
+    // The directed broadcast of every network of this computer, read from its interfaces.
+    ifaddrs* all = nullptr;
+    ASSERT_EQ(0, getifaddrs(&all));
+    for (const ifaddrs* i = all; i != nullptr; i = i->ifa_next) {
+        if (i->ifa_addr == nullptr || i->ifa_netmask == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
+        const uint32_t own = ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr);
+        const uint32_t mask = ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr);
+        if (mask >= 0xFFFFFFFEu) continue;
+        in_addr broadcast{htonl((own & mask) | ~mask)};
+        char text[INET_ADDRSTRLEN];
+        ASSERT_NE(nullptr, inet_ntop(AF_INET, &broadcast, text, sizeof text));
+        SCOPED_TRACE(std::string(i->ifa_name) + " " + text);
+        EXPECT_STREQ("the broadcast address of a network of this computer", SarvoNotUnicastText(text));
+    }
+    freeifaddrs(all);
+}
 
 TEST(SarvoResolve, NumericAddresses) {
     const struct {

@@ -841,24 +841,7 @@ bool Free() { return velkaro::testkit::eventually([] { return SarvoCtrlGetStatus
 // else. (The server echoes what it reads: no answer the client takes.)
 TEST_F(SarvoSession, TlsBelow12IsNotSpokenAndForwardSecrecyComesFirst) {
     SarvoSessionSetAnswerWaitMs(300);
-    const struct {
-        const char* name;
-        int minVersion;
-        int maxVersion;
-        const char* ciphers;
-        const char* negotiated;  // null: no handshake
-    } cases[] = {
-        {"TLS 1.1 only", 0x0302, 0x0302, "AES256-SHA:@SECLEVEL=0", nullptr},
-        {"TLS 1.0 and 1.1", 0x0301, 0x0302, "AES256-SHA:AES128-SHA:@SECLEVEL=0", nullptr},
-        {"ECDHE with AES-128-GCM only", 0x0303, 0x0303, "ECDHE-RSA-AES128-GCM-SHA256", "ECDHE-RSA-AES128-GCM-SHA256"},
-        {"ECDHE with AES-256-GCM only", 0x0303, 0x0303, "ECDHE-RSA-AES256-GCM-SHA384", "ECDHE-RSA-AES256-GCM-SHA384"},
-        {"ECDHE with ChaCha20-Poly1305 only", 0x0303, 0x0303, "ECDHE-RSA-CHACHA20-POLY1305",
-         "ECDHE-RSA-CHACHA20-POLY1305"},
-        {"static RSA only, as an older terminal", 0x0303, 0x0303, "AES256-SHA:AES128-SHA", "AES256-SHA"},
-        {"static RSA before ECDHE", 0x0303, 0x0303, "AES256-SHA:ECDHE-RSA-AES256-GCM-SHA384",
-         "ECDHE-RSA-AES256-GCM-SHA384"},
-    };
-    for (const auto& c : cases) {
+    for (const velkaro::testkit::TlsOffer& c : velkaro::testkit::TlsOffersOfOneThing()) {
         SCOPED_TRACE(c.name);
         Events::Get().Clear();
         velkaro::testkit::TlsServerOptions options;
@@ -885,17 +868,76 @@ TEST_F(SarvoSession, TlsBelow12IsNotSpokenAndForwardSecrecyComesFirst) {
     SarvoSessionSetAnswerWaitMs(5000);
 }
 
+// The host changes the cipher list from a thread of its own while the client connects, as the JSON service does: the
+// main thread changes it between requests, so that every connect reads one list whole, and the last list set
+// decides the connect after it. The fixture's server takes what the client prefers.
+TEST_F(SarvoSession, ACipherListChangedWhileConnectingHoldsForTheNextConnect) {
+    SarvoSessionSetAnswerWaitMs(300);
+    velkaro::testkit::TlsServerOptions options;
+    options.maxVersion = 0x0303;
+    options.ciphers = "ECDHE-RSA-AES128-GCM-SHA256:ECDHE-RSA-AES256-GCM-SHA384";
+    velkaro::testkit::TlsServer server(*identity_, options);
+    FakeTerminalControl control;
+    std::atomic<bool> done{false};
+    std::thread host([&] {
+        // Lists of many lengths, so that each change frees and allocates; a few hundred a second, which the
+        // main thread's queue holds while a connect keeps it busy.
+        for (uint32_t round = 0; !done.load(); ++round) {
+            tagSARVO_S_CIPHER_LIST list{};
+            list.uiSize = 2 + round % 100;
+            list.aCipherList[0] = round % 2 == 0 ? 0x0300C02Fu : 0x0300C030u;
+            list.aCipherList[1] = round % 2 == 0 ? 0x0300C030u : 0x0300C02Fu;
+            for (uint32_t i = 2; i < list.uiSize; ++i) list.aCipherList[i] = 0x03000035u;
+            EXPECT_EQ(SARVO_OK, kelto_sarvo_client_set_cipher(&list));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        Events::Get().Clear();
+        sarvotest::ConnectTerminal(server.port(), control.port());
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS, 1, 20000));
+        ASSERT_TRUE(Free());
+    }
+    done = true;
+    host.join();
+    tagSARVO_S_CIPHER_LIST last{};
+    last.uiSize = 1;
+    last.aCipherList[0] = 0x0300C030u;
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_client_set_cipher(&last));
+    Events::Get().Clear();
+    const int before = server.handshakes();
+    sarvotest::ConnectTerminal(server.port(), control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS, 1, 20000));
+    ASSERT_TRUE(server.waitHandshakes(before + 1));
+    EXPECT_EQ("ECDHE-RSA-AES256-GCM-SHA384", server.lastCipher());
+    ASSERT_TRUE(Free());
+    SarvoSessionSetAnswerWaitMs(5000);
+}
+
 // The fixture plays a terminal that answers the session request in something that is not HTTP/1.x with a
-// three-digit code: no session is taken from it and nothing more is asked of it.
-TEST_F(SarvoSession, AnAnswerThatIsNotHttp1IsRefused) {
-    SarvoSessionSetAnswerWaitMs(500);
+// three-digit code, or with a status outside 2xx in front of a body that would parse: no session is taken from it
+// and nothing more is asked of it. The request fails when the answer comes, not when the answer's wait runs out,
+// and a refused status is logged.
+TEST_F(SarvoSession, AnAnswerThatIsNotHttp1Or2xxIsRefusedAtOnce) {
+    SarvoSessionSetAnswerWaitMs(20000);
     const struct {
         const char* statusLine;
         bool taken;
+        const char* logged;  // what the log says of it
     } cases[] = {
-        {"HTXP/9 abc", false},   {"HTTP/9 200 OK", false},    {"HTTP/1.1 20 OK", false},
-        {"HTTP/1.1 2000 OK", false}, {"ICY 200 OK", false},   {"POST / HTTP/1.1", false},
-        {"HTTP/1.0 200 OK", true},   {"HTTP/1.1 200 Fine", true},
+        {"HTXP/9 abc", false, nullptr},
+        {"HTTP/9 200 OK", false, nullptr},
+        {"HTTP/1.1 20 OK", false, nullptr},
+        {"HTTP/1.1 2000 OK", false, nullptr},
+        {"ICY 200 OK", false, nullptr},
+        {"POST / HTTP/1.1", false, nullptr},
+        {"HTTP/1.1 404 Not Found", false, "status 404"},
+        {"HTTP/1.1 500 Internal Server Error", false, "status 500"},
+        {"HTTP/1.1 401 Unauthorized", false, "status 401"},
+        {"HTTP/1.1 199 Early", false, "status 199"},
+        {"HTTP/1.0 200 OK", true, nullptr},
+        {"HTTP/1.1 200 Fine", true, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statusLine);
@@ -904,8 +946,9 @@ TEST_F(SarvoSession, AnAnswerThatIsNotHttp1IsRefused) {
         config.sessionStatusLine = c.statusLine;
         FakeTerminalHttps terminal(*identity_, config);
         FakeTerminalControl control;
+        const auto start = std::chrono::steady_clock::now();
         Connect(terminal, control.port());
-        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS, 1, 10000));
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS, 1, 30000));
         const uint32_t result = Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1;
         if (c.taken) {
             EXPECT_EQ(0u, result);
@@ -913,9 +956,14 @@ TEST_F(SarvoSession, AnAnswerThatIsNotHttp1IsRefused) {
             Leave();
             ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS));
         } else {
+            EXPECT_LT(velkaro::testkit::msSince(start), 8000) << "the answer's wait ran out first";
             EXPECT_NE(0u, result);
             EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_TEMINAL_INFO).empty()) << "the answer was read";
             EXPECT_EQ(std::vector<std::string>{"WEB_RequestSessionID"}, terminal.actions());
+            EXPECT_EQ(0, control.connections());
+        }
+        if (c.logged != nullptr) {
+            EXPECT_NE(std::string::npos, Logs().find(c.logged)) << Logs();
         }
         ASSERT_TRUE(Free());
     }
@@ -990,6 +1038,7 @@ TEST_F(SarvoSession, OnlyAUnicastAddressIsConnectedTo) {
         {"0.0.0.0", "the unspecified address"},     {"ff02::1", "a multicast address"},
         {"::", "the unspecified address"},          {"::ffff:224.0.0.1", "a multicast address"},
         {"::ffff:0.0.0.0", "the unspecified address"},
+        {"127.255.255.255", "the broadcast address of a network of this computer"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);

@@ -562,10 +562,12 @@ TEST_F(ShareUploadEncoder, EncodedFramesReachTheTerminalAndItsControlsSteerTheEn
     ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_STOPSHARE_DATA));
     EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_DEV_STOPSHARE_DATA)[0].param1);
     EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus());
-    // 31003 closes the encoder: event 8 with 1.
+    // A stop of the share (31003) once nothing is shared any more reports nothing: the share ended already.
+    const size_t states = Events::Get().Of(SARVO_E_C_EVT_DEV_CONF_STATE).size();
     ASSERT_TRUE(control.sendCmd(31003, 0, 0, 0));
-    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_STOPSHARE_DATA, 2));
-    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_DEV_STOPSHARE_DATA)[1].param1);
+    ASSERT_TRUE(control.sendCmd(21014, 0, 0, 5));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE, states + 1));
+    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_DEV_STOPSHARE_DATA).size());
     Disconnect();
 }
 

@@ -184,6 +184,7 @@ TEST_F(WebControlChannel, FaultyLogInAnswersFailTheOpenAndKeepNothing) {
         std::string body;
         std::string header;
         uint32_t expected;
+        const char* statusLine = nullptr;  // of the action's answer, when not 200
     };
     const std::string longId(130, 'x');
     const Case cases[] = {
@@ -199,6 +200,11 @@ TEST_F(WebControlChannel, FaultyLogInAnswersFailTheOpenAndKeepNothing) {
         {"session id too long", "WEB_RequestSessionID", "{\"success\":1}",
          "Set-Cookie: SessionID=" + longId + "; path=/\r\n", 2},
         {"no session at all", "WEB_RequestSessionID", "{\"success\":0,\"exception\":{\"id\":0,\"code\":0}}", "", 13},
+        // A refused status in front of what would be a session (its cookie) or a log-in: neither is taken.
+        {"session refused by its status", "WEB_RequestSessionID", "{\"success\":1}",
+         "Set-Cookie: SessionID=CtrlSession0123; path=/\r\n", 33, "HTTP/1.1 403 Forbidden"},
+        {"log-in refused by its status", "WEB_RequestCertificate", FakeTerminalWeb::LoginAnswer("T0k3n"), "", 2,
+         "HTTP/1.1 500 Internal Server Error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,6 +213,7 @@ TEST_F(WebControlChannel, FaultyLogInAnswersFailTheOpenAndKeepNothing) {
         FakeTerminalWeb terminal(*identity_, config);
         if (*c.action != '\0') terminal.setAnswer(c.action, c.body);
         if (!c.header.empty()) terminal.setExtraHeaders(c.action, c.header);
+        if (c.statusLine != nullptr) terminal.setStatusLine(c.action, c.statusLine);
         EXPECT_EQ(c.expected, Open(terminal, std::string(c.name) == "wrong password" ? "nope" : "CtrlSession0123"));
         // Nothing was kept: the channel is closed (no keep-alive, the next operation finds no channel).
         EXPECT_EQ(1u, Opr(SARVO_E_WEB_CTRL_END_CONF, nullptr, 0).param2);

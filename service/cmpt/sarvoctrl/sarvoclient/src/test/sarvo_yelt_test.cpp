@@ -86,6 +86,9 @@ TEST(SarvoYeltParse, ProjectionCodeAnswers) {
         {"multicast", "IPAddress=239.182.130.78&resultCode=0", SARVO_ERR_NOT_UNICAST, "", "", 0, 0, 0},
         {"IPv6 multicast", "IPAddress=ff02::1&resultCode=0", SARVO_ERR_NOT_UNICAST, "", "", 0, 0, 0},
         {"mapped broadcast", "IPAddress=::ffff:255.255.255.255", SARVO_ERR_NOT_UNICAST, "", "", 0, 0, 0},
+        {"compatible multicast", "IPAddress=::224.0.0.1&resultCode=0", SARVO_ERR_NOT_UNICAST, "", "", 0, 0, 0},
+        {"NAT64 multicast", "IPAddress=64:ff9b::e000:1&resultCode=0", SARVO_ERR_NOT_UNICAST, "", "", 0, 0, 0},
+        {"a network's broadcast", "IPAddress=127.255.255.255&resultCode=0", SARVO_ERR_NOT_UNICAST, "", "", 0, 0, 0},
         {"unspecified", "IPAddress=0.0.0.0&resultCode=0", SARVO_ERR_NOT_UNICAST, "", "", 0, 0, 0},
         {"reserved", "IPAddress=240.0.0.1&resultCode=0", SARVO_ERR_NOT_UNICAST, "", "", 0, 0, 0},
         {"format text", "IPAddress=%s%n%x&resultCode=0", SARVO_ERR_NOT_UNICAST, "", "", 0, 0, 0},
@@ -345,6 +348,12 @@ TEST_F(LookupTest, OutcomesByStatusAndResultCode) {
         {"broadcast", 200, "IPAddress=255.255.255.255&tmpKey=c2VjcmV0LWtleQ==&resultCode=0", SARVO_ERR_NOT_UNICAST},
         {"multicast", 200, "IPAddress=239.182.130.78&tmpKey=c2VjcmV0LWtleQ==&resultCode=0", SARVO_ERR_NOT_UNICAST},
         {"format text", 200, "IPAddress=%s%n%x&tmpKey=c2VjcmV0LWtleQ==&resultCode=0", SARVO_ERR_NOT_UNICAST},
+        // Found, but naming no terminal: nothing to connect to is no success.
+        {"empty address", 200, "IPAddress=&tmpKey=c2VjcmV0LWtleQ==&resultCode=0", SARVO_ERR_NOT_UNICAST},
+        {"no address", 200, "tmpKey=c2VjcmV0LWtleQ==&resultCode=0", SARVO_ERR_NOT_UNICAST},
+        // An answer longer than any the server gives, its address past the first 4 KiB: refused whole.
+        {"long answer", 200, "resultCode=0&pad=" + std::string(5000, 'x') + "&IPAddress=192.0.2.5", 2},
+        {"long answer, address first", 200, ok + "&pad=" + std::string(5000, 'x'), 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -359,7 +368,7 @@ TEST_F(LookupTest, OutcomesByStatusAndResultCode) {
             EXPECT_STREQ("secret-key", r.acTempKey);
             EXPECT_EQ(5u, r.uiRemainTimes);
         }
-        if (c.result == SARVO_ERR_NOT_UNICAST) {
+        if (c.result != 0) {
             EXPECT_STREQ("", r.acTermIpAddress) << "no address to connect to";
             EXPECT_STREQ("", r.acTempKey);
         }
@@ -393,7 +402,7 @@ TEST_F(LookupTest, UnreachableServerAndChangedCertificate) {
     EXPECT_FALSE(e.hasData);
 
     // First use pins the server; the pin holds after the client restarts.
-    server_.setLookupAnswer(200, "resultCode=0");
+    server_.setLookupAnswer(200, "IPAddress=192.0.2.5&resultCode=0");
     e = LookUp(server_.port());
     EXPECT_EQ(0u, e.param1);
     std::string pins = ReadAll(dir_.file("pins"));

@@ -231,6 +231,25 @@ TEST_F(HttpFront, TlsIsVerifiedUnlessAskedNotTo)
     unsetenv("KELTO_HTTPS_SYSTEM_CA_DIR");
 }
 
+// A command that sets no TLS terms of its own gets the library's, as the projection client's terminals do: the
+// fixture plays a server that would take an old static-RSA suite first, and forward secrecy with AEAD is spoken.
+TEST_F(HttpFront, CommandsWithoutTermsGetTheLibrarysFloorAndOrder)
+{
+    velkaro::testkit::TlsTestPki pki(dir_.path());
+    velkaro::testkit::TlsIdentity identity = pki.issue("web", {"localhost"}, {"127.0.0.1"});
+    velkaro::testkit::TlsServerOptions options;
+    options.maxVersion = 0x0303;
+    options.ciphers = "AES128-SHA:DHE-RSA-AES128-SHA:ECDHE-RSA-AES128-GCM-SHA256";
+    velkaro::testkit::TlsServer server(identity, options);
+    const std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/f";
+    ASSERT_EQ(host_.Put(Download(url, dir_.file("terms.bin"), R"(,"ConnectTimeout":60,"SslCtlParaHnd":{"VirifyMode":0})")),
+              1);
+    host_.NextReply();  // the echo is no answer: the download fails, the handshake is what counts
+    ASSERT_TRUE(server.waitHandshakes(1));
+    EXPECT_EQ("TLSv1.2", server.lastVersion());
+    EXPECT_EQ("ECDHE-RSA-AES128-GCM-SHA256", server.lastCipher());
+}
+
 TEST_F(HttpFront, CipherListOfMoreThanThirtySixIsRefused)
 {
     std::string list = "[";

@@ -589,13 +589,15 @@ SARVO_API uint32_t kelto_sarvo_yelt_detect(const tagSARVO_S_YELT_DETECT_PARAM* p
 /* Sets the proxy of the access-server probes; the client keeps the password encrypted, never logs it and wipes
  * its copies after use. 18 for null. */
 SARVO_API uint32_t kelto_sarvo_set_proxy(const tagSARVO_S_PROXY_INFO* proxy);
+/* Replaces (isAdd 0) or adds to (isAdd 1, one by one, the default list first when none is set, entries already
+ * present skipped) the TLS cipher list of the client's HTTPS requests. The list is changed on the client's main
+ * thread, behind the requests posted before it, and holds for the connects after it; without a list the HTTPS
+ * library's default order holds. 18 for null, a size of 0 or above 128, or an entry not above 0x03000000; the
+ * message layer's code when the client does not run; else 0 (a failure to allocate the list is logged). */
+SARVO_API uint32_t kelto_sarvo_client_set_cipher(const tagSARVO_S_CIPHER_LIST* list);
 
 /* ---- Hooks acting on the caller's thread (call before init or before a connection) ---- */
 
-/* Replaces (isAdd 0) or adds to (isAdd 1, one by one, the default list first when none is set, entries already
- * present skipped) the TLS cipher list of the client's HTTPS requests. 18 for null, a size of 0 or above 128, or
- * an entry not above 0x03000000; 17 without memory; else 0. */
-SARVO_API uint32_t kelto_sarvo_client_set_cipher(const tagSARVO_S_CIPHER_LIST* list);
 /* Stores the dongle's two writers. 18 for null; else 0. */
 SARVO_API uint32_t kelto_sarvo_client_register_usb_callback(const tagSARVO_S_USB_WRITE_CALLBACK* cb);
 /* Stores the receiver of the terminal's input through the dongle. 1 for null; else 0. */
