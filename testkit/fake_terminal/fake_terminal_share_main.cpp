@@ -36,7 +36,7 @@
 // then captures the computer's sound from its first picture on; each sound upload is checked
 // (testkit/terminal_sound.h), the sound is written to sound.wav in the frames folder and its tone measured. Each
 // decoded picture is looked at for the painter's mark and each played packet listened to for its click
-// (testkit/av_marks.h); --sync writes "mark US" and "click US" lines to FILE at each stop of a share. --stop-answer
+// (testkit/av_marks.h), both as of their uploads' arrival; --sync writes "mark US" and "click US" lines to FILE at each stop of a share. --stop-answer
 // plays a terminal that keeps its control channel open but swallows every stop request (20006): "never" answers none
 // ("stop swallowed"), "late" holds each answer (21007) back until it has taken the client's next share and sends it
 // then, followed by a busy conference state ("late stop answer sent"); "now", the default, answers at once.
@@ -193,12 +193,15 @@ std::vector<uint8_t> I420ToRgb(const IQOR264D_OUTARGS_S& out) {
     return rgb;
 }
 
+// Written under another name and renamed once whole: a test reading the folder never finds half a picture.
 bool WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height) {
-    FILE* f = std::fopen(path.c_str(), "wb");
+    const std::string part = path + ".part";
+    FILE* f = std::fopen(part.c_str(), "wb");
     if (f == nullptr) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    bool ok = false;
+    // Changed after setjmp: kept in memory for the jump back.
+    volatile bool ok = false;
     if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, f);
         png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
@@ -211,7 +214,11 @@ bool WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int widt
         ok = true;
     }
     png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0 && ok;
+    if (std::fclose(f) != 0 || !ok) {
+        std::remove(part.c_str());
+        return false;
+    }
+    return std::rename(part.c_str(), path.c_str()) == 0;
 }
 
 void* QorMalloc(uintptr_t, uintptr_t, uint32_t size) { return std::malloc(size); }
@@ -235,8 +242,9 @@ public:
     int writeErrors() const { return writeErrors_; }
     velkaro::testkit::MarkWatch& marks() { return marks_; }
 
-    // One Annex-B access unit: each NAL unit is handed over alone with a four-byte start code.
-    void Feed(const std::string& unit) {
+    // One Annex-B access unit, arrived at arrivedUs: each NAL unit is handed over alone with a four-byte start code.
+    void Feed(const std::string& unit, uint64_t arrivedUs) {
+        arrivedUs_ = arrivedUs;
         unitBytes_ = unit.size();
         unitKey_ = velkaro_timeline::KeyOf(reinterpret_cast<const uint8_t*>(unit.data()), unit.size());
         velkaro_timeline::Note("decoding", unitKey_);
@@ -273,7 +281,10 @@ private:
     void Take(const IQOR264D_OUTARGS_S& out) {
         ++decoded_;
         const uint64_t now = velkaro::testkit::MonotonicMicros();
-        marks_.Picture(velkaro::testkit::ReadMark(out.pY, out.iStride, out.iWidth, out.iHeight), now);
+        // Shown from its upload's arrival, as each sound packet plays from its own: the picture and the sound are
+        // compared as the client delivered them, whatever this terminal's decoder takes (a sanitizer's build of it
+        // on a busy machine takes hundreds of milliseconds).
+        marks_.Picture(velkaro::testkit::ReadMark(out.pY, out.iStride, out.iWidth, out.iHeight), arrivedUs_);
         if (stamps_ != nullptr) {
             uint32_t code = 0;
             const unsigned long long key = unitKey_;
@@ -302,6 +313,7 @@ private:
     velkaro::testkit::MarkWatch marks_;
     size_t unitBytes_ = 0;
     uint64_t unitKey_ = 0;
+    uint64_t arrivedUs_ = 0;
     IQOR264D_HANDLE decoder_ = nullptr;
     int decoded_ = 0;
     int written_ = 0;
@@ -723,7 +735,7 @@ int main(int argc, char** argv) {
                     answerControl();
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 }
-                pictures.Feed(upload.request.body);
+                pictures.Feed(upload.request.body, upload.arrivedUs);
             }
             // Answered between two pictures, as a terminal's control channel never waits on its decoder: a decoder
             // slower than the share would hold a stop's answer back by the whole backlog.

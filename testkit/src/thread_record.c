@@ -4,7 +4,14 @@
  * destructors have run, to the file itself. A program that ends what it started leaves its main thread alone at
  * both. The first comes from a main of its own that the C library's start is given in place of the program's;
  * the last from a handler registered while the libraries start, for no library, so the exit runs it after their
- * teardown. A process the program starts or forks records nothing and is not given the preload. */
+ * teardown. A process the program starts or forks records nothing and is not given the preload.
+ *
+ * A thread the program's end told to stop may still be on its way out at either point: its owner waited for its
+ * word that it is done (as Qt's threads, which nobody joins, give it), not for the kernel to see it go, and on a
+ * busy machine it has not run the last of its exit yet. Such a thread is runnable; one that nobody stopped sits in
+ * its wait. So each record waits, for a bounded time, while a thread but the main one is runnable, and lists what
+ * is left once all of them have been seen waiting a few times in a row: a thread that was left running is listed,
+ * however long the wait. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -12,6 +19,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 extern int __cxa_atexit(void (*fn)(void*), void* arg, void* dso);
@@ -25,9 +33,14 @@ enum { kMaxThreads = 4096 };
  * after its joiner went on, but it has this mark by then. */
 enum { kExiting = 0x4 };
 
+/* How long a record waits at most for threads on their way out, how often it looks, and how many looks in a row
+ * must find none runnable. */
+enum { kSettleMs = 5000, kLookMs = 10, kQuietLooks = 3 };
+
 struct Task {
     char tid[24];
     char name[64];
+    char state;
     unsigned long long started;  // clock ticks after boot
 };
 
@@ -51,7 +64,7 @@ static const char* StatField(const char* stat, int wanted) {
     return field == wanted && at != NULL ? at : NULL;
 }
 
-/* Reads the threads now into g_tasks; their count. */
+/* The threads that have not begun to exit, into g_tasks: their count. */
 static size_t Collect(void) {
     size_t count = 0;
     DIR* tasks = opendir("/proc/self/task");
@@ -67,6 +80,7 @@ static size_t Collect(void) {
         const char* started = StatField(stat, 22);
         if (state != NULL && (*state == 'Z' || *state == 'X')) continue;
         if (flags != NULL && (strtoul(flags, NULL, 10) & kExiting) != 0) continue;
+        t->state = state != NULL ? *state : '?';
         t->started = started != NULL ? strtoull(started, NULL, 10) : 0;
         ReadTaskFile(t->tid, "comm", t->name, sizeof t->name);
         char* end = strchr(t->name, '\n');
@@ -77,44 +91,63 @@ static size_t Collect(void) {
     return count;
 }
 
-/* A thread whose end was waited for may still be on its way out for a moment after its waiter went on, before the
- * kernel marks it as exiting (a toolkit's detached threads signal their end and only then unwind): the threads are
- * read again while their number goes down, every 10 ms for half a second at most. */
-static size_t CollectSettled(void) {
-    size_t count = Collect();
-    for (int i = 0; i < 50 && count > 1; ++i) {
-        usleep(10000);
-        const size_t again = Collect();
-        if (again >= count) return again;
-        count = again;
+static int IsMain(const struct Task* t) { return atoi(t->tid) == (int)g_pid; }
+
+/* ThreadSanitizer's background thread is its own, not the program's: it starts before any other thread and takes
+ * the program's name. Its index, or count when there is none. */
+static size_t Background(size_t count) {
+    if (dlsym(RTLD_DEFAULT, "__tsan_init") == NULL) return count;
+    const char* mainName = NULL;
+    for (size_t i = 0; i < count; ++i) {
+        if (IsMain(&g_tasks[i])) mainName = g_tasks[i].name;
     }
-    return count;
+    size_t background = count;
+    for (size_t i = 0; i < count; ++i) {
+        if (IsMain(&g_tasks[i])) continue;
+        if (background == count || g_tasks[i].started < g_tasks[background].started ||
+            (g_tasks[i].started == g_tasks[background].started &&
+             atoi(g_tasks[i].tid) < atoi(g_tasks[background].tid))) {
+            background = i;
+        }
+    }
+    if (background != count && (mainName == NULL || strcmp(g_tasks[background].name, mainName) != 0))
+        background = count;
+    return background;
+}
+
+static long long NowMs(void) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+/* Collects the threads once no thread but the main one is on its way: none runnable (or in the kernel's
+ * uninterruptible work, as an exit's unmapping is) at kQuietLooks looks in a row, or the time is up. The index of
+ * the background thread is left in *background. */
+static size_t Settle(size_t* background) {
+    const long long until = NowMs() + kSettleMs;
+    int quiet = 0;
+    for (;;) {
+        const size_t count = Collect();
+        *background = Background(count);
+        int others = 0;
+        int running = 0;
+        for (size_t i = 0; i < count; ++i) {
+            if (i == *background || IsMain(&g_tasks[i])) continue;
+            ++others;
+            running += g_tasks[i].state == 'R' || g_tasks[i].state == 'D';
+        }
+        quiet = running == 0 ? quiet + 1 : 0;
+        if (others == 0 || quiet >= kQuietLooks || NowMs() >= until) return count;
+        const struct timespec look = {0, kLookMs * 1000000L};
+        nanosleep(&look, NULL);
+    }
 }
 
 static void Record(const char* path) {
     if (path[0] == '\0' || getpid() != g_pid) return;
-    const size_t count = CollectSettled();
-    /* ThreadSanitizer's background thread is its own, not the program's: it starts before any other thread and
-     * takes the program's name. */
-    size_t background = count;
-    if (dlsym(RTLD_DEFAULT, "__tsan_init") != NULL) {
-        char self[24];
-        snprintf(self, sizeof self, "%d", (int)g_pid);
-        const char* mainName = NULL;
-        for (size_t i = 0; i < count; ++i) {
-            if (strcmp(g_tasks[i].tid, self) == 0) mainName = g_tasks[i].name;
-        }
-        for (size_t i = 0; i < count; ++i) {
-            if (strcmp(g_tasks[i].tid, self) == 0) continue;
-            if (background == count || g_tasks[i].started < g_tasks[background].started ||
-                (g_tasks[i].started == g_tasks[background].started &&
-                 atoi(g_tasks[i].tid) < atoi(g_tasks[background].tid))) {
-                background = i;
-            }
-        }
-        if (background != count && (mainName == NULL || strcmp(g_tasks[background].name, mainName) != 0))
-            background = count;
-    }
+    size_t background = 0;
+    const size_t count = Settle(&background);
     const int out = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (out < 0) return;
     for (size_t i = 0; i < count; ++i) {

@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
 
+#include "testkit/child.h"
 #include "testkit/program.h"
 
 namespace velkaro::testkit {
@@ -78,6 +80,52 @@ Xvfb::~Xvfb() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
+}
+
+namespace {
+
+std::string MonitorName(size_t index) { return "velkaro-" + std::to_string(index); }
+
+// xrandr's geometry: width/millimetres x height/millimetres + x + y (a quarter of a millimetre a pixel).
+std::string Geometry(const XvfbMonitor& m) {
+    return std::to_string(m.width) + "/" + std::to_string(std::max(1, m.width / 4)) + "x" + std::to_string(m.height) +
+           "/" + std::to_string(std::max(1, m.height / 4)) + "+" + std::to_string(m.x) + "+" + std::to_string(m.y);
+}
+
+}  // namespace
+
+bool Xvfb::Xrandr(const std::vector<std::string>& args) {
+    const std::string program = findProgram("xrandr");
+    if (program.empty()) {
+        error_ = "xrandr is not installed";
+        return false;
+    }
+    Child xrandr(program, args, {"DISPLAY=" + display_});
+    if (xrandr.Wait(10000) != 0) {
+        error_ = "xrandr refused: " + xrandr.output();
+        return false;
+    }
+    return true;
+}
+
+bool Xvfb::SetMonitors(const std::vector<XvfbMonitor>& monitors, size_t primary) {
+    if (!ok() || monitors.empty()) return false;
+    for (size_t i = 0; i < monitors_.size(); ++i) {
+        if (!Xrandr({"--delmonitor", MonitorName(i)})) return false;
+    }
+    monitors_ = monitors;
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        const std::string name = (i == primary ? "*" : "") + MonitorName(i);
+        if (!Xrandr({"--setmonitor", name, Geometry(monitors[i]), i == 0 ? "screen" : "none"})) return false;
+    }
+    return true;
+}
+
+bool Xvfb::MakePrimary(size_t index) {
+    if (index >= monitors_.size()) return false;
+    // Added again as the primary one: the server takes the mark off the others.
+    return Xrandr({"--delmonitor", MonitorName(index)}) &&
+           Xrandr({"--setmonitor", "*" + MonitorName(index), Geometry(monitors_[index]), index == 0 ? "screen" : "none"});
 }
 
 }  // namespace velkaro::testkit

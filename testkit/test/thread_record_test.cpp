@@ -1,6 +1,7 @@
 // The road kit's thread record against a program of its own: what the record holds when main returns and at the end
-// once a program has ended every thread before main returned, in its static teardown, or not at all; that a program
-// that calls exit in main has no record of main's return, and an exit without teardown writes none.
+// once a program has ended every thread before main returned, in its static teardown, or not at all; that a thread
+// told to stop that is still on its way out is waited for, one nobody stopped is listed; that a program that calls
+// exit in main has no record of main's return, and an exit without teardown writes none.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -40,7 +41,8 @@ TEST(ThreadRecord, ListsTheThreadsLeftWhenMainReturnsAndAfterTheTeardown) {
         const char* how;
         size_t atMain;  // none when main did not return
         size_t atEnd;   // none when no record is written
-    } cases[] = {{"join", 1, 1}, {"static", 2, 1}, {"leave", 2, 2}, {"quit", 0, 1}, {"exit", 0, 0}};
+    } cases[] = {{"join", 1, 1},  {"static", 2, 1}, {"leave", 2, 2},
+                 {"asked", 1, 1}, {"quit", 0, 1},   {"exit", 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         TempDir dir;

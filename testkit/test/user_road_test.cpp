@@ -121,29 +121,42 @@ TEST_F(RoadInput, KeysAndTextArriveAsTheirKeysyms) {
 
 // A click gives the keyboard focus to the top-level window it lands in, as a window manager would: keys then
 // reach that window, not one that took the focus earlier. Menus and tips (override-redirect) never take it.
-TEST(RoadInputFocus, AClickFocusesTheWindowUnderThePointer) {
-    Xvfb x{640, 480};
-    ASSERT_TRUE(x.ok()) << x.error();
-    xcb_connection_t* c = xcb_connect(x.display().c_str(), nullptr);
-    ASSERT_EQ(xcb_connection_has_error(c), 0);
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    auto make = [&](int16_t left, bool overrideRedirect) {
+// Top-level windows of 200 x 200 at the top of the screen, made on a connection of the test's own, and where the
+// keyboard focus is.
+struct TopWindows {
+    explicit TopWindows(const std::string& display) : c(xcb_connect(display.c_str(), nullptr)) {
+        screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    }
+    ~TopWindows() { xcb_disconnect(c); }
+    bool ok() const { return xcb_connection_has_error(c) == 0; }
+    xcb_window_t Make(int16_t left, uint32_t events = 0, bool overrideRedirect = false) {
         const xcb_window_t w = xcb_generate_id(c);
-        const uint32_t values[] = {screen->black_pixel, overrideRedirect ? 1u : 0u};
+        const uint32_t values[] = {screen->black_pixel, overrideRedirect ? 1u : 0u, events};
         xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, left, 0, 200, 200, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
         xcb_map_window(c, w);
         return w;
-    };
-    const xcb_window_t a = make(0, false), b = make(220, false);
-    make(440, true);
-    auto focus = [&] {
+    }
+    xcb_window_t Focus() {
         xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
         const xcb_window_t f = r ? r->focus : XCB_NONE;
         std::free(r);
         return f;
-    };
+    }
+    xcb_connection_t* c;
+    xcb_screen_t* screen;
+};
+
+TEST(RoadInputFocus, AClickFocusesTheWindowUnderThePointer) {
+    Xvfb x{640, 480};
+    ASSERT_TRUE(x.ok()) << x.error();
+    TopWindows windows(x.display());
+    ASSERT_TRUE(windows.ok());
+    xcb_connection_t* c = windows.c;
+    const xcb_window_t a = windows.Make(0), b = windows.Make(220);
+    windows.Make(440, 0, true);
+    auto focus = [&] { return windows.Focus(); };
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, a, XCB_CURRENT_TIME);
     ASSERT_EQ(focus(), a);
     XInput input(x.display());
@@ -164,7 +177,59 @@ TEST(RoadInputFocus, AClickFocusesTheWindowUnderThePointer) {
         k.click();
         EXPECT_EQ(focus(), k.focused);
     }
-    xcb_disconnect(c);
+}
+
+// A program hands the keyboard on at once when a window of its own gets it (to a modal dialog over it), stamped, as
+// X programs stamp what they ask for, with the time of the last event it saw: here the pointer coming into that
+// window, a while before the click. The focus the kit gives on a press must not be stamped later than that, or the
+// server refuses the program's own (a window manager stamps it with the click's time); a program that had not yet
+// read the click kept the keyboard in the window clicked. The press comes once the server's clock has passed the
+// pointer's arrival, as it does on a busy machine.
+TEST(RoadInputFocus, AProgramHandingTheFocusOnAsItGetsItKeepsItsHandOver) {
+    Xvfb x{640, 480};
+    ASSERT_TRUE(x.ok()) << x.error();
+    TopWindows windows(x.display());
+    ASSERT_TRUE(windows.ok());
+    xcb_connection_t* c = windows.c;
+    const xcb_window_t owner = windows.Make(0, XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_POINTER_MOTION |
+                                                   XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE);
+    const xcb_window_t dialog = windows.Make(220);
+    auto focus = [&] { return windows.Focus(); };
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, dialog, XCB_CURRENT_TIME);
+    ASSERT_EQ(focus(), dialog);
+    XInput input(x.display());
+    ASSERT_TRUE(input.ok());
+    // The pointer comes into the owner: the program's last time.
+    input.Move(100, 100);
+    xcb_timestamp_t seen = 0;
+    for (xcb_generic_event_t* e; (e = xcb_poll_for_event(c)) != nullptr; std::free(e)) {
+        const uint8_t type = e->response_type & 0x7f;
+        if (type == XCB_ENTER_NOTIFY) seen = reinterpret_cast<xcb_enter_notify_event_t*>(e)->time;
+        if (type == XCB_MOTION_NOTIFY) seen = reinterpret_cast<xcb_motion_notify_event_t*>(e)->time;
+    }
+    ASSERT_NE(seen, 0u) << "the owner saw the pointer come";
+    // The server's clock past that time (its own property changes tell it).
+    for (xcb_timestamp_t now = seen; now <= seen;) {
+        xcb_change_property(c, XCB_PROP_MODE_APPEND, owner, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+        xcb_flush(c);
+        for (xcb_generic_event_t* e; (e = xcb_wait_for_event(c)) != nullptr;) {
+            const bool stamped = (e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+            if (stamped) now = reinterpret_cast<xcb_property_notify_event_t*>(e)->time;
+            std::free(e);
+            if (stamped) break;
+        }
+    }
+    input.Press(1);
+    input.Release(1);
+    ASSERT_EQ(focus(), owner) << "the press focuses the window under the pointer";
+    // The owner gets the focus and hands it on, stamped with the last time it saw.
+    bool focused = false;
+    for (xcb_generic_event_t* e; !focused && (e = xcb_wait_for_event(c)) != nullptr; std::free(e)) {
+        focused = (e->response_type & 0x7f) == XCB_FOCUS_IN;
+    }
+    ASSERT_TRUE(focused);
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, dialog, seen);
+    EXPECT_EQ(focus(), dialog) << "the server refused the program's hand-over";
 }
 
 // A program whose GUI thread accepts no probe connection: once its backlog is full the probe still gives up by

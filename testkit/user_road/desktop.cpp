@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -798,7 +799,8 @@ std::vector<std::string> SharedPictures(const std::string& folder) {
     return out;
 }
 
-std::string SharedPicturesFault(const std::string& folder, size_t skip, size_t count, int ms) {
+std::string SharedPicturesFault(const std::string& folder, size_t skip, size_t count, int ms,
+                                const std::function<std::string(const ScreenImage&)>& fault) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     std::vector<std::string> pictures;
     while ((pictures = SharedPictures(folder)).size() < skip + count) {
@@ -809,10 +811,131 @@ std::string SharedPicturesFault(const std::string& folder, size_t skip, size_t c
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     for (size_t i = skip; i < skip + count; ++i) {
-        const std::string fault = SharedPictureFault(ReadPng(pictures[i]));
-        if (!fault.empty()) return fs::path(pictures[i]).filename().string() + ": " + fault;
+        const std::string why = fault(ReadPng(pictures[i]));
+        if (!why.empty()) return fs::path(pictures[i]).filename().string() + ": " + why;
     }
     return "";
+}
+
+int FirstSharedPictureWithout(const std::string& folder, size_t skip,
+                              const std::function<std::string(const ScreenImage&)>& fault, int ms, std::string* last) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const std::vector<std::string> pictures = SharedPictures(folder);
+        for (size_t i = skip; i < pictures.size(); ++i) {
+            const std::string why = fault(ReadPng(pictures[i]));
+            if (last != nullptr) *last = fs::path(pictures[i]).filename().string() + ": " + why;
+            if (why.empty()) return static_cast<int>(i);
+        }
+        skip = std::max(skip, pictures.size());
+        if (std::chrono::steady_clock::now() >= until) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+namespace {
+
+// A picture of the monitor at rect that is not of its size, or does not show an area of areas (in the screen's
+// coordinates) that lies on it in its colour at its middle; empty when it shows them all.
+std::string AreaFault(const ScreenImage& p, const ScreenRect& rect, const std::vector<PaintedArea>& areas) {
+    if (p.width != rect.w || p.height != rect.h) {
+        return std::to_string(p.width) + "x" + std::to_string(p.height) + ", not the monitor's " + std::to_string(rect.w) +
+               "x" + std::to_string(rect.h);
+    }
+    const auto channel = [](uint32_t v, int c) { return static_cast<int>(v >> (16 - 8 * c) & 0xFF); };
+    for (const PaintedArea& a : areas) {
+        const int x = a.x + a.w / 2 - rect.x, y = a.y + a.h / 2 - rect.y;
+        if (x < 0 || y < 0 || x >= rect.w || y >= rect.h) continue;
+        const uint32_t got = p.At(x, y);
+        for (int c = 0; c < 3; ++c) {
+            if (std::abs(channel(got, c) - channel(a.rgb, c)) > 32) {
+                char text[96];
+                std::snprintf(text, sizeof text, "%06X at %d,%d where %06X is painted", got, x, y, a.rgb);
+                return text;
+            }
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string MonitorPictureFault(const ScreenImage& p, const ScreenRect& rect, const std::vector<PaintedArea>& areas,
+                                uint32_t absent) {
+    const std::string fault = AreaFault(p, rect, areas);
+    if (!fault.empty()) return fault;
+    const size_t stray = p.CountNear(absent, 40);
+    if (stray > 0) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%zu pixels of the other monitor's colour %06X", stray, absent);
+        return text;
+    }
+    return "";
+}
+
+void TwoMonitorDesktop::Apply(RoadOptions& o, size_t primary) const {
+    o.screenWidth = right.x + right.w;
+    o.screenHeight = std::max(left.h, right.h);
+    o.monitors = {left, right};
+    o.primaryMonitor = primary;
+}
+
+std::vector<PaintedArea> TwoMonitorDesktop::Areas() const {
+    std::vector<PaintedArea> areas;
+    for (int i = 0; i < 4; ++i) areas.push_back(PaintedArea{left.x + left.w * i / 4, left.y, left.w / 4, left.h, kBandColours[i]});
+    areas.push_back(PaintedArea{right.x, right.y, right.w, right.h, kRightColour});
+    return areas;
+}
+
+std::string TwoMonitorDesktop::LeftFault(const ScreenImage& p) const {
+    return MonitorPictureFault(p, left, Areas(), kRightColour);
+}
+
+std::string TwoMonitorDesktop::RightFault(const ScreenImage& p) const {
+    // Its own colour near its far edge, where no window of the program lies (a window manager may move the
+    // program's window to the near edge as the monitors change).
+    const std::vector<PaintedArea> side = {PaintedArea{right.x + right.w - 200, right.y, 200, right.h, kRightColour}};
+    const std::string fault = AreaFault(p, right, side);
+    if (!fault.empty()) return fault;
+    for (uint32_t band : kBandColours) {
+        const size_t n = p.CountNear(band, 40);
+        // A band is a quarter of the left monitor; the program's window may hold a little of a band's colour.
+        if (n * 10 > static_cast<size_t>(p.width) * p.height) {
+            char text[96];
+            std::snprintf(text, sizeof text, "%zu pixels of the left monitor's colour %06X", n, band);
+            return text;
+        }
+    }
+    return "";
+}
+
+double PointerShownShare(const ScreenImage& p, const ScreenRect& rect, const PointerImage& pointer, int x, int y,
+                         uint32_t background) {
+    const auto distance = [](uint32_t a, uint32_t b) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c) d += std::abs(static_cast<int>(a >> (8 * c) & 0xFF) - static_cast<int>(b >> (8 * c) & 0xFF));
+        return d;
+    };
+    size_t standing = 0, shown = 0;
+    for (int row = 0; row < pointer.height; ++row) {
+        for (int col = 0; col < pointer.width; ++col) {
+            const uint32_t argb = pointer.argb[static_cast<size_t>(row) * pointer.width + col];
+            const uint32_t alpha = argb >> 24;
+            if (alpha < 200) continue;
+            // Premultiplied, over the background as the X server blends it.
+            uint32_t over = 0;
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t src = argb >> (8 * c) & 0xFF, dst = background >> (8 * c) & 0xFF;
+                over |= std::min<uint32_t>(255, src + (dst * (255 - alpha) + 127) / 255) << (8 * c);
+            }
+            if (distance(over, background) < 150) continue;
+            const int px = x - pointer.xhot + col - rect.x, py = y - pointer.yhot + row - rect.y;
+            if (px < 0 || py < 0 || px >= p.width || py >= p.height) continue;
+            ++standing;
+            if (distance(p.At(px, py), background) > 90) ++shown;
+        }
+    }
+    return standing == 0 ? -1 : static_cast<double>(shown) / static_cast<double>(standing);
 }
 
 }  // namespace velkaro::testkit

@@ -1,9 +1,11 @@
-// The whole X screen read with GetImage and written as PNG.
+// The whole X screen read with GetImage and written as PNG; the screen's background painted; the pointer's image.
 #include <png.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <unordered_map>
 
 #include "testkit/user_road.h"
@@ -27,6 +29,17 @@ double ScreenImage::DominantShare() const {
         most = std::max(most, ++counts[v]);
     }
     return static_cast<double>(most) / static_cast<double>(pixels);
+}
+
+size_t ScreenImage::CountNear(uint32_t rgb, int tolerance) const {
+    const int want[3] = {static_cast<int>(rgb >> 16 & 0xFF), static_cast<int>(rgb >> 8 & 0xFF), static_cast<int>(rgb & 0xFF)};
+    size_t count = 0;
+    for (size_t i = 0; i + 2 < this->rgb.size(); i += 3) {
+        bool near = true;
+        for (int c = 0; c < 3; ++c) near = near && std::abs(static_cast<int>(this->rgb[i + c]) - want[c]) <= tolerance;
+        count += near ? 1 : 0;
+    }
+    return count;
 }
 
 ScreenImage GrabScreen(const std::string& display) {
@@ -88,6 +101,52 @@ bool WritePng(const ScreenImage& image, const std::string& path) {
     }
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
     return std::fclose(f) == 0 && ok;
+}
+
+bool PaintBackground(const std::string& display, const std::vector<PaintedArea>& areas, uint32_t rest) {
+    xcb_connection_t* conn = ConnectToDisplay(display);
+    if (conn == nullptr) return false;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
+    // A picture of the whole screen as the root's background: the server keeps it when this client goes.
+    const xcb_pixmap_t pixmap = xcb_generate_id(conn);
+    xcb_create_pixmap(conn, screen->root_depth, pixmap, screen->root, screen->width_in_pixels, screen->height_in_pixels);
+    const xcb_gcontext_t gc = xcb_generate_id(conn);
+    xcb_create_gc(conn, gc, pixmap, XCB_GC_FOREGROUND, &rest);
+    const xcb_rectangle_t all{0, 0, screen->width_in_pixels, screen->height_in_pixels};
+    xcb_poly_fill_rectangle(conn, pixmap, gc, 1, &all);
+    for (const PaintedArea& a : areas) {
+        xcb_change_gc(conn, gc, XCB_GC_FOREGROUND, &a.rgb);
+        const xcb_rectangle_t r{static_cast<int16_t>(a.x), static_cast<int16_t>(a.y), static_cast<uint16_t>(a.w),
+                                static_cast<uint16_t>(a.h)};
+        xcb_poly_fill_rectangle(conn, pixmap, gc, 1, &r);
+    }
+    xcb_change_window_attributes(conn, screen->root, XCB_CW_BACK_PIXMAP, &pixmap);
+    xcb_clear_area(conn, 1, screen->root, 0, 0, 0, 0);
+    xcb_free_gc(conn, gc);
+    xcb_free_pixmap(conn, pixmap);
+    free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+    xcb_disconnect(conn);
+    return true;
+}
+
+std::optional<PointerImage> PointerImageOf(const std::string& display) {
+    xcb_connection_t* conn = ConnectToDisplay(display);
+    if (conn == nullptr) return std::nullopt;
+    std::optional<PointerImage> out;
+    free(xcb_xfixes_query_version_reply(conn, xcb_xfixes_query_version(conn, 4, 0), nullptr));
+    xcb_xfixes_get_cursor_image_reply_t* r =
+        xcb_xfixes_get_cursor_image_reply(conn, xcb_xfixes_get_cursor_image(conn), nullptr);
+    if (r != nullptr) {
+        const uint32_t* image = xcb_xfixes_get_cursor_image_cursor_image(r);
+        const int length = xcb_xfixes_get_cursor_image_cursor_image_length(r);
+        if (length >= r->width * r->height) {
+            out = PointerImage{r->x, r->y, r->width, r->height, r->xhot, r->yhot,
+                               std::vector<uint32_t>(image, image + r->width * r->height)};
+        }
+        free(r);
+    }
+    xcb_disconnect(conn);
+    return out;
 }
 
 }  // namespace velkaro::testkit

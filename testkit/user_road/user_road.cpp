@@ -171,6 +171,15 @@ std::string UserRoad::home() const { return temp_ ? fs::absolute(temp_->file("ho
 std::string UserRoad::supportDir() const { return home() + "/.local/share/" + options_.program; }
 std::string UserRoad::programDir() const { return folder_; }
 std::string UserRoad::tempDir() const { return temp_ ? temp_->path() : ""; }
+
+bool UserRoad::MakePrimaryMonitor(size_t index) {
+    if (!xvfb_ || !xvfb_->MakePrimary(index)) {
+        error_ = xvfb_ ? xvfb_->error() : "no X server";
+        return false;
+    }
+    return true;
+}
+
 const std::string& UserRoad::display() const {
     static const std::string none;
     return xvfb_ ? xvfb_->display() : none;
@@ -193,6 +202,14 @@ bool UserRoad::Prepare() {
     if (!xvfb_->ok()) {
         error_ = "Xvfb: " + xvfb_->error();
         return false;
+    }
+    if (!options_.monitors.empty()) {
+        std::vector<XvfbMonitor> monitors;
+        for (const ScreenRect& m : options_.monitors) monitors.push_back(XvfbMonitor{m.x, m.y, m.w, m.h});
+        if (!xvfb_->SetMonitors(monitors, options_.primaryMonitor)) {
+            error_ = "the monitors: " + xvfb_->error();
+            return false;
+        }
     }
     if (options_.desktop) {
         desktop_ = std::make_unique<Desktop>(xvfb_->display(), temp_->file("desktop"), 30000, options_.desktopKind);

@@ -26,6 +26,17 @@ uint32_t symOf(uint32_t cp) {
     return 0x01000000u | cp;
 }
 
+xcb_window_t topOf(xcb_connection_t* conn, xcb_window_t root, xcb_window_t w);
+
+// The top-level window that holds the keyboard focus; XCB_NONE for none, the root or the pointer's root.
+xcb_window_t focusedTop(xcb_connection_t* conn, xcb_window_t root) {
+    xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr);
+    const xcb_window_t focus = f ? f->focus : XCB_NONE;
+    std::free(f);
+    if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == root) return XCB_NONE;
+    return topOf(conn, root, focus);
+}
+
 std::vector<uint32_t> codePoints(const std::string& s) {
     std::vector<uint32_t> out;
     for (size_t i = 0; i < s.size();) {
@@ -55,6 +66,10 @@ XInput::XInput(const std::string& display) {
     conn_ = conn;
     const xcb_setup_t* setup = xcb_get_setup(conn);
     root_ = xcb_setup_roots_iterator(setup).data->root;
+    stamps_ = xcb_generate_id(conn);
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(conn, 0, stamps_, root_, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                      XCB_CW_EVENT_MASK, &events);
     minCode_ = setup->min_keycode;
     maxCode_ = setup->max_keycode;
     // A key held while a road waits on what its press did must not repeat: a person's key comes up again
@@ -89,9 +104,29 @@ void XInput::Fake(uint8_t type, uint8_t detail, int x, int y) {
                         static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
 }
 
+uint32_t XInput::ServerTime() {
+    xcb_connection_t* conn = c(conn_);
+    xcb_change_property(conn, XCB_PROP_MODE_APPEND, stamps_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(conn);
+    // The kit's connection hears of its own window only (and of what the server tells every client).
+    for (xcb_generic_event_t* e; (e = xcb_wait_for_event(conn)) != nullptr;) {
+        const bool stamp = (e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+                           reinterpret_cast<xcb_property_notify_event_t*>(e)->window == stamps_;
+        const uint32_t time = stamp ? reinterpret_cast<xcb_property_notify_event_t*>(e)->time : 0;
+        std::free(e);
+        if (stamp) return time;
+    }
+    return XCB_CURRENT_TIME;
+}
+
+void XInput::MoveNoted(int x, int y) {
+    moved_ = ServerTime();
+    Fake(XCB_MOTION_NOTIFY, 0, x, y);
+}
+
 void XInput::Move(int x, int y) {
     if (!conn_) return;
-    Fake(XCB_MOTION_NOTIFY, 0, x, y);
+    MoveNoted(x, y);
     Sync();
 }
 
@@ -108,7 +143,15 @@ void XInput::FocusUnderPointer() {
     if (!a) return;
     const bool focusable = !a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE;
     std::free(a);
-    if (focusable) xcb_set_input_focus(c(conn_), XCB_INPUT_FOCUS_POINTER_ROOT, top, XCB_CURRENT_TIME);
+    if (!focusable || focusedTop(c(conn_), root_) == top) return;
+    // Stamped with the time the pointer came, as a window manager stamps the focus it gives with the click's: the
+    // program has seen the pointer come, and a focus it hands on in reply (to a dialog of its own), stamped with
+    // the last time it saw, is then not older than this one, which the server would refuse.
+    xcb_set_input_focus(c(conn_), XCB_INPUT_FOCUS_POINTER_ROOT, top, moved_ != 0 ? moved_ : XCB_CURRENT_TIME);
+    // Something took the focus after the pointer came: this one is newer still.
+    if (focusedTop(c(conn_), root_) != top) {
+        xcb_set_input_focus(c(conn_), XCB_INPUT_FOCUS_POINTER_ROOT, top, XCB_CURRENT_TIME);
+    }
 }
 
 namespace {
@@ -214,7 +257,7 @@ void XInput::Release(int button) {
 
 void XInput::Click(int x, int y, int button) {
     if (!conn_) return;
-    Fake(XCB_MOTION_NOTIFY, 0, x, y);
+    MoveNoted(x, y);
     FocusUnderPointer();
     Fake(XCB_BUTTON_PRESS, static_cast<uint8_t>(button));
     Fake(XCB_BUTTON_RELEASE, static_cast<uint8_t>(button));
@@ -225,7 +268,7 @@ void XInput::Click(int x, int y, int button) {
 void XInput::DoubleClick(int x, int y) {
     if (!conn_) return;
     // In one batch: the server stamps both clicks within the double-click time however loaded the machine.
-    Fake(XCB_MOTION_NOTIFY, 0, x, y);
+    MoveNoted(x, y);
     FocusUnderPointer();
     for (int i = 0; i < 2; ++i) {
         Fake(XCB_BUTTON_PRESS, 1);
@@ -238,7 +281,7 @@ void XInput::DoubleClick(int x, int y) {
 void XInput::Drag(int x0, int y0, int x1, int y1, int steps, int button) {
     if (!conn_) return;
     steps = std::max(steps, 1);
-    Fake(XCB_MOTION_NOTIFY, 0, x0, y0);
+    MoveNoted(x0, y0);
     FocusUnderPointer();
     Fake(XCB_BUTTON_PRESS, static_cast<uint8_t>(button));
     Sync();

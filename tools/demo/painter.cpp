@@ -97,9 +97,10 @@ public:
     bool Start() {
         constexpr uint32_t kFrameBytes = 4;
         pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 2};
-        // A short buffer: the click lands where the latency says, and that latency stays small.
-        pa_buffer_attr attr{static_cast<uint32_t>(-1), kRate / 1000 * 30 * kFrameBytes, static_cast<uint32_t>(-1),
-                            kRate / 1000 * 10 * kFrameBytes, static_cast<uint32_t>(-1)};
+        // Written a quarter of a second ahead, so that a painter kept from the processor that long on a busy machine
+        // leaves no gap in the tone; the click still lands where the latency after each write says.
+        pa_buffer_attr attr{static_cast<uint32_t>(-1), kRate / 1000 * kAheadMs * kFrameBytes,
+                            static_cast<uint32_t>(-1), kRate / 1000 * 10 * kFrameBytes, static_cast<uint32_t>(-1)};
         int error = 0;
         stream_ = pa_simple_new(nullptr, "velkaro-demo-painter", PA_STREAM_PLAYBACK, nullptr, "tone", &spec, nullptr,
                                 &attr, &error);
@@ -114,6 +115,7 @@ public:
 private:
     static constexpr int kRate = 48000;
     static constexpr int kBlock = kRate / 100;
+    static constexpr int kAheadMs = 250;
 
     void Run() {
         std::vector<int16_t> block(static_cast<size_t>(kBlock) * 2);

@@ -31,6 +31,8 @@
 namespace {
 
 constexpr const char* kDefaultPassword = "Velkaro-Demo-1";
+// How long after a refusal the client may take to report the lost terminal that brought it.
+constexpr int kLossReportMs = 1000;
 
 using uc::model::VKClient;
 using uc::model::connection::ConnectionMgr;
@@ -66,16 +68,28 @@ void Ok(const char* step, const std::string& detail = "") {
     std::fflush(stdout);
 }
 
-// Runs the main queue until the outcome (or the failure that stands for it) arrives; a refusal, the terminal's end
-// or the time-out fails the step.
+// Why the connection ended without the user's disconnect: the terminal's own end, or the client's report of a
+// terminal it lost (the result of a disconnect nobody asked for).
+std::string EndOf(const Receiver& receiver) {
+    if (receiver.serverEnded) return "the terminal ended the connection (" + std::to_string(receiver.serverError) + ")";
+    return "the terminal was lost (error " + std::to_string(receiver.disconnect.error) + ")";
+}
+
+// Runs the main queue until the outcome (or the failure that stands for it) arrives or the connection ends; a
+// refusal, the connection's end or the time-out fails the step. A refusal that a lost terminal brought is told as
+// the loss, which the client reports a moment after it.
 void Await(const char* step, ConnectionMgr& manager, const Receiver& receiver, const Outcome& outcome, int ms,
            const Outcome& failure = Outcome{}) {
-    if (!g_queue.RunUntil(manager, [&] { return outcome.done || failure.done || receiver.serverEnded; }, ms)) {
+    const bool ownEnd = &outcome == &receiver.disconnect;
+    const auto ended = [&] { return !ownEnd && receiver.Ended(); };
+    if (!g_queue.RunUntil(manager, [&] { return outcome.done || failure.done || ended(); }, ms)) {
         Fail(step, "no answer within " + std::to_string(ms) + " ms");
     }
+    if (ended()) Fail(step, EndOf(receiver));
     const Outcome& got = outcome.done ? outcome : failure;
-    if (!got.done) Fail(step, "the terminal ended the connection (" + std::to_string(receiver.serverError) + ")");
-    if (!got.ok) Fail(step, "refused with error " + std::to_string(got.error));
+    if (got.ok) return;
+    if (!ownEnd && g_queue.RunUntil(manager, ended, kLossReportMs)) Fail(step, EndOf(receiver));
+    Fail(step, "refused with error " + std::to_string(got.error));
 }
 
 int Usage() {
@@ -180,9 +194,9 @@ int main(int argc, char** argv) {
         Ok("share");
         // The share runs while the main thread goes on taking the pump's items.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(shareSeconds);
-        g_queue.RunUntil(manager, [&] { return receiver.serverEnded || std::chrono::steady_clock::now() >= end; },
+        g_queue.RunUntil(manager, [&] { return receiver.Ended() || std::chrono::steady_clock::now() >= end; },
                          shareSeconds * 1000 + 100);
-        if (receiver.serverEnded) Fail("share", "the terminal ended the connection");
+        if (receiver.Ended()) Fail("share", EndOf(receiver));
         if (receiver.sendFailed.done || (receiver.share.done && !receiver.share.ok)) Fail("share", "sending failed");
         if (!manager.StopAux()) Fail("stop", "the client refused the request");
         Await("stop", manager, receiver, receiver.stop, 10000);

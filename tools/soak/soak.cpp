@@ -1,14 +1,15 @@
 // velkaro-soak: long use of the service component in one process. The client is started once, then runs cycles of
 // search, connect, authenticate, share, stop and disconnect against the fake terminal program on 127.0.0.2, on an
-// Xvfb screen of its own with the demonstration's painter; then it ends. At cycles 1, 10, 100, 1000, every 1000
-// after and the last it prints resident memory, open descriptors, threads, the log folder's size, the time per
-// cycle and the failures by kind, and at the end whether the goals were met:
-//   the heap in use grows by less than 5 % from after the warm-up to the end (medians of the readings after each
-//   cycle, see soak_checks.h; a run too short compares nothing); descriptors and threads are at the last cycle what
-//   they were at cycle 10; every log stays within its rotation limits; no failure (an error line a road adds to the
-//   logs is one); descriptor 0 of the host stays its own (through a start and end of the projection client with no
-//   search first, and a control socket that once lands on it); after the end no log file, socket or thread of the
-//   client is left but the message layer's loop.
+// Xvfb screen of its own with the demonstration's painter; then it ends. Whole roads come first, until the heap in
+// use has settled (the client's caches fill over the first few dozen, soak_checks.h); the run's cycles follow. At
+// cycles 1, 10, 100, 1000, every 1000 after and the last it prints resident memory, open descriptors, threads, the
+// log folder's size, the time per cycle and the failures by kind, and at the end whether the goals were met:
+//   the heap settled within its warm-up, and the heap in use grows by less than 5 % from the run's first cycles to
+//   its last (medians of the readings after each cycle, see soak_checks.h; a run too short compares nothing);
+//   descriptors and threads are at the last cycle what they were at cycle 10; every log stays within its rotation
+//   limits; no failure (an error line a road adds to the logs is one); descriptor 0 of the host stays its own
+//   (through a start and end of the projection client with no search first, and a control socket that once lands
+//   on it); after the end no log file, socket or thread of the client is left but the message layer's loop.
 // With --restarts each cycle loses the terminal (SIGKILL) at the next of its kill points, in every step and before
 // and after the terminal's answers (kKillPoints): the client must report the loss within 4 s of it, and once the
 // terminal is back on the same ports connect, share and disconnect again with nothing left over.
@@ -17,7 +18,8 @@
 //   velkaro-soak [--cycles N] [--restarts] [--share-seconds S] [--work DIR]
 // N defaults to 1000 (20 with --restarts), S to 2. The work folder (made when missing; a temporary one by default,
 // removed at the end) holds the client's settings and logs and the terminal's files. Exit status 0 when every
-// goal was met, 1 when one was missed, 2 for bad arguments.
+// goal was met, 1 when one was missed, 2 for bad arguments. --leak KB keeps KB more of the heap at every cycle of
+// the run, a leak made on purpose that the memory goal must see.
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -32,6 +34,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -419,9 +422,11 @@ public:
 
     void Fail(int cycle, const std::string& kind, const std::string& detail = "") {
         ++failures[kind];
-        std::printf("cycle %d: %s%s%s\n", cycle, kind.c_str(), detail.empty() ? "" : ": ", detail.c_str());
+        std::printf("%s %d: %s%s%s\n", phase, cycle, kind.c_str(), detail.empty() ? "" : ": ", detail.c_str());
         std::fflush(stdout);
     }
+    // What the cycle numbers of failures count: the warm-up's roads, then the run's cycles.
+    const char* phase = "cycle";
 
     // One road; true when every step went through. A step that fails is counted by kind, and a client left
     // connected is disconnected. With a kill point the terminal is lost there and the road must end in a reported
@@ -733,13 +738,45 @@ void CheckMemory(const std::vector<double>& heap, const std::vector<double>& rss
     }
     const velkaro::soak::MemoryWindows w = velkaro::soak::WindowsFor(static_cast<int>(heap.size()));
     const velkaro::soak::MemoryGrowth r = velkaro::soak::GrowthOf(rss);
-    std::printf("memory: heap in use %.2f MB (median of cycles %d-%zu) against %.2f MB (cycles %d-%d), %+.1f %%; "
+    std::printf("memory: heap in use %.2f MB (median of cycles %d-%zu) against %.2f MB (cycles 1-%d), %+.1f %%; "
                 "resident %.1f MB against %.1f MB, %+.1f %%\n",
                 g.after / 1048576.0, static_cast<int>(heap.size()) - w.window + 1, heap.size(), g.before / 1048576.0,
-                w.warmup + 1, w.warmup + w.window, g.percent, r.after / 1024.0, r.before / 1024.0, r.percent);
+                w.window, g.percent, r.after / 1024.0, r.before / 1024.0, r.percent);
     if (g.percent >= 5.0) {
-        missed->push_back("the heap in use grew by 5 % or more after cycle " + std::to_string(w.warmup + w.window));
+        missed->push_back("the heap in use grew by 5 % or more after cycle " + std::to_string(w.window));
     }
+}
+
+// Whole roads until the heap in use has settled (soak_checks.h), so that the run's cycles compare a settled heap;
+// a heap that does not settle is a goal missed. Prints how it went.
+void WarmUp(Soak& soak, const std::function<void(int)>& afterRoad, std::vector<std::string>* missed) {
+    soak.phase = "warm-up";
+    std::vector<double> heap;
+    velkaro::soak::Settling settling;
+    while (!settling.settled && static_cast<int>(heap.size()) < velkaro::soak::kMaxWarmupCycles) {
+        const int road = static_cast<int>(heap.size()) + 1;
+        soak.Road(road);
+        afterRoad(road);
+        heap.push_back(static_cast<double>(velkaro::soak::HeapInUse()));
+        settling = velkaro::soak::SettlingOf(heap);
+    }
+    std::printf("warm-up: %zu roads, heap in use %.2f MB, %+.2f %% over the last %d\n", heap.size(),
+                heap.back() / 1048576.0, settling.percent, velkaro::soak::kSettleWindow);
+    std::fflush(stdout);
+    if (!settling.settled) {
+        missed->push_back("the heap in use did not settle in " + std::to_string(heap.size()) + " roads (+" +
+                          std::to_string(settling.percent) + " % over the last " +
+                          std::to_string(velkaro::soak::kSettleWindow) + ")");
+    }
+    soak.phase = "cycle";
+}
+
+// What --leak keeps of every cycle: a leak made on purpose, to see the memory goal fail.
+void Leak(int kb) {
+    if (kb <= 0) return;
+    static std::vector<std::unique_ptr<char[]>> kept;
+    kept.push_back(std::make_unique<char[]>(static_cast<size_t>(kb) * 1024));
+    std::memset(kept.back().get(), 1, static_cast<size_t>(kb) * 1024);
 }
 
 int Usage() {
@@ -754,7 +791,7 @@ std::string Sibling(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int cycles = -1, shareSeconds = 2;
+    int cycles = -1, shareSeconds = 2, leakKb = 0;
     bool restarts = false;
     std::string work;
     for (int i = 1; i < argc; ++i) {
@@ -771,6 +808,8 @@ int main(int argc, char** argv) {
             shareSeconds = std::atoi(value.c_str());
         } else if (arg == "--work") {
             work = value;
+        } else if (arg == "--leak") {
+            leakKb = std::atoi(value.c_str());
         } else {
             return Usage();
         }
@@ -927,6 +966,13 @@ int main(int argc, char** argv) {
         int sinceCycles = 0;
         velkaro::soak::LogErrors logErrors;
         logErrors.New(logs);  // the start's lines are the start's
+        WarmUp(
+            soak,
+            [&](int road) {
+                if (road == 1 && !held.Same()) soak.Fail(road, "descriptor 0 closed by the first search");
+                for (const std::string& line : logErrors.New(logs)) soak.Fail(road, "error line in the logs", line);
+            },
+            &missed);
         // Descriptor 0 is free while the client connects and authenticates (the connect makes the control socket),
         // from cycle 2 on until that socket has taken it once: that socket must work and be closed with the
         // connection like any other, and whatever else of the client takes 0 meanwhile too. The client's short-lived
@@ -947,6 +993,7 @@ int main(int argc, char** argv) {
             soak.Road(cycle);
             soak.beforeConnect = nullptr;
             soak.afterAuthentication = nullptr;
+            Leak(leakKb);
             const Reading after = Read(logs);
             heap.push_back(static_cast<double>(after.heapBytes));
             rss.push_back(static_cast<double>(after.rssKb));
@@ -956,9 +1003,6 @@ int main(int argc, char** argv) {
             totalMs += ms;
             sinceMs += ms;
             ++sinceCycles;
-            if (cycle == 1 && !held.Same()) {
-                soak.Fail(cycle, "descriptor 0 closed by the first search");
-            }
             if (freeInput) {
                 if (fcntl(0, F_GETFD) != -1) {
                     soak.Fail(cycle, "descriptor 0 left open after the disconnect", Descriptors()[0]);
@@ -995,8 +1039,8 @@ int main(int argc, char** argv) {
             }
         }
     } else {
-        // A whole road first: what the client holds after it is what every cycle must come back to.
-        soak.Road(0);
+        // Whole roads first: what the client holds after them is what every cycle must come back to.
+        WarmUp(soak, [](int) {}, &missed);
         const Reading reference = Read(logs);
         PrintReading(0, reference, 0, 0, soak.failures);
         for (int cycle = 1; cycle <= cycles; ++cycle) {
@@ -1013,6 +1057,7 @@ int main(int argc, char** argv) {
             soak.TerminalStarted();
             // Back to a state where it connects: a whole road again.
             soak.Road(cycle);
+            Leak(leakKb);
             const long long ms = MsSince(start);
             const Reading now = Settle(logs, reference, 10000);
             heap.push_back(static_cast<double>(now.heapBytes));

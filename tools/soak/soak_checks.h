@@ -1,6 +1,7 @@
 #pragma once
-// The soak's checks that read what a run left: the memory goal over medians of the heap in use, and the error lines
-// the logs gained, followed across their rotations. Header-only, tested in tools/soak/test.
+// The soak's checks that read what a run left: the heap's settling before the run, the memory goal over medians of
+// the heap in use, and the error lines the logs gained, followed across their rotations. Header-only, tested in
+// tools/soak/test.
 #include <malloc.h>
 #include <sys/stat.h>
 
@@ -31,37 +32,59 @@ inline double Median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Which cycles the memory goal compares: the window after the warm-up against the last one, each read as its
-// median. A run of 1000 cycles compares 101-200 with 901-1000, one of 50 compares 11-15 with 46-50; one too short
-// for two windows after its warm-up compares nothing.
+// The heap grows over a run's first few dozen cycles while the client's caches fill, then stays (within a run of
+// 1,000 cycles it moves by a few per cent at most after that): the run's cycles begin once it has settled. It has
+// settled when the median of the last kSettleWindow readings is less than kSettledPercent above the median of the
+// kSettleWindow before them; a heap that has not settled after kMaxWarmupCycles never does, which is a leak.
+inline constexpr int kSettleWindow = 10;
+inline constexpr double kSettledPercent = 0.5;
+inline constexpr int kMaxWarmupCycles = 150;
+
+// How the readings after each warm-up cycle stand.
+struct Settling {
+    bool settled = false;
+    double percent = 0;  // the growth of the last window's median over the one before (0 with too few readings)
+};
+
+inline Settling SettlingOf(const std::vector<double>& readings) {
+    Settling s;
+    const size_t w = kSettleWindow;
+    if (readings.size() < 2 * w) return s;
+    const double before = Median(std::vector<double>(readings.end() - 2 * w, readings.end() - w));
+    const double last = Median(std::vector<double>(readings.end() - w, readings.end()));
+    s.percent = before > 0 ? 100.0 * (last - before) / before : 0;
+    s.settled = s.percent < kSettledPercent;
+    return s;
+}
+
+// Which of the run's cycles (those after the warm-up) the memory goal compares: the first window against the
+// last, each read as its median. A run of 1000 cycles compares 1-100 with 901-1000, one of 40 compares 1-5 with
+// 36-40; one too short for two windows compares nothing.
 struct MemoryWindows {
-    int warmup = 0;
     int window = 0;
     bool enough = false;
 };
 
 inline MemoryWindows WindowsFor(int cycles) {
     MemoryWindows w;
-    w.warmup = std::min(100, cycles / 5);
     w.window = std::min(100, std::max(5, cycles / 10));
-    w.enough = cycles >= w.warmup + 2 * w.window;
+    w.enough = cycles >= 2 * w.window;
     return w;
 }
 
 struct MemoryGrowth {
     bool checked = false;
-    double before = 0;  // median after the warm-up
+    double before = 0;  // median of the first window
     double after = 0;   // median of the last window
     double percent = 0;
 };
 
-// perCycle[i] is the reading after cycle i + 1.
+// perCycle[i] is the reading after cycle i + 1 of the run, the warm-up left out.
 inline MemoryGrowth GrowthOf(const std::vector<double>& perCycle) {
     MemoryGrowth g;
     const MemoryWindows w = WindowsFor(static_cast<int>(perCycle.size()));
     if (!w.enough) return g;
-    const auto first = perCycle.begin() + w.warmup;
-    g.before = Median(std::vector<double>(first, first + w.window));
+    g.before = Median(std::vector<double>(perCycle.begin(), perCycle.begin() + w.window));
     g.after = Median(std::vector<double>(perCycle.end() - w.window, perCycle.end()));
     g.percent = g.before > 0 ? 100.0 * (g.after - g.before) / g.before : 0;
     g.checked = true;

@@ -1,9 +1,10 @@
 // Screen pictures over xcb: MIT-SHM into one reused segment when the server offers it, GetImage otherwise;
-// the cursor from XFixes blended in on request.
+// the cursor from XFixes blended in on request; the primary monitor from RandR.
 #include "screen_capture/screen_capture.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <xcb/randr.h>
 #include <xcb/shape.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -21,12 +22,14 @@ struct sc_display {
     xcb_screen_t* screen = nullptr;
     bool shm = false;
     bool xfixes = false;
+    bool monitors = false;  // RandR 1.5: the server tells its monitors
     xcb_shm_seg_t seg = 0;
     int shmid = -1;
     uint8_t* shmaddr = nullptr;
     size_t shmsize = 0;
     std::vector<uint8_t> pixels;  // the picture handed out
     std::vector<uint8_t> cover;   // per pixel: 1 under a kept-out window, 2 once painted over
+    std::vector<uint32_t> fill;   // the painted pixels whose neighbours are still to be painted
 };
 
 namespace {
@@ -156,9 +159,11 @@ std::vector<Area> KeptOutAreas(sc_display* d, xcb_drawable_t drawable) {
     return out;
 }
 
-// Paints the pixels under the areas with the nearest pixels of the picture outside them: first along each
-// column, from the nearer of the pixels above and below; then what is left (columns covered from top to bottom,
-// such as a strip down a side) along each row, from the nearer of the painted or free pixels left and right.
+// Paints the pixels under the areas with the nearest pixels of the picture outside them: the covered pixels next
+// to a free one take its colour, those next to them take theirs, and so on inwards, so that each covered pixel gets
+// the colour of a free pixel at the fewest steps up, down, left or right. A strip along an edge repeats the pixels
+// just inside it; a pixel's own column or row is never searched to its far end (a strip almost as long as the
+// screen would get the colour of the one pixel beyond its end). Pixels that no free pixel reaches stay as they are.
 void PaintOver(sc_display* d, uint8_t* pixels, uint32_t width, uint32_t height, const std::vector<Area>& areas) {
     const int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
     bool any = false;
@@ -166,51 +171,123 @@ void PaintOver(sc_display* d, uint8_t* pixels, uint32_t width, uint32_t height, 
     if (!any) return;
     std::vector<uint8_t>& cover = d->cover;
     cover.assign(static_cast<size_t>(width) * height, 0);
-    std::vector<uint8_t> columns(width, 0), rows(height, 0);
     for (const Area& a : areas) {
         const int32_t x0 = std::max(a.x0, 0), x1 = std::min(a.x1, w), y0 = std::max(a.y0, 0), y1 = std::min(a.y1, h);
-        if (x1 <= x0 || y1 <= y0) continue;
-        for (int32_t y = y0; y < y1; ++y) {
-            std::memset(&cover[static_cast<size_t>(y) * width + x0], 1, static_cast<size_t>(x1 - x0));
-            rows[y] = 1;
-        }
-        std::memset(&columns[x0], 1, static_cast<size_t>(x1 - x0));
+        for (int32_t y = y0; y < y1; ++y)
+            if (x1 > x0) std::memset(&cover[static_cast<size_t>(y) * width + x0], 1, static_cast<size_t>(x1 - x0));
     }
-    const auto at = [&](int32_t x, int32_t y) { return static_cast<size_t>(y) * width + x; };
-    const auto copy = [&](size_t to, size_t from) {
+    // The four neighbours of a pixel, or -1 off the picture.
+    const auto neighbours = [&](size_t i, int64_t out[4]) {
+        const int32_t x = static_cast<int32_t>(i % width), y = static_cast<int32_t>(i / width);
+        out[0] = y > 0 ? static_cast<int64_t>(i - width) : -1;
+        out[1] = y + 1 < h ? static_cast<int64_t>(i + width) : -1;
+        out[2] = x > 0 ? static_cast<int64_t>(i - 1) : -1;
+        out[3] = x + 1 < w ? static_cast<int64_t>(i + 1) : -1;
+    };
+    const auto take = [&](size_t to, size_t from) {
         std::memcpy(&pixels[to * 4], &pixels[from * 4], 4);
         cover[to] = 2;
     };
-    for (int32_t x = 0; x < w; ++x) {
-        if (!columns[x]) continue;
-        for (int32_t y = 0; y < h;) {
-            if (cover[at(x, y)] != 1) {
-                ++y;
-                continue;
+    std::vector<uint32_t>& next = d->fill;
+    next.clear();
+    for (const Area& a : areas) {
+        const int32_t x0 = std::max(a.x0, 0), x1 = std::min(a.x1, w), y0 = std::max(a.y0, 0), y1 = std::min(a.y1, h);
+        for (int32_t y = y0; y < y1; ++y) {
+            for (int32_t x = x0; x < x1; ++x) {
+                const size_t i = static_cast<size_t>(y) * width + x;
+                if (cover[i] != 1) continue;
+                int64_t n[4];
+                neighbours(i, n);
+                for (const int64_t j : n) {
+                    if (j >= 0 && cover[static_cast<size_t>(j)] == 0) {
+                        take(i, static_cast<size_t>(j));
+                        next.push_back(static_cast<uint32_t>(i));
+                        break;
+                    }
+                }
             }
-            const int32_t start = y;
-            while (y < h && cover[at(x, y)] == 1) ++y;
-            const int32_t above = start - 1, below = y;
-            if (above < 0 && below >= h) continue;
-            for (int32_t k = start; k < y; ++k)
-                copy(at(x, k), at(x, below >= h || (above >= 0 && k - above <= below - k) ? above : below));
         }
     }
-    for (int32_t y = 0; y < h; ++y) {
-        if (!rows[y]) continue;
-        for (int32_t x = 0; x < w;) {
-            if (cover[at(x, y)] != 1) {
-                ++x;
-                continue;
+    // One step further in from each pixel painted so far, in the order they were painted.
+    for (size_t k = 0; k < next.size(); ++k) {
+        int64_t n[4];
+        neighbours(next[k], n);
+        for (const int64_t j : n) {
+            if (j >= 0 && cover[static_cast<size_t>(j)] == 1) {
+                take(static_cast<size_t>(j), next[k]);
+                next.push_back(static_cast<uint32_t>(j));
             }
-            const int32_t start = x;
-            while (x < w && cover[at(x, y)] == 1) ++x;
-            const int32_t left = start - 1, right = x;
-            if (left < 0 && right >= w) continue;
-            for (int32_t k = start; k < x; ++k)
-                copy(at(k, y), at(right >= w || (left >= 0 && k - left <= right - k) ? left : right, y));
         }
     }
+}
+
+// A part of a drawable, in its coordinates.
+struct Part {
+    int32_t x, y;
+    uint32_t width, height;
+};
+
+// The picture of part of drawable, whose origin lies at (originX, originY) of the screen: kept-out windows painted
+// over, then the cursor drawn in on request.
+int Capture(sc_display* d, xcb_drawable_t drawable, const Part& part, int32_t originX, int32_t originY,
+            bool withCursor, sc_picture* out) {
+    const uint32_t width = part.width, height = part.height;
+    const size_t size = static_cast<size_t>(width) * height * 4;
+    const auto x = static_cast<int16_t>(part.x), y = static_cast<int16_t>(part.y);
+    const auto w = static_cast<uint16_t>(width), h = static_cast<uint16_t>(height);
+
+    // Through shared memory the picture stays in the segment (no copy); GetImage's reply is copied out.
+    uint8_t* base = nullptr;
+    if (d->shm && EnsureSegment(d, size)) {
+        xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(
+            d->conn, xcb_shm_get_image(d->conn, drawable, x, y, w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, d->seg, 0),
+            nullptr);
+        if (reply != nullptr) {
+            std::free(reply);
+            base = d->shmaddr;
+        }
+    }
+    if (base == nullptr) {
+        xcb_get_image_reply_t* reply = xcb_get_image_reply(
+            d->conn, xcb_get_image(d->conn, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, x, y, w, h, ~0u), nullptr);
+        if (reply == nullptr) return SC_ERR_CAPTURE;
+        const uint8_t* data = xcb_get_image_data(reply);
+        const size_t length = static_cast<size_t>(xcb_get_image_data_length(reply));
+        if (length < size) {
+            std::free(reply);
+            return SC_ERR_CAPTURE;
+        }
+        try {
+            d->pixels.assign(data, data + size);
+        } catch (const std::bad_alloc&) {
+            std::free(reply);
+            return SC_ERR_NO_MEMORY;
+        }
+        std::free(reply);
+        base = d->pixels.data();
+    }
+
+    std::vector<Area> areas = KeptOutAreas(d, drawable);
+    for (Area& a : areas) a = Area{a.x0 - part.x, a.y0 - part.y, a.x1 - part.x, a.y1 - part.y};
+    PaintOver(d, base, width, height, areas);
+
+    if (withCursor && d->xfixes) {
+        xcb_xfixes_get_cursor_image_reply_t* cursor =
+            xcb_xfixes_get_cursor_image_reply(d->conn, xcb_xfixes_get_cursor_image(d->conn), nullptr);
+        if (cursor != nullptr) {
+            const uint32_t* image = xcb_xfixes_get_cursor_image_cursor_image(cursor);
+            const int count = xcb_xfixes_get_cursor_image_cursor_image_length(cursor);
+            if (image != nullptr && count >= static_cast<int>(cursor->width) * cursor->height)
+                DrawCursor(base, width, height, cursor->x - cursor->xhot - originX, cursor->y - cursor->yhot - originY,
+                           image, cursor->width, cursor->height);
+            std::free(cursor);
+        }
+    }
+    out->pixels = base;
+    out->width = width;
+    out->height = height;
+    out->stride = width * 4;
+    return SC_OK;
 }
 
 }  // namespace
@@ -275,6 +352,13 @@ sc_display* sc_open(const char* name, int* error) {
         conn, xcb_xfixes_query_version(conn, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr);
     d->xfixes = fixes != nullptr;
     std::free(fixes);
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(conn, &xcb_randr_id);
+    if (randr != nullptr && randr->present) {
+        xcb_randr_query_version_reply_t* version =
+            xcb_randr_query_version_reply(conn, xcb_randr_query_version(conn, 1, 5), nullptr);
+        d->monitors = version != nullptr && (version->major_version > 1 || version->minor_version >= 5);
+        std::free(version);
+    }
     if (error != nullptr) *error = SC_OK;
     return d;
 }
@@ -305,7 +389,6 @@ int sc_capture(sc_display* d, uint32_t window, int withCursor, sc_picture* out) 
     const bool sameRoot = geometry->root == d->screen->root;
     std::free(geometry);
     if (!sameRoot) return SC_ERR_NO_WINDOW;
-    const size_t size = static_cast<size_t>(width) * height * 4;
 
     // The window's place on the screen, for the cursor.
     int32_t originX = 0;
@@ -318,62 +401,41 @@ int sc_capture(sc_display* d, uint32_t window, int withCursor, sc_picture* out) 
         originY = at->dst_y;
         std::free(at);
     }
+    return Capture(d, drawable, Part{0, 0, width, height}, originX, originY, withCursor != 0, out);
+}
 
-    // Through shared memory the picture stays in the segment (no copy); GetImage's reply is copied out.
-    uint8_t* base = nullptr;
-    if (d->shm && EnsureSegment(d, size)) {
-        xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(
-            d->conn,
-            xcb_shm_get_image(d->conn, drawable, 0, 0, static_cast<uint16_t>(width), static_cast<uint16_t>(height),
-                              ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, d->seg, 0),
-            nullptr);
-        if (reply != nullptr) {
-            std::free(reply);
-            base = d->shmaddr;
-        }
+int sc_primary_monitor(sc_display* d, sc_rect* out) {
+    if (d == nullptr || out == nullptr) return SC_ERR_ARGUMENT;
+    const int32_t screenWidth = d->screen->width_in_pixels, screenHeight = d->screen->height_in_pixels;
+    *out = sc_rect{0, 0, static_cast<uint32_t>(screenWidth), static_cast<uint32_t>(screenHeight)};
+    if (!d->monitors) return SC_OK;
+    xcb_randr_get_monitors_reply_t* reply =
+        xcb_randr_get_monitors_reply(d->conn, xcb_randr_get_monitors(d->conn, d->screen->root, 1), nullptr);
+    if (reply == nullptr) return SC_OK;
+    const xcb_randr_monitor_info_t* chosen = nullptr;
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply); it.rem > 0; xcb_randr_monitor_info_next(&it)) {
+        if (chosen == nullptr || (it.data->primary && !chosen->primary)) chosen = it.data;
     }
-    if (base == nullptr) {
-        xcb_get_image_reply_t* reply = xcb_get_image_reply(
-            d->conn,
-            xcb_get_image(d->conn, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, 0, 0, static_cast<uint16_t>(width),
-                          static_cast<uint16_t>(height), ~0u),
-            nullptr);
-        if (reply == nullptr) return SC_ERR_CAPTURE;
-        const uint8_t* data = xcb_get_image_data(reply);
-        const size_t length = static_cast<size_t>(xcb_get_image_data_length(reply));
-        if (length < size) {
-            std::free(reply);
-            return SC_ERR_CAPTURE;
-        }
-        try {
-            d->pixels.assign(data, data + size);
-        } catch (const std::bad_alloc&) {
-            std::free(reply);
-            return SC_ERR_NO_MEMORY;
-        }
-        std::free(reply);
-        base = d->pixels.data();
+    if (chosen != nullptr) {
+        // Within the screen: a picture never reaches beyond the root window.
+        const int32_t x0 = std::max<int32_t>(chosen->x, 0), y0 = std::max<int32_t>(chosen->y, 0);
+        const int32_t x1 = std::min<int32_t>(chosen->x + chosen->width, screenWidth);
+        const int32_t y1 = std::min<int32_t>(chosen->y + chosen->height, screenHeight);
+        if (x1 > x0 && y1 > y0)
+            *out = sc_rect{x0, y0, static_cast<uint32_t>(x1 - x0), static_cast<uint32_t>(y1 - y0)};
     }
-
-    PaintOver(d, base, width, height, KeptOutAreas(d, drawable));
-
-    if (withCursor && d->xfixes) {
-        xcb_xfixes_get_cursor_image_reply_t* cursor =
-            xcb_xfixes_get_cursor_image_reply(d->conn, xcb_xfixes_get_cursor_image(d->conn), nullptr);
-        if (cursor != nullptr) {
-            const uint32_t* image = xcb_xfixes_get_cursor_image_cursor_image(cursor);
-            const int count = xcb_xfixes_get_cursor_image_cursor_image_length(cursor);
-            if (image != nullptr && count >= static_cast<int>(cursor->width) * cursor->height)
-                DrawCursor(base, width, height, cursor->x - cursor->xhot - originX, cursor->y - cursor->yhot - originY,
-                           image, cursor->width, cursor->height);
-            std::free(cursor);
-        }
-    }
-    out->pixels = base;
-    out->width = width;
-    out->height = height;
-    out->stride = width * 4;
+    std::free(reply);
     return SC_OK;
+}
+
+int sc_capture_area(sc_display* d, const sc_rect* area, int withCursor, sc_picture* out) {
+    if (d == nullptr || area == nullptr || out == nullptr) return SC_ERR_ARGUMENT;
+    const int64_t x1 = static_cast<int64_t>(area->x) + area->width, y1 = static_cast<int64_t>(area->y) + area->height;
+    if (area->x < 0 || area->y < 0 || area->width == 0 || area->height == 0 || x1 > d->screen->width_in_pixels ||
+        y1 > d->screen->height_in_pixels)
+        return SC_ERR_ARGUMENT;
+    return Capture(d, d->screen->root, Part{area->x, area->y, area->width, area->height}, area->x, area->y,
+                   withCursor != 0, out);
 }
 
 const char* sc_strerror(int code) {

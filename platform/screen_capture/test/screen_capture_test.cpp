@@ -225,6 +225,110 @@ TEST_F(ScreenCaptureLayer, KeptOutWindowsArePaintedOverWithTheNearestPixels) {
     EXPECT_EQ(sc_is_kept_out(0), 0);
 }
 
+// A strip down a side whose inner column is covered from the top edge almost to the bottom one (as a frame with
+// rounded corners leaves it): each pixel takes the nearest one it does not cover, the pixel just inside the strip,
+// not the pixel of the corner far below it (which only its neighbours take).
+TEST_F(ScreenCaptureLayer, AStripAlmostAsHighAsTheScreenRepeatsThePixelsBesideIt) {
+    constexpr uint32_t kRed = 0xC03030, kGreen = 0x30C040, kOrange = 0xF39F3B;
+    painter_->Window(0, 0, kWidth, kHeight, kRed);
+    painter_->Window(kWidth - 10, kHeight - 3, 10, 3, kGreen);
+    const uint32_t frame = painter_->Window(0, 0, kWidth, kHeight, kOrange);
+    painter_->Shape(frame, {{0, 0, kWidth, 3}, {kWidth - 4, 3, 4, kHeight - 6}, {0, kHeight - 3, kWidth - 8, 3}});
+    sc_keep_out(frame);
+    sc_picture p{};
+    ASSERT_EQ(SC_OK, sc_capture(display_, 0, 0, &p));
+    for (uint32_t y = 0; y < kHeight - 8; ++y) {
+        SCOPED_TRACE("row " + std::to_string(y));
+        for (uint32_t x = kWidth - 4; x < kWidth; ++x) ExpectColour(p, x, y, kRed);
+    }
+    ExpectColour(p, kWidth - 4, kHeight - 1, kGreen);
+    sc_let_in(frame);
+    painter_->Destroy(frame);
+}
+
+// The primary monitor is the one the server marks so, else its first, and the whole screen while it tells only its
+// own monitor of the screen.
+TEST_F(ScreenCaptureLayer, ThePrimaryMonitorIsTheMarkedOne) {
+    sc_rect m{};
+    ASSERT_EQ(SC_OK, sc_primary_monitor(display_, &m));
+    EXPECT_EQ(m.x, 0);
+    EXPECT_EQ(m.y, 0);
+    EXPECT_EQ(m.width, uint32_t(kWidth));
+    EXPECT_EQ(m.height, uint32_t(kHeight));
+    EXPECT_EQ(SC_ERR_ARGUMENT, sc_primary_monitor(nullptr, &m));
+    EXPECT_EQ(SC_ERR_ARGUMENT, sc_primary_monitor(display_, nullptr));
+
+    ASSERT_TRUE(xvfb_.SetMonitors({{0, 0, 160, kHeight}, {160, 0, 160, kHeight}}, 1)) << xvfb_.error();
+    ASSERT_EQ(SC_OK, sc_primary_monitor(display_, &m));
+    EXPECT_EQ(m.x, 160);
+    EXPECT_EQ(m.y, 0);
+    EXPECT_EQ(m.width, 160u);
+    EXPECT_EQ(m.height, uint32_t(kHeight));
+    ASSERT_TRUE(xvfb_.MakePrimary(0)) << xvfb_.error();
+    ASSERT_EQ(SC_OK, sc_primary_monitor(display_, &m));
+    EXPECT_EQ(m.x, 0);
+    EXPECT_EQ(m.width, 160u);
+    // None marked: the first; and one that reaches beyond the screen is the part of it on the screen.
+    ASSERT_TRUE(xvfb_.SetMonitors({{200, 40, 200, 100}, {0, 0, 160, kHeight}}, 2)) << xvfb_.error();
+    ASSERT_EQ(SC_OK, sc_primary_monitor(display_, &m));
+    EXPECT_EQ(m.x, 200);
+    EXPECT_EQ(m.y, 40);
+    EXPECT_EQ(m.width, 120u);
+    EXPECT_EQ(m.height, 100u);
+}
+
+// A picture of a part of the screen holds that part alone: a window beside it is not in it, a kept-out window
+// across its edge is painted over with the part's own pixels, and the cursor is drawn at its place in the part,
+// clipped to it, and not at all while it lies beside the part.
+TEST_F(ScreenCaptureLayer, APartOfTheScreenAloneWithTheCursorAtItsPlaceInIt) {
+    constexpr uint32_t kLeft = 0xC03030, kRight = 0xD020D0, kOrange = 0xF39F3B;
+    painter_->Window(0, 0, 160, kHeight, kLeft);
+    painter_->Window(160, 0, 160, kHeight, kRight);
+    // A frame round the left half, 3 pixels wide, reaching 2 pixels into the right half.
+    const uint32_t frame = painter_->Window(0, 0, 162, kHeight, kOrange);
+    painter_->Shape(frame, {{0, 0, 162, 3}, {0, kHeight - 3, 162, 3}, {0, 3, 3, kHeight - 6}, {157, 3, 5, kHeight - 6}});
+    sc_keep_out(frame);
+    const sc_rect left{0, 0, 160, kHeight};
+    sc_picture p{};
+    painter_->Pointer(250, 100);
+    ASSERT_EQ(SC_OK, sc_capture_area(display_, &left, 1, &p));
+    EXPECT_EQ(160u, p.width);
+    EXPECT_EQ(uint32_t(kHeight), p.height);
+    EXPECT_EQ(160u * 4, p.stride);
+    for (uint32_t y = 0; y < p.height; ++y)
+        for (uint32_t x = 0; x < p.width; ++x) {
+            SCOPED_TRACE("at " + std::to_string(x) + "," + std::to_string(y));
+            ExpectColour(p, x, y, kLeft);
+        }
+
+    // The cursor over the part, near its right edge: drawn at the pointer less its hot spot, in the part's own
+    // coordinates, what lies beyond the edge cut off; the same cursor over the other half leaves no mark.
+    const sc_rect right{160, 0, 160, kHeight};
+    painter_->Pointer(300, 120);
+    ASSERT_EQ(SC_OK, sc_capture_area(display_, &right, 0, &p));
+    const std::vector<uint8_t> plain(p.pixels, p.pixels + p.stride * p.height);
+    ASSERT_EQ(SC_OK, sc_capture_area(display_, &right, 1, &p));
+    size_t changed = 0;
+    for (size_t i = 0; i < plain.size(); i += 4) {
+        if (std::memcmp(&plain[i], p.pixels + i, 3) == 0) continue;
+        ++changed;
+        const int x = static_cast<int>(i / 4 % 160), y = static_cast<int>(i / 4 / 160);
+        EXPECT_LT(std::abs(x + 160 - 300), 64);
+        EXPECT_LT(std::abs(y - 120), 64);
+    }
+    EXPECT_GT(changed, 0u) << "no cursor in the part it is over";
+    painter_->Pointer(60, 120);
+    ASSERT_EQ(SC_OK, sc_capture_area(display_, &right, 1, &p));
+    EXPECT_EQ(0, std::memcmp(plain.data(), p.pixels, plain.size())) << "the cursor of the other half drawn in";
+
+    const sc_rect beyond{200, 0, 121, kHeight}, empty{0, 0, 0, 10}, negative{-1, 0, 10, 10};
+    for (const sc_rect& bad : {beyond, empty, negative}) EXPECT_EQ(SC_ERR_ARGUMENT, sc_capture_area(display_, &bad, 0, &p));
+    EXPECT_EQ(SC_ERR_ARGUMENT, sc_capture_area(display_, nullptr, 0, &p));
+    EXPECT_EQ(SC_ERR_ARGUMENT, sc_capture_area(display_, &left, 0, nullptr));
+    sc_let_in(frame);
+    painter_->Destroy(frame);
+}
+
 TEST_F(ScreenCaptureLayer, SharedMemoryAndGetImageGiveTheSameBytes) {
     painter_->Window(5, 5, 100, 100, 0xABCDEF);
     sc_picture shm{};

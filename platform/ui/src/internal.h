@@ -4,6 +4,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <QEvent>
 #include <QObject>
@@ -49,6 +50,17 @@ bool SessionBusAnnounced();
 // still reads as asked.
 QRect PlacedRect(const QWidget* window);
 void PlaceWindow(QWidget* window, const QRect& rect);
+
+// The handles of the live top-level windows.
+std::vector<HWND> TopLevelWindows();
+
+// The primary monitor, in the toolkit's coordinates: on X11 the screen capture's answer (sc_primary_monitor), so
+// that a frame drawn round the shared screen marks what is shared; elsewhere Qt's primary screen. The test
+// support's size override stands for it (at 0, 0). Empty without a screen.
+QRect PrimaryMonitor();
+// Tells the windows of a change of the screens (WM_DISPLAYCHANGE to every top-level window, the AppKit side's
+// screen-parameters notification), once per burst of Qt's screen signals. Made with the application.
+void WatchScreens();
 
 // One line of the layer on standard error.
 void Log(const std::string& text);

@@ -1,16 +1,23 @@
-// The primary screen from Qt, regions as QRegion, the tool style and the one-colour background.
+// The primary screen (the screen capture's primary monitor on X11, Qt's elsewhere) and the watch of its changes,
+// regions as QRegion, the tool style and the one-colour background.
 #include "velkaro_ui/screen.h"
 
 #include <atomic>
+#include <cmath>
 
 #include <QDialog>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QRegion>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
+#include "internal.h"
 #include "overlay.h"
+#include "screen_capture/screen_capture.h"
+#include "velkaro_ui/appkit/application.h"
+#include "velkaro_ui/appkit/notification.h"
 #include "velkaro_ui/desktop.h"
 #include "velkaro_ui/window.h"
 
@@ -27,12 +34,58 @@ const HWND kDesktopWindow = reinterpret_cast<HWND>(static_cast<intptr_t>(0x7FFFF
 
 std::atomic<int64_t> g_sizeOverride{-1};  // width << 32 | height, or -1
 
-QSize PrimarySize() {
-    const int64_t forced = g_sizeOverride.load();
-    if (forced >= 0) return QSize(static_cast<int>(forced >> 32), static_cast<int>(forced & 0xFFFFFFFF));
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen != nullptr ? screen->geometry().size() : QSize();
+QSize PrimarySize() { return detail::PrimaryMonitor().size(); }
+
+// A monitor of the X screen in the toolkit's coordinates: a screen's place stays where the X server has it and its
+// size is divided by the screen's scale.
+QRect Logical(const sc_rect& m) {
+    double scale = 1;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->geometry().topLeft() == QPoint(m.x, m.y)) scale = screen->devicePixelRatio();
+    }
+    return QRect(m.x, m.y, static_cast<int>(std::lround(m.width / scale)), static_cast<int>(std::lround(m.height / scale)));
 }
+
+// Turns a burst of Qt's screen signals into one word to the windows.
+class ScreenWatch : public QObject {
+public:
+    static constexpr const char* kName = "velkaro_screen_watch";
+
+    explicit ScreenWatch(QGuiApplication* app) : QObject(app) {
+        setObjectName(kName);
+        connect(app, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
+            Follow(screen);
+            Changed();
+        });
+        connect(app, &QGuiApplication::screenRemoved, this, [this] { Changed(); });
+        connect(app, &QGuiApplication::primaryScreenChanged, this, [this] { Changed(); });
+        for (QScreen* screen : QGuiApplication::screens()) Follow(screen);
+    }
+
+private:
+    void Follow(QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, [this] { Changed(); });
+    }
+    void Changed() {
+        if (pending_) return;
+        pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            pending_ = false;
+            Tell();
+        });
+    }
+    void Tell() {
+        const QRect primary = detail::PrimaryMonitor();
+        // As Windows tells every top-level window of a new display: bits per pixel, and the primary size.
+        const LPARAM size = static_cast<LPARAM>((static_cast<uint32_t>(primary.height()) & 0xFFFF) << 16 |
+                                                (static_cast<uint32_t>(primary.width()) & 0xFFFF));
+        for (HWND hwnd : detail::TopLevelWindows()) PostMessage(hwnd, WM_DISPLAYCHANGE, 24, size);
+        appkit::NotificationCenter::defaultCenter()->postNotification(
+            appkit::ApplicationDidChangeScreenParametersNotification);
+    }
+
+    bool pending_ = false;
+};
 
 QWidget* TopLevel(HWND hwnd) {
     CWnd* wnd = FromHandle(hwnd);
@@ -41,6 +94,28 @@ QWidget* TopLevel(HWND hwnd) {
 }
 
 }  // namespace
+
+QRect detail::PrimaryMonitor() {
+    const int64_t forced = g_sizeOverride.load();
+    if (forced >= 0) return QRect(0, 0, static_cast<int>(forced >> 32), static_cast<int>(forced & 0xFFFFFFFF));
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // A connection of its own per question, which comes seldom: a display handle serves one thread at a time.
+        if (sc_display* display = sc_open(nullptr, nullptr)) {
+            sc_rect monitor{};
+            const bool known = sc_primary_monitor(display, &monitor) == SC_OK;
+            sc_close(display);
+            if (known) return Logical(monitor);
+        }
+    }
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->geometry() : QRect();
+}
+
+void detail::WatchScreens() {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (app != nullptr && app->findChild<QObject*>(ScreenWatch::kName, Qt::FindDirectChildrenOnly) == nullptr)
+        new ScreenWatch(app);
+}
 
 BOOL SystemParametersInfoW(UINT action, UINT, void* param, UINT) {
     if (action != SPI_GETWORKAREA || param == nullptr) return FALSE;
@@ -80,6 +155,21 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
     QWidget* w = wnd != nullptr ? wnd->GetWidget() : nullptr;
     if (w == nullptr) return FALSE;
     *rect = RECT{0, 0, w->width(), w->height()};
+    return TRUE;
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+    if (rect == nullptr) return FALSE;
+    *rect = RECT{0, 0, 0, 0};
+    if (hwnd == kDesktopWindow) {
+        const QRect m = detail::PrimaryMonitor();
+        if (m.width() <= 0 || m.height() <= 0) return FALSE;
+        *rect = RECT{m.left(), m.top(), m.left() + m.width(), m.top() + m.height()};
+        return TRUE;
+    }
+    CWnd* wnd = FromHandle(hwnd);
+    if (wnd == nullptr || wnd->GetWidget() == nullptr) return FALSE;
+    wnd->GetWindowRect(rect);
     return TRUE;
 }
 

@@ -289,6 +289,7 @@ bool EnsureApplication() {
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);  // owned by whoever ends the process (the test support deletes it)
     detail::Dispatcher::instance();
+    detail::WatchScreens();
     return QApplication::instance() != nullptr;
 }
 
@@ -709,6 +710,16 @@ intptr_t CDialog::DoModal() {
     }
     DestroyWindow();
     return result;
+}
+
+std::vector<HWND> detail::TopLevelWindows() {
+    std::vector<HWND> out;
+    std::lock_guard<std::mutex> lock(g_tableMutex);
+    for (const auto& entry : table()) {
+        QWidget* w = entry.second->GetWidget();
+        if (w != nullptr && w->isWindow()) out.push_back(reinterpret_cast<HWND>(entry.first));
+    }
+    return out;
 }
 
 bool IsModalOver(HWND owner) {

@@ -45,8 +45,16 @@ TEST_F(VelkaroUiScreenTest, ScreenSizeAndDesktopRectangle) {
         EXPECT_EQ(rc.top, 0);
         EXPECT_EQ(rc.right, sized ? c.cx : 0);
         EXPECT_EQ(rc.bottom, sized ? c.cy : 0);
+        // The desktop window's rectangle on the screen is the primary screen's, where it lies.
+        RECT placed{1, 1, 1, 1};
+        EXPECT_EQ(ui::GetWindowRect(GetDesktopWindow(), &placed), c.rectOk);
+        EXPECT_EQ(placed.left, 0);
+        EXPECT_EQ(placed.top, 0);
+        EXPECT_EQ(placed.right, sized ? c.cx : 0);
+        EXPECT_EQ(placed.bottom, sized ? c.cy : 0);
     }
     EXPECT_EQ(GetClientRect(GetDesktopWindow(), nullptr), FALSE);
+    EXPECT_EQ(ui::GetWindowRect(GetDesktopWindow(), nullptr), FALSE);
     RECT rc{};
     EXPECT_EQ(GetClientRect(reinterpret_cast<HWND>(static_cast<intptr_t>(0x7777)), &rc), FALSE);
     CWnd w;
@@ -54,6 +62,13 @@ TEST_F(VelkaroUiScreenTest, ScreenSizeAndDesktopRectangle) {
     EXPECT_EQ(GetClientRect(w.GetSafeHwnd(), &rc), TRUE);
     EXPECT_EQ(rc.right, 120);
     EXPECT_EQ(rc.bottom, 80);
+    EXPECT_EQ(ui::GetWindowRect(reinterpret_cast<HWND>(static_cast<intptr_t>(0x7777)), &rc), FALSE);
+    w.MoveWindow(30, 40, 120, 80);
+    EXPECT_EQ(ui::GetWindowRect(w.GetSafeHwnd(), &rc), TRUE);
+    RECT own{};
+    w.GetWindowRect(&own);
+    EXPECT_EQ(rc.left, own.left);
+    EXPECT_EQ(rc.right - rc.left, own.right - own.left);
 }
 
 TEST_F(VelkaroUiScreenTest, RegionsCombine) {

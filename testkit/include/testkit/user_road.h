@@ -7,6 +7,7 @@
 // the program's windows can be read too (TopWindow). Link velkaro_testkit_user_road.
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,6 +22,7 @@ namespace velkaro::testkit {
 class Child;
 class FakeAccessServer;
 class PulseServer;
+struct RoadOptions;
 class TempDir;
 class TlsTestPki;
 class Xvfb;
@@ -121,7 +123,8 @@ public:
     bool ok() const { return conn_ != nullptr; }
 
     // Each call returns once the X server has carried the events out. A press gives the keyboard focus to the
-    // top-level window under the pointer first, as a desktop's window manager does, unless SetFocusOnPress(false)
+    // top-level window under the pointer first, as a desktop's window manager does (stamped with the time the
+    // pointer came there, so that a program handing it on at once is not refused), unless SetFocusOnPress(false)
     // (a road on a desktop: its window manager gives the focus itself, and a click returns once it has, for a
     // window that takes the focus).
     void SetFocusOnPress(bool on) { focusOnPress_ = on; }
@@ -154,6 +157,10 @@ private:
     void Fake(uint8_t type, uint8_t detail, int x = 0, int y = 0);
     void Sync();
     void LoadMapping();
+    // The server's time now, from a property change of the kit's own window.
+    uint32_t ServerTime();
+    // Moves the pointer, noting the server's time just before: no event the move brings is older.
+    void MoveNoted(int x, int y);
     void FocusUnderPointer();
     // On a desktop: after a click, until the window manager has given the focus to the window clicked (when it
     // takes the focus at all).
@@ -161,6 +168,10 @@ private:
 
     void* conn_ = nullptr;  // xcb_connection_t
     uint32_t root_ = 0;
+    // The kit's window for its time stamps (never mapped).
+    uint32_t stamps_ = 0;
+    // The server's time just before the pointer last moved (0 before the first move).
+    uint32_t moved_ = 0;
     bool focusOnPress_ = true;
     uint8_t minCode_ = 0, maxCode_ = 0;
     int perCode_ = 0;
@@ -176,6 +187,8 @@ struct ScreenImage {
     uint32_t At(int x, int y) const;
     // The share of pixels of the most common colour (1 for a one-coloured picture).
     double DominantShare() const;
+    // The pixels within tolerance of 0xRRGGBB in each of red, green and blue.
+    size_t CountNear(uint32_t rgb, int tolerance) const;
 };
 
 // The whole screen of the display (empty on failure, and for an empty display name).
@@ -186,6 +199,23 @@ bool LooksBlank(const ScreenImage& image);
 // empty one). The X server may show a window's picture a moment after the program has told the probe it shows it.
 ScreenImage GrabUntilPainted(const std::function<ScreenImage()>& grab, int ms);
 bool WritePng(const ScreenImage& image, const std::string& path);
+
+// Paints the screen's background (the root window's), which shows wherever no window lies: each area in its
+// colour (0xRRGGBB), the rest in rest. False when the display cannot be reached.
+struct PaintedArea {
+    int x = 0, y = 0, w = 0, h = 0;
+    uint32_t rgb = 0;
+};
+bool PaintBackground(const std::string& display, const std::vector<PaintedArea>& areas, uint32_t rest = 0);
+
+// The pointer as the X server draws it now (XFixes): its place on the screen, its image (premultiplied ARGB, rows
+// top down) and the image's hot spot, the pixel that lies at the place. nullopt when the display cannot be reached.
+struct PointerImage {
+    int x = 0, y = 0;
+    int width = 0, height = 0, xhot = 0, yhot = 0;
+    std::vector<uint32_t> argb;
+};
+std::optional<PointerImage> PointerImageOf(const std::string& display);
 
 // A default deadline for what a user waits for: the programs run under the sanitizers on a loaded machine,
 // where a start alone has taken tens of seconds.
@@ -372,8 +402,47 @@ std::string SharedPictureFault(const ScreenImage& picture);
 // The decoded pictures in a folder (fake_terminal_share's frames), in the order they came.
 std::vector<std::string> SharedPictures(const std::string& folder);
 // Waits until at least count pictures past the first skip are in the folder; then the first of them that
-// SharedPictureFault finds at fault, as "<file>: <fault>", or empty when none is. A time-out says so.
-std::string SharedPicturesFault(const std::string& folder, size_t skip, size_t count, int ms);
+// fault (SharedPictureFault unless given) finds at fault, as "<file>: <fault>", or empty when none is. A time-out
+// says so.
+std::string SharedPicturesFault(const std::string& folder, size_t skip, size_t count, int ms,
+                                const std::function<std::string(const ScreenImage&)>& fault = SharedPictureFault);
+// Waits for a picture from the first skip on that fault finds nothing in: its index, or -1 after ms, with the fault
+// of the last picture looked at in *last (when given).
+int FirstSharedPictureWithout(const std::string& folder, size_t skip,
+                              const std::function<std::string(const ScreenImage&)>& fault, int ms, std::string* last);
+// Why a picture the terminal decoded is not one of the monitor at rect painted with areas (PaintBackground, in the
+// screen's coordinates): not of the monitor's size, an area that lies on the monitor not in its colour at its
+// middle, or a pixel of absent's colour (another monitor's, none of it on this one). Empty when it is one.
+std::string MonitorPictureFault(const ScreenImage& picture, const ScreenRect& rect, const std::vector<PaintedArea>& areas,
+                                uint32_t absent);
+
+// A desktop of two monitors side by side for the roads of a share: the left one in four upright bands of colour, the
+// right one in a colour of its own that no picture of the left one may hold.
+struct TwoMonitorDesktop {
+    static constexpr int kWidth = 1280, kHeight = 720;
+    static constexpr uint32_t kRightColour = 0xD020D0;
+    static constexpr uint32_t kBandColours[4] = {0x3050E0, 0x30C040, 0xC03030, 0xE0D030};
+    ScreenRect left{0, 0, kWidth, kHeight};
+    ScreenRect right{kWidth, 0, kWidth, kHeight};
+
+    // The road's screen of both (left first), the one at primary marked primary.
+    void Apply(RoadOptions& options, size_t primary) const;
+    std::vector<PaintedArea> Areas() const;
+    // The colour of the band at x of the screen, on the left monitor.
+    uint32_t BandAt(int x) const { return kBandColours[std::clamp((x - left.x) * 4 / left.w, 0, 3)]; }
+    bool Paint(const std::string& display) const { return PaintBackground(display, Areas()); }
+    // Why a decoded picture is not one of the left monitor alone (MonitorPictureFault), or not one of the right one
+    // alone: of its size, in its colour near its far edge (beside the program's window), with no band of the left
+    // one. Empty when it is.
+    std::string LeftFault(const ScreenImage& picture) const;
+    std::string RightFault(const ScreenImage& picture) const;
+};
+
+// Of the pointer image's pixels that stand out from background, the share that stand out in the picture too (a
+// picture of the monitor at rect) where the image lies when the pointer is at (x, y) of the screen: about 1 where the
+// picture shows the pointer there, about 0 where it does not. -1 when no such pixel lies in the picture.
+double PointerShownShare(const ScreenImage& picture, const ScreenRect& rect, const PointerImage& pointer, int x, int y,
+                         uint32_t background);
 
 // ---- The program under test
 
@@ -402,6 +471,10 @@ struct RoadOptions {
     std::string locale = "en_US.UTF-8";
     int screenWidth = 1280;
     int screenHeight = 800;
+    // The screen's monitors as a user sets them (xrandr --setmonitor), in its pixels, the one at primaryMonitor
+    // marked primary; none: the server's own, the whole screen. The screen's size above holds them.
+    std::vector<ScreenRect> monitors;
+    size_t primaryMonitor = 0;
     // Start the loopback access server fixture (the settings point at it unless they name another).
     bool accessServer = true;
     // Run on a desktop: a window manager and a tray host on the road's Xvfb (Desktop), the focus left to the
@@ -491,6 +564,9 @@ public:
     // the edge and a key after it must reach that window, and the focus never rest on overlay. Empty when all
     // holds, else what did not. The picture "<step>" is saved meanwhile.
     std::string InputGoesThrough(const TopWindow& overlay, int y, const std::string& step);
+    // Marks another of the options' monitors primary, as a user does with xrandr; false (error() set) when xrandr
+    // refused.
+    bool MakePrimaryMonitor(size_t index);
     // The program's icon in the tray host, once it is docked there (a failure after ms); a click on it.
     std::optional<ScreenRect> TrayIcon(int ms = kRoadWaitMs);
     bool ClickTrayIcon(int button = 1, int ms = kRoadWaitMs);

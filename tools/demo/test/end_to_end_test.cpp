@@ -17,6 +17,7 @@
 #include "testkit/child.h"
 #include "testkit/pulse.h"
 #include "testkit/tempdir.h"
+#include "testkit/time_code.h"
 #include "testkit/xvfb.h"
 
 namespace {
@@ -98,6 +99,7 @@ protected:
         args.insert(args.begin(), {"-c", "exec \"$0\" \"$@\" 2>&1", BuildDir() + "/out/velkaro-demo"});
         Child demo("/bin/sh", args, {display_, password_});
         const int code = demo.Wait(120000);
+        demoEndedUs_ = velkaro::testkit::MonotonicMicros();
         demoOutput_ = demo.output();
         return code;
     }
@@ -139,6 +141,7 @@ protected:
     std::string frames_;
     std::string logs_;
     std::string demoOutput_;
+    uint64_t demoEndedUs_ = 0;
 };
 
 TEST_F(EndToEndShare, ConnectsAndAuthenticatesThroughTheClient) {
@@ -225,6 +228,42 @@ TEST_F(EndToEndShare, SharesThePaintersPicture) {
     // The encoder's messages go to the engine's log, never to the console.
     EXPECT_EQ(std::string::npos, demoOutput_.find("OpenH264")) << demoOutput_;
 }
+
+// The terminal dies (as one switched off does) while the demonstration shares, or when it asks to stop: the
+// demonstration tells at once that the terminal was lost, in that step, and ends; it no longer waits out its steps'
+// time-outs for an answer of the dead terminal.
+struct LostAt {
+    const char* name;
+    const char* killPoint;  // fake_terminal_share --kill-file
+    const char* step;       // where the loss is told
+};
+void PrintTo(const LostAt& at, std::ostream* out) { *out << at.name; }
+
+class LostTerminal : public EndToEndShare, public ::testing::WithParamInterface<LostAt> {
+protected:
+    void SetUp() override {
+        killFile_ = dir_.file("kill");
+        std::ofstream(killFile_) << GetParam().killPoint;
+        Start({"--kill-file", killFile_});
+    }
+    std::string killFile_;
+};
+
+TEST_P(LostTerminal, TheDemonstrationSaysSoAtOnceAndEnds) {
+    EXPECT_EQ(1, RunDemo({"--share-seconds", "4"})) << demoOutput_;
+    const std::string killed = terminal_->WaitLine("killed at ", 10000);
+    ASSERT_FALSE(killed.empty()) << terminal_->output();
+    EXPECT_NE(demoOutput_.find("share: ok"), std::string::npos) << demoOutput_;
+    const std::string told = std::string("velkaro-demo: ") + GetParam().step + " failed: the terminal was lost";
+    EXPECT_NE(demoOutput_.find(told), std::string::npos) << demoOutput_;
+    const uint64_t killedUs = std::strtoull(killed.c_str() + killed.rfind(' ') + 1, nullptr, 10);
+    EXPECT_LT(static_cast<double>(demoEndedUs_ - killedUs) / 1000, 4000) << "ms from the loss to the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, LostTerminal,
+                         ::testing::Values(LostAt{"WhileSharing", "after:20005+500", "share"},
+                                           LostAt{"WhenStopping", "before:20006", "stop"}),
+                         [](const ::testing::TestParamInfo<LostAt>& info) { return std::string(info.param.name); });
 
 // The share with the computer's sound: a sound server of the test's own whose default output plays the painter's
 // tone (with its marks and clicks), and a terminal that takes sound.

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,14 +33,13 @@ std::string Lines(const std::string& word, int n) {
 
 TEST(SoakMemory, TheWindowsFollowTheRunsLength) {
     struct Case {
-        int cycles, warmup, window;
+        int cycles, window;
         bool enough;
-    } cases[] = {{1000, 100, 100, true}, {5000, 100, 100, true}, {100, 20, 10, true}, {50, 10, 5, true},
-                 {20, 4, 5, true},       {14, 2, 5, true},       {11, 2, 5, false}, {1, 0, 5, false}};
+    } cases[] = {{1000, 100, true}, {5000, 100, true}, {100, 10, true}, {40, 5, true},
+                 {20, 5, true},     {10, 5, true},     {9, 5, false},   {1, 5, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cycles);
         const auto w = WindowsFor(c.cycles);
-        EXPECT_EQ(c.warmup, w.warmup);
         EXPECT_EQ(c.window, w.window);
         EXPECT_EQ(c.enough, w.enough);
     }
@@ -60,12 +61,63 @@ TEST(SoakMemory, MediansSeeGrowthThroughTheNoiseOfSingleReadings) {
         const auto g = GrowthOf(run);
         ASSERT_TRUE(g.checked);
         EXPECT_EQ(c.over, g.percent >= 5.0) << g.percent << " %";
-        // What single readings would have said: the last against the one after the warm-up.
+        // What single readings would have said: the last against the first.
         if (!c.over) {
-            EXPECT_GE(100 * (run.back() / run[WindowsFor(200).warmup] - 1), 5.0) << "a case singles get wrong";
+            EXPECT_GE(100 * (run.back() / run.front() - 1), 5.0) << "a case singles get wrong";
         }
     }
-    EXPECT_FALSE(GrowthOf(std::vector<double>(11, 1.0)).checked) << "too short a run compares nothing";
+    EXPECT_FALSE(GrowthOf(std::vector<double>(9, 1.0)).checked) << "too short a run compares nothing";
+}
+
+// The roads of the warm-up, fed one by one, until the heap has settled: their number, or 0 when it never does.
+int WarmUpRoads(const std::function<double(int)>& heapAfter) {
+    std::vector<double> readings;
+    while (static_cast<int>(readings.size()) < velkaro::soak::kMaxWarmupCycles) {
+        readings.push_back(heapAfter(static_cast<int>(readings.size()) + 1));
+        if (velkaro::soak::SettlingOf(readings).settled) return static_cast<int>(readings.size());
+    }
+    return 0;
+}
+
+// The warm-up ends once the heap has stopped growing, however long its caches take to fill, and never for a heap
+// that keeps growing; a short run after it compares settled readings only. The client's own heap (measured by
+// the soak) grows by about 40 KB a road at first, less and less, and stays at about 8.4 MB from road 50 on: a run
+// of 40 cycles compared from its first cycle read +6.5 %.
+TEST(SoakMemory, TheWarmUpEndsOnceTheHeapHasSettled) {
+    const auto client = [](int road) {
+        const double filled = std::min(road, 50) / 50.0;
+        return 7.35e6 + 1.05e6 * (1 - (1 - filled) * (1 - filled));
+    };
+    const double swing[] = {0.90, 1.15, 1.00, 1.08, 0.95, 1.12, 0.88, 1.02, 0.93, 1.15};
+    struct Case {
+        const char* name;
+        std::function<double(int)> heap;
+        int fewest, most;  // roads of the warm-up; 0, 0 when it never ends
+    } cases[] = {
+        {"flat", [](int) { return 8e6; }, 20, 20},
+        {"flat, swinging by 15 %", [&](int road) { return 8e6 * swing[road % 10]; }, 20, 20},
+        {"the client's caches filling", client, 40, 70},
+        {"a leak of 40 KB a road", [](int road) { return 8e6 + 40e3 * road; }, 0, 0},
+        {"caches, then a leak of 40 KB a road", [&](int road) { return client(road) + 40e3 * road; }, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int roads = WarmUpRoads(c.heap);
+        EXPECT_GE(roads, c.fewest);
+        EXPECT_LE(roads, c.most);
+    }
+    // After the client's warm-up, a run of 40 cycles is flat; from the first road on it read over 5 %.
+    const int warm = WarmUpRoads(client);
+    std::vector<double> run, fromTheStart;
+    for (int cycle = 1; cycle <= 40; ++cycle) {
+        run.push_back(client(warm + cycle));
+        fromTheStart.push_back(client(cycle));
+    }
+    EXPECT_LT(GrowthOf(run).percent, 1.0);
+    EXPECT_GE(GrowthOf(fromTheStart).percent, 5.0);
+    // The same run with 40 KB kept at every cycle is over.
+    for (int cycle = 1; cycle <= 40; ++cycle) run[static_cast<size_t>(cycle - 1)] += 40e3 * cycle;
+    EXPECT_GE(GrowthOf(run).percent, 5.0);
 }
 
 TEST(SoakLogs, ErrorLinesAreSeenOnceAcrossRotations) {

@@ -259,8 +259,13 @@ int HTTPS_ConnectWithErr(uint32_t socket, const struct sockaddr* address, sockle
     const int result = ZORP_Connect(static_cast<int>(socket), address, length);
     if (error != nullptr && result != 0) {
         *error = ZORP_GetLastSocketErr();
-        HTTP_LOG(HTTP_LOG_ERR, "[%s-%d]: ZORP_Connect failed,lRet = %d,errno=%d!!\n", HTTP_FILE, __LINE__, result,
-                 *error);
+        // A socket that does not block answers a connect under way so: that is no failure.
+        if (*error == EINPROGRESS) {
+            HTTP_LOG(HTTP_LOG_TRACE, "[%s-%d]: connect in progress\n", HTTP_FILE, __LINE__);
+        } else {
+            HTTP_LOG(HTTP_LOG_ERR, "[%s-%d]: ZORP_Connect failed,lRet = %d,errno=%d!!\n", HTTP_FILE, __LINE__, result,
+                     *error);
+        }
     }
     if (SSLSOC_IsSslSocket(socket) == 0) {
         HTTP_LOG(HTTP_LOG_ERR_SYS, "[%s-%d]: sockfd:%d\n", HTTP_FILE, __LINE__, static_cast<int>(socket));

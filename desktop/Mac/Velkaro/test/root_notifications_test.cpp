@@ -13,6 +13,8 @@
 #include "root_fixture.h"
 #include "testkit/fake_access_server.h"
 #include "testkit/tls_server.h"
+#include "velkaro_ui/appkit/application.h"
+#include "velkaro_ui/screen.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -476,6 +478,32 @@ TEST_F(RootNotificationsTest, TheMarkFollowsThePresentationAndTheScreensSize) {
     EXPECT_FALSE(mark->isVisible());
     EXPECT_EQ(root->displaySleepAssertion(), 0u);
     EXPECT_FALSE(AssertionHeld()) << "at most one assertion was held, and it went with the mark";
+}
+
+// The screens changing while sharing take the mark round the main screen as it is then, which the share sends;
+// they change nothing while not sharing.
+TEST_F(RootNotificationsTest, TheMarkGoesRoundTheMainScreenWhenTheScreensChange) {
+    const std::unique_ptr<int, void (*)(int*)> realScreen(new int(0), [](int* p) {
+        ui::SetScreenSizeOverride(-1, -1);
+        delete p;
+    });
+    OnConnectPage("127.0.0.97", "Lab", VKConnectStateVerified);
+    PostBare(appkit::ApplicationDidChangeScreenParametersNotification);
+    EXPECT_FALSE(root->sharingBoundWindowCtrl()->isVisible());
+    EXPECT_FALSE(AssertionHeld());
+
+    Sharing();
+    ui::SetScreenSizeOverride(1600, 900);
+    PostBare(appkit::ApplicationDidChangeScreenParametersNotification);
+    EXPECT_TRUE(root->sharingBoundWindowCtrl()->isVisible());
+    EXPECT_EQ(MarkWindow().frame(), appkit::MakeRect(-2, -2, 1604, 904));
+    EXPECT_EQ(MarkWindow().level(), 1001);
+    EXPECT_EQ(root->rectForCompare(), (RootRect{0, 0, 1600, 900}));
+    EXPECT_TRUE(AssertionHeld());
+
+    PostBare(VKServerStopAuxNotify);
+    EXPECT_FALSE(root->sharingBoundWindowCtrl()->isVisible());
+    EXPECT_FALSE(AssertionHeld()) << "one assertion, gone with the mark";
 }
 
 // The stop's result ends the share the user stopped, the mark round the screen with it (the terminal may never

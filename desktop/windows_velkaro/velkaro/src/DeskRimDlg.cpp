@@ -12,6 +12,10 @@
 
 int m_isPPTFullScreen = 0;
 
+BEGIN_MESSAGE_MAP(CDeskRimDlg, CDialog)
+ON_MESSAGE(WM_DISPLAYCHANGE, OnDisplayChange)
+END_MESSAGE_MAP()
+
 CDeskRimDlg::CDeskRimDlg(CWnd* owner) : CDialog(IDD, nullptr), m_pOwner(owner), m_brush(FRAME_COLOUR) {}
 
 CDeskRimDlg::~CDeskRimDlg() {
@@ -25,28 +29,41 @@ int CDeskRimDlg::OnCreate(LPCREATESTRUCT cs) {
     // the screen without it.
     ModifyStyleEx(m_hWnd, 0, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_TRANSPARENT);
     SetWindowDisplayAffinity(m_hWnd, WDA_EXCLUDEFROMCAPTURE);
-    RECT rc{0, 0, 0, 0};
-    if (!GetClientRect(GetDesktopWindow(), &rc)) {
-        // The band is then empty and nothing shows; the share goes on, so the hold and the watch still run.
-        VK_LOG_ERROR("CDeskRimDlg::OnCreate", "the primary screen has no size: no frame is drawn");
-    }
-    // The region first: the window never shows more than the band, not even while it appears.
-    HRGN band = CreateRectRgn(rc.left, rc.top, rc.right, rc.bottom);
-    HRGN inside = CreateRectRgn(rc.left + FRAME_WIDTH, rc.top + FRAME_WIDTH, rc.right - FRAME_WIDTH,
-                                rc.bottom - FRAME_WIDTH);
-    CombineRgn(band, band, inside, RGN_DIFF);
-    DeleteRgn(inside);
-    SetWindowRgn(m_hWnd, band, TRUE);
-    OnPaint();
-    // Windows 10 keeps the frame below other windows; elsewhere it stays above them.
-    const HWND order = g_nSystemVersion == 10 ? HWND_NOTOPMOST : HWND_TOPMOST;
-    SetWindowPos(m_hWnd, order, rc.left, rc.top, rc.right, rc.bottom, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    Place();
     ShowWindow(SW_SHOW);
     SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED | ES_AWAYMODE_REQUIRED);
     if (m_nPPTTimer == 0) {
         VK_LOG_INFO("CDeskRimDlg::OnCreate", "start ppt check timer ");
         m_nPPTTimer = SetTimer(TIMER_PPT_CHECK, PPT_CHECK_MS);
     }
+    return 0;
+}
+
+void CDeskRimDlg::Place() {
+    // The desktop window's rectangle is the primary screen, which the share sends: on X11 it need not start at the
+    // screen's corner, another monitor may lie left of or above it.
+    RECT rc{0, 0, 0, 0};
+    if (!ui::GetWindowRect(GetDesktopWindow(), &rc)) {
+        // The band is then empty and nothing shows; the share goes on, so the hold and the watch still run.
+        VK_LOG_ERROR("CDeskRimDlg::Place", "the primary screen has no size: no frame is drawn");
+    }
+    const int width = rc.right - rc.left, height = rc.bottom - rc.top;
+    // The region first: the window never shows more than the band, not even while it appears.
+    HRGN band = CreateRectRgn(0, 0, width, height);
+    HRGN inside = CreateRectRgn(FRAME_WIDTH, FRAME_WIDTH, width - FRAME_WIDTH, height - FRAME_WIDTH);
+    CombineRgn(band, band, inside, RGN_DIFF);
+    DeleteRgn(inside);
+    SetWindowRgn(m_hWnd, band, TRUE);
+    OnPaint();
+    // Windows 10 keeps the frame below other windows; elsewhere it stays above them.
+    const HWND order = g_nSystemVersion == 10 ? HWND_NOTOPMOST : HWND_TOPMOST;
+    SetWindowPos(m_hWnd, order, rc.left, rc.top, width, height, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+}
+
+LRESULT CDeskRimDlg::OnDisplayChange(WPARAM, LPARAM) {
+    // Another primary screen, or the same one moved or resized: the share follows it, and so does the frame.
+    VK_LOG_INFO("CDeskRimDlg::OnDisplayChange", "the screens changed: the frame goes round the primary one");
+    Place();
     return 0;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The frame drawn while the screen is shared: a 3-pixel band along the edges of the primary screen, in a
-// window of its own that takes no focus, no click and no taskbar entry, and is left out of the pictures the
-// terminal is sent. While it exists it keeps the computer and its display awake, and once a second it checks
+// The frame drawn while the screen is shared: a 3-pixel band along the edges of the primary screen (the one the
+// share sends, followed as the screens change), in a window of its own that takes no focus, no click and no
+// taskbar entry, and is left out of the pictures the terminal is sent. While it exists it keeps the computer and its display awake, and once a second it checks
 // whether a slide show runs full screen, telling its owner (WM_MAIN_PPT_FULLSCREEN) when that starts and ends.
 #include "VelkaroUi.h"
 #include "velkaro_ui/screen.h"
@@ -39,10 +39,17 @@ protected:
     void OnDestroy() override;
     // The band's colour: the layer paints the whole client area with it from now on.
     void OnPaint();
+    // WM_DISPLAYCHANGE: placed round the primary screen again.
+    LRESULT OnDisplayChange(WPARAM wParam, LPARAM lParam);
 
 private:
+    // Round the primary screen: its place, its size and the band's region.
+    void Place();
+
     void PostFullScreen(WPARAM on);
 
     CWnd* m_pOwner;
     COLORREF m_brush;
+
+    DECLARE_MESSAGE_MAP()
 };

@@ -13,6 +13,7 @@
 #include "commonutil/commonlog/CommonLog.h"
 #include "commonutil/langresmanager/LangResManager.h"
 #include "crashdesk_plugin/crashdesk_plugin.h"
+#include "plumet/DeviceGlobals.h"
 #include "plumet/ServiceModel.h"
 #include "sarvoclient/kelto_sarvo_client.h"
 #include "velkaro_ui/desktop.h"
@@ -167,6 +168,8 @@ BOOL CVelkaroApp::InitInstance() {
     if (chdir(WStringToUtf8(GetModuleDirW()).c_str()) != 0) VK_LOG_ERROR(op, "the program folder cannot be entered");
     CommonLog::LogFactory::Instance()->InitLog("Velkaro", "Velkaro.log", "log", "%d(%-5t)[%5p]<%1c>%m%n", 0);
 
+    // The Windows program's shared picture shows the pointer where it is.
+    g_sharePointer.store(true);
     uc::model::VKClient* client = uc::model::VKClient::GetClient();
     client->Init(static_cast<tagPRODUCT_TYPE>(0));
     m_bClientStarted = true;

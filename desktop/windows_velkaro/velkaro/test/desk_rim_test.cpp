@@ -141,6 +141,26 @@ TEST_F(DeskRimTest, ABandAlongThePrimaryScreenTopmostUnlessVersion10) {
     EXPECT_TRUE(owner.got.empty()) << "no show, no message";
 }
 
+// When the screens change the band goes round the primary screen as it is then: the share sends that one.
+TEST_F(DeskRimTest, AChangeOfTheScreensPlacesTheBandRoundThePrimaryScreenAgain) {
+    Show();
+    QWidget* w = frame->GetWidget();
+    EXPECT_EQ(w->geometry(), QRect(0, 0, 1280, 720));
+    ui::SetScreenSizeOverride(1600, 900);
+    frame->SendMessage(WM_DISPLAYCHANGE, 24, (900 << 16) | 1600);
+    ui::PumpMessages();
+    EXPECT_EQ(w->geometry(), QRect(0, 0, 1600, 900));
+    HRGN band = GetWindowRgnCopy(frame->GetSafeHwnd());
+    ASSERT_NE(band, nullptr);
+    EXPECT_TRUE(PtInRegion(band, 1597, 450));
+    EXPECT_FALSE(PtInRegion(band, 1596, 450));
+    EXPECT_TRUE(PtInRegion(band, 800, 897));
+    EXPECT_FALSE(PtInRegion(band, 800, 896));
+    DeleteRgn(band);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_THAT(Log(), HasSubstr("the screens changed: the frame goes round the primary one"));
+}
+
 TEST_F(DeskRimTest, AScreenOfSizeZeroShowsNothingButTheShareStillKeepsAwake) {
     ui::SetScreenSizeOverride(0, 0);
     Show();

@@ -1,7 +1,7 @@
 #ifndef SCREEN_CAPTURE_SCREEN_CAPTURE_H
 #define SCREEN_CAPTURE_SCREEN_CAPTURE_H
-/* Pictures of the screen for the device layers, over X11: the root window or one window as rows of 4-byte
- * pixels in blue, green, red, unused order, optionally with the mouse cursor drawn in. MIT-SHM is used when the
+/* Pictures of the screen for the device layers, over X11: the root window, a part of it (the primary monitor) or
+ * one window as rows of 4-byte pixels in blue, green, red, unused order, optionally with the mouse cursor drawn in. MIT-SHM is used when the
  * server offers it (one shared segment, reused while it is large enough), plain GetImage otherwise. X11 only:
  * without an X server (or on Wayland without X) the display cannot be opened.
  *
@@ -33,6 +33,14 @@ typedef struct sc_picture {
     uint32_t stride;
 } sc_picture;
 
+/* A part of the screen in pixels of the root window: x, y its top left corner. */
+typedef struct sc_rect {
+    int32_t x;
+    int32_t y;
+    uint32_t width;
+    uint32_t height;
+} sc_rect;
+
 /* Opens the X display of that name (null: $DISPLAY). Null when none can be opened or its screen is not
  * true colour with 32-bit pixels; then *error (when given) holds the reason. */
 SCREEN_CAPTURE_API sc_display* sc_open(const char* name, int* error);
@@ -44,6 +52,14 @@ SCREEN_CAPTURE_API int sc_screen_size(sc_display* display, uint32_t* width, uint
  * set, the cursor image (premultiplied ARGB from XFixes) is blended in at the pointer position minus its hot
  * spot, clipped to the picture. SC_OK, or one of the errors above; out is untouched on failure. */
 SCREEN_CAPTURE_API int sc_capture(sc_display* display, uint32_t window, int withCursor, sc_picture* out);
+/* The primary monitor: of the monitors the X server tells (RandR 1.5) the one marked primary, else the first; the
+ * whole screen where the server tells none (no RandR, or no monitor active). Within the screen. What the device
+ * layers share and the programs' frame round the shared screen both ask this. SC_OK or SC_ERR_ARGUMENT. */
+SCREEN_CAPTURE_API int sc_primary_monitor(sc_display* display, sc_rect* out);
+/* Takes the picture of that part of the screen (out->width × out->height is its size), as sc_capture takes the root
+ * window's: kept-out windows painted over with the part's own pixels, the cursor (with withCursor set) drawn in at
+ * its place, clipped to the part. SC_ERR_ARGUMENT for a null argument or a part not wholly on the screen. */
+SCREEN_CAPTURE_API int sc_capture_area(sc_display* display, const sc_rect* area, int withCursor, sc_picture* out);
 /* Windows of this process that mark the screen for its user alone, such as a frame drawn round the shared screen,
  * and must not show in the pictures. X11 cannot leave a window out of a picture of the screen, so the capture
  * paints over them: where the bounding shape of a viewable kept-out window covers a picture, the picture gets the

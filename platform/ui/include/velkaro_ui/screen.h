@@ -1,8 +1,11 @@
 #pragma once
-// The primary screen and what a window drawn along its edges needs: the screen's size, the desktop
+// The primary screen and what a window drawn along its edges needs: the screen's size and place, the desktop
 // window's rectangle, window regions (a window shows only inside its region), the tool-window style (no
 // taskbar entry, no focus, no pointer), its place above the others and outside the screen capture, and a
-// window painted in one colour.
+// window painted in one colour. The primary screen is the monitor the screen capture shares (on X11 its primary
+// monitor, from RandR; one monitor, the whole screen, without RandR; Qt's primary screen where there is no X11).
+// When the screens change (a monitor added, removed, moved or made primary) every top-level window is posted
+// WM_DISPLAYCHANGE.
 //
 // Threads: GUI thread only, except the region operations, which touch no window.
 #include "velkaro_ui/win_types.h"
@@ -28,6 +31,14 @@ VELKARO_UI_API HWND GetDesktopWindow();
 // The window's client rectangle: {0, 0, width, height} of a live window or of the primary screen for the
 // desktop window. FALSE (rect zeroed) for another handle, a null rect or no screen.
 VELKARO_UI_API BOOL GetClientRect(HWND hwnd, RECT* rect);
+// The window's rectangle on the screen: the primary screen's for the desktop window (which need not start at 0, 0:
+// another monitor may lie left of or above it), CWnd::GetWindowRect for a live window. FALSE (rect zeroed) for
+// another handle, a null rect or no screen.
+VELKARO_UI_API BOOL GetWindowRect(HWND hwnd, RECT* rect);
+
+// Posted to every top-level window when the screens change: wParam the bits per pixel (24), lParam the primary
+// screen's width in its low word and its height in its high word.
+constexpr UINT WM_DISPLAYCHANGE = 0x007E;
 
 // Regions: handles of heap records, freed by DeleteRgn unless SetWindowRgn took them.
 struct HRGN__;
@@ -98,8 +109,8 @@ VELKARO_UI_API BOOL FillWindow(HWND hwnd, COLORREF colour);
 
 // ---- Seen by the test support
 
-// Makes GetSystemMetrics and the desktop window answer this primary-screen size instead of Qt's (a
-// resolution change, a screen of size 0); a negative width gives the real screen back. Any thread.
+// Makes GetSystemMetrics and the desktop window answer this primary-screen size (at 0, 0) instead of the
+// screen's (a resolution change, a screen of size 0); a negative width gives the real screen back. Any thread.
 VELKARO_UI_API void SetScreenSizeOverride(int cx, int cy);
 
 }  // namespace ui

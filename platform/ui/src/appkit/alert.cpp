@@ -740,8 +740,7 @@ int KeyCodeFromQt(int qtKey, bool keypad) {
 
 Rect MainScreenFrame() {
     if (!ui::EnsureApplication()) return Rect{};
-    QScreen* s = QGuiApplication::primaryScreen();
-    return s ? toRect(s->geometry()) : Rect{};
+    return toRect(ui::detail::PrimaryMonitor());
 }
 
 // ---- What alerts show

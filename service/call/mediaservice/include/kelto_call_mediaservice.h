@@ -468,7 +468,7 @@ typedef struct tagMEDIA_VIDEO_CAPS {
 /* The second video's (shared screen's) device: mask 0x40 the capture function, 0x80 the encoded-stream send
  * function, 0x100 the resolution function (each taken when not null), 0x10/0x20 the renders. */
 typedef struct tagMEDIA_SECOND_VIDEO_DEVICE {
-    void* pCaptureFunc;
+    PFN_MMV_CAPTURE_DATA pCaptureFunc;
     tagMEDIA_RENDER_PARAMS stLocalRender;
     tagMEDIA_RENDER_PARAMS stRemoteRender;
     PFN_MMV_SARVO_AUX_SEND pSarvoAuxSendFunc;

@@ -51,6 +51,12 @@ typedef struct tagSarvoCM_S_ENC_HOOK_PARAM {
 typedef int32_t (*PFN_MMV_SARVO_AUX_SEND)(const uint8_t* pData, uint32_t uiLength,
                                           tagSarvoCM_S_ENC_HOOK_PARAM* pstParam, void* pReserved);
 
+/* A screen source's capture function, as the call-video library calls it on its capture thread: the next frame
+ * written into pBuffer, which has room for a frame of *puiWidth x *puiHeight (a null buffer only asks the size); on
+ * return *puiWidth and *puiHeight hold the frame's size, and the result is the bytes written (0 or less: no frame).
+ * A frame larger than the room is not written: the caller asks again with a buffer of that size. */
+typedef int32_t (*PFN_MMV_CAPTURE_DATA)(uint8_t* pBuffer, uint32_t* puiWidth, uint32_t* puiHeight);
+
 /* Capture device: uiFlag 1 camera, 4 picture or media file, 16 data source, other values no capture. */
 typedef struct tagMMVDEVICE {
     uint32_t uiFlag;
@@ -60,7 +66,7 @@ typedef struct tagMMVDEVICE {
     uint32_t uiDataParam;
     char acFileInName[256]; /* "empty": none */
     uint32_t uniDeviceId;
-    void* pCaptureFunc;     /* a screen source's capture function (device flag 16); a whole pointer */
+    PFN_MMV_CAPTURE_DATA pCaptureFunc; /* a screen source's capture function (device flag 16) */
 } tagMMVDEVICE;
 
 /* SVC stream description, passed through (16 bytes). */

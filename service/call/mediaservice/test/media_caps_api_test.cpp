@@ -140,7 +140,7 @@ TEST_F(MediaCapsApiVideo, FifteenResolutionsWithTheNinthAs720p) {
 }
 
 int32_t SendBlock(const uint8_t*, uint32_t, tagSarvoCM_S_ENC_HOOK_PARAM*, void*) { return 0; }
-int g_captureTarget = 0;
+int32_t CaptureTarget(uint8_t*, uint32_t*, uint32_t*) { return 0; }
 
 TEST_F(MediaCapsApiVideo, SecondVideoTakesTheProjectionClientsFunctions) {
     tagMEDIA_SECOND_VIDEO_CAPS caps;
@@ -148,7 +148,7 @@ TEST_F(MediaCapsApiVideo, SecondVideoTakesTheProjectionClientsFunctions) {
     caps.uiParamMask = 0x1;
     tagMEDIA_SECOND_VIDEO_DEVICE& dev = caps.stSecondVideoDevice;
     dev.uiParamMask = 0x40 | 0x80 | 0x10 | 0x20;
-    dev.pCaptureFunc = &g_captureTarget;
+    dev.pCaptureFunc = CaptureTarget;
     dev.pSarvoAuxSendFunc = SendBlock;
     int window = 0;
     dev.stLocalRender.uiParamMask = 0x1; // a null local window: refused, not counted
@@ -158,7 +158,7 @@ TEST_F(MediaCapsApiVideo, SecondVideoTakesTheProjectionClientsFunctions) {
     ASSERT_EQ(0, MEDIA_SetSecondVideoCaps(&caps));
     CMediaVideoParams& data = *m_service->GetDataParamsPtr();
     EXPECT_EQ(MEDIA_VIDEO_DEVICE_SCREEN, data.stDevice.uiFlag);
-    EXPECT_EQ(static_cast<void*>(&g_captureTarget), data.stDevice.pCaptureFunc) << "a whole pointer";
+    EXPECT_EQ(CaptureTarget, data.stDevice.pCaptureFunc) << "a whole pointer";
     EXPECT_EQ(SendBlock, data.stDevice.SarvoAuxSendFunc);
     EXPECT_EQ(static_cast<void*>(&window), data.stRemoteRender.hRender);
     EXPECT_EQ(2u, data.stRemoteRender.uiDisplayType);
@@ -173,7 +173,7 @@ TEST_F(MediaCapsApiVideo, SecondVideoTakesTheProjectionClientsFunctions) {
     tagMMVDEVICE record;
     memset(&record, 0, sizeof(record));
     data.stDevice.Copy(&record, &data.stDevice);
-    EXPECT_EQ(static_cast<void*>(&g_captureTarget), record.pCaptureFunc) << "reaches the engine record whole";
+    EXPECT_EQ(CaptureTarget, record.pCaptureFunc) << "reaches the engine record whole";
 }
 
 TEST_F(MediaCapsApiVideo, MainVideoSettings) {

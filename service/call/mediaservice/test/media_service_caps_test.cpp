@@ -166,7 +166,7 @@ TEST_F(MediaCapabilityOps, OpenDataChannelGetsRenderComponentAndCodecs) {
     EXPECT_EQ(std::vector<std::string>{"MMVModifyRender"}, Names());
     Session().SetDataHandle(nullptr);
     EXPECT_EQ(0, m_service->SetDataCaps(&caps));
-    EXPECT_TRUE(HostLog::Get().Has("err>datahandle is null"));
+    EXPECT_TRUE(HostLog::Get().Has("no data channel yet: its parameters are kept for its start"));
 }
 
 TEST_F(MediaCapabilityOps, ListsComeFromTheAdapters) {

@@ -57,7 +57,7 @@ static void HostNotify(void* user, _CallBackParams* params) {
 
 /* The screen: (buffer, in/out width, in/out height) -> bytes written. It writes the real size, and the next frame
  * (I420, a pattern that moves four pixels a frame) only when it fits the size asked with. */
-static int32_t CaptureFrame(uint8_t* buffer, int32_t* width, int32_t* height) {
+static int32_t CaptureFrame(uint8_t* buffer, uint32_t* width, uint32_t* height) {
     ProjectionHost* host = atomic_load(&g_host);
     atomic_fetch_add(&g_captureCalls, 1);
     if (host == NULL || width == NULL || height == NULL || host->screenWidth == 0 || host->screenHeight == 0) {
@@ -65,9 +65,9 @@ static int32_t CaptureFrame(uint8_t* buffer, int32_t* width, int32_t* height) {
     }
     const int32_t w = (int32_t)host->screenWidth;
     const int32_t h = (int32_t)host->screenHeight;
-    const int fits = buffer != NULL && *width >= w && *height >= h;
-    *width = w;
-    *height = h;
+    const int fits = buffer != NULL && *width >= (uint32_t)w && *height >= (uint32_t)h;
+    *width = (uint32_t)w;
+    *height = (uint32_t)h;
     if (!fits) return 0;
     const int frame = atomic_fetch_add(&g_framesGiven, 1);
     for (int32_t y = 0; y < h; y++) {
@@ -131,7 +131,7 @@ int ProjectionHostShare(void* lib, ProjectionHost* host) {
     memset(&caps, 0, sizeof(caps));
     caps.uiParamMask = 0x1;
     caps.stSecondVideoDevice.uiParamMask = 64;
-    caps.stSecondVideoDevice.pCaptureFunc = (void*)CaptureFrame;
+    caps.stSecondVideoDevice.pCaptureFunc = CaptureFrame;
     if (p_MEDIA_SetSecondVideoCaps(&caps) != 0) FAIL(3);
     caps.stSecondVideoDevice.uiParamMask = 128;
     /* The header's type of the send function is not the form the library calls it in. */

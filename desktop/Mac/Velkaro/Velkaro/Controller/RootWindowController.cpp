@@ -13,6 +13,7 @@
 #include "Model/YeltCodeParem.h"
 #include "Service/ServiceAPI.h"
 #include "Service/VKNotifyDefine.h"
+#include "velkaro_ui/appkit/application.h"
 #include "velkaro_ui/appkit/defaults.h"
 #include "velkaro_ui/appkit/strings.h"
 
@@ -151,6 +152,7 @@ void RootWindowController::registerNotifications() {
         {CallResponseResultNotify, &RootWindowController::OnCallResponseResultNotify},
         {VKTSearchCodeResultNotify, &RootWindowController::OnVKTSearchCodeResultNotify},
         {VKTHTTPDetectResultNotify, &RootWindowController::OnVKTHTTPDetectResultNotify},
+        {appkit::ApplicationDidChangeScreenParametersNotification, &RootWindowController::OnScreenParametersChanged},
     };
     appkit::NotificationCenter* center = appkit::NotificationCenter::defaultCenter();
     for (const auto& [name, handler] : table) {
@@ -873,6 +875,16 @@ void RootWindowController::OnVKServerSendAuxNotify(const appkit::Notification&) 
     setState(VKConnectStateSharing);
     updateConnectViewState();
     VKLog("Leave, with current state : %d", state());
+}
+
+void RootWindowController::OnScreenParametersChanged(const appkit::Notification&) {
+    if (state() != VKConnectStateSharing) return;
+    const appkit::Rect screen = appkit::MainScreenFrame();
+    VKLog("The screens changed while sharing: the mark goes round the main screen, %.0fx%.0f at %.0f,%.0f",
+          screen.width(), screen.height(), screen.minX(), screen.minY());
+    rectForCompare_ = RootRect{static_cast<float>(screen.minX()), static_cast<float>(screen.minY()),
+                               static_cast<float>(screen.width()), static_cast<float>(screen.height())};
+    showSharingMarkAround(screen);
 }
 
 void RootWindowController::OnVKServerStopAuxNotify(const appkit::Notification&) {

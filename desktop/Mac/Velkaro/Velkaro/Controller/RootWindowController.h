@@ -119,6 +119,8 @@ public:
     void OnCallResponseResultNotify(const appkit::Notification& n);
     void OnVKTSearchCodeResultNotify(const appkit::Notification& n);
     void OnVKTHTTPDetectResultNotify(const appkit::Notification& n);
+    // The screens changed: while sharing, the mark goes round the main screen, which the share now sends.
+    void OnScreenParametersChanged(const appkit::Notification& n);
 
     // ---- Accessors
     RootWindow* rootWindow() const { return rootWindow_.get(); }

@@ -171,14 +171,17 @@ private:
 // The steps the roads share, and what each road holds: the terminal and the program on its Xvfb.
 class MacSteps {
 public:
-    // The demonstration's terminal (password 1234) and the program pointed at it.
-    void StartWithShareTerminal(std::vector<std::string> terminalArgs = {}) {
+    // The demonstration's terminal (password 1234) and the program pointed at it, on a screen that shape sets (its
+    // size and monitors) when given.
+    void StartWithShareTerminal(std::vector<std::string> terminalArgs = {},
+                                const std::function<void(RoadOptions&)>& shape = {}) {
         terminal = std::make_unique<ShareTerminal>(dir.path(), "127.0.0.2", terminalArgs,
                                                    std::vector<std::string>{std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
         ASSERT_TRUE(terminal->ok()) << terminal->child().output();
         RoadOptions o;
         o.program = "velkaro-mac";
         o.settings = terminal->Settings();
+        if (shape) shape(o);
         road = std::make_unique<velkaro::testkit::UserRoad>(o);
         ASSERT_TRUE(road->Start()) << road->error();
     }

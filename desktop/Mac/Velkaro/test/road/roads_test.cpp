@@ -20,6 +20,7 @@
 namespace {
 
 using namespace mac_road;
+using velkaro::testkit::ScreenImage;
 
 // The main road: search, the found terminal, a wrong password and the retry tip, the right one and the
 // connected page, the share (a decoded picture shows the painter's), stop, disconnect and quit.
@@ -209,6 +210,86 @@ TEST(UserRoad, MacSharingMarkIsForTheUserOnly) {
     road.Screenshot("mark-gone");
     t.QuitByMenu();
     t.ExpectCleanEnd();
+}
+
+// The sharing mark round a monitor: 2 points beyond it on every side.
+std::optional<velkaro::testkit::TopWindow> MarkAround(const std::vector<velkaro::testkit::TopWindow>& windows,
+                                                      const velkaro::testkit::ScreenRect& m) {
+    for (const auto& w : windows) {
+        if (w.viewable && w.geometry == velkaro::testkit::ScreenRect{m.x - 2, m.y - 2, m.w + 4, m.h + 4}) return w;
+    }
+    return std::nullopt;
+}
+
+// On a desktop of two monitors, the program's window on the right one and the left one primary: the terminal is
+// sent the left monitor alone at its size, which the mark surrounds, nothing of the right one and no pointer; once
+// the right monitor is made primary during the share, it is the one sent, the mark round it.
+TEST(UserRoad, MacTwoMonitorsTheSharedOneIsThePrimaryOne) {
+    const velkaro::testkit::TwoMonitorDesktop screens;
+    MacSteps t;
+    // Every picture kept, one a second (a terminal that asks few frames): its decoder keeps up under the race check.
+    // The program opens its window on the primary monitor: the right one, until the left one is made primary.
+    t.StartWithShareTerminal({"--pictures", "100000", "--fps", "5"}, [&](RoadOptions& o) { screens.Apply(o, 1); });
+    if (::testing::Test::HasFatalFailure()) return;
+    velkaro::testkit::UserRoad& road = *t.road;
+    ASSERT_TRUE(screens.Paint(road.display()));
+    ASSERT_TRUE(road.WaitEnabledName("researchButton"));
+    ASSERT_TRUE(road.MakePrimaryMonitor(0)) << road.error();
+    ASSERT_TRUE(road.WaitFor("the main window on the right monitor", [&](const UiSnapshot& s) {
+        const UiNode* search = s.byName("researchButton");
+        const UiNode* window = search ? s.windowOf(*search) : nullptr;
+        return window && screens.right.contains(window->cx(), window->cy());
+    }));
+    const auto connected = t.FindAndConnect(kRoom, "two");
+    ASSERT_TRUE(connected);
+    ASSERT_TRUE(t.Share(*connected));
+    EXPECT_TRUE(road.WaitWindows("the mark round the left monitor",
+                                 [&](const auto& w) { return MarkAround(w, screens.left).has_value(); }));
+    road.Screenshot("two-left-shared");
+
+    // The left monitor alone, at its size: every picture so far and the ones after them. The pointer over it is not
+    // drawn in.
+    const std::pair<int, int> place{200, 300};
+    road.input().Move(place.first, place.second);
+    const auto pointer = velkaro::testkit::PointerImageOf(road.display());
+    ASSERT_TRUE(pointer);
+    const auto left = [&](const ScreenImage& p) -> std::string {
+        const std::string fault = screens.LeftFault(p);
+        if (!fault.empty()) return fault;
+        const double shown = velkaro::testkit::PointerShownShare(p, screens.left, *pointer, place.first, place.second,
+                                                                 screens.BandAt(place.first));
+        return shown > 0.1 ? "the pointer drawn in" : "";
+    };
+    std::string last;
+    ASSERT_GE(velkaro::testkit::FirstSharedPictureWithout(t.terminal->frames, 0, left, velkaro::testkit::kRoadWaitMs, &last), 0)
+        << last;
+    const size_t shown = velkaro::testkit::SharedPictures(t.terminal->frames).size();
+    EXPECT_EQ(velkaro::testkit::SharedPicturesFault(t.terminal->frames, 0, shown + 5, velkaro::testkit::kRoadWaitMs, left), "");
+
+    // The right monitor made primary: the mark goes round it and its pictures are sent, nothing of the left one.
+    ASSERT_TRUE(road.MakePrimaryMonitor(1)) << road.error();
+    EXPECT_TRUE(road.WaitWindows("the mark round the right monitor", [&](const auto& w) {
+        return MarkAround(w, screens.right).has_value() && !MarkAround(w, screens.left);
+    }));
+    const auto right = [&](const ScreenImage& p) { return screens.RightFault(p); };
+    road.Screenshot("two-right-primary");
+    const size_t switched = velkaro::testkit::SharedPictures(t.terminal->frames).size();
+    const int first = velkaro::testkit::FirstSharedPictureWithout(t.terminal->frames, switched, right,
+                                                                  velkaro::testkit::kRoadWaitMs, &last);
+    ASSERT_GE(first, 0) << last;
+    EXPECT_EQ(velkaro::testkit::SharedPicturesFault(t.terminal->frames, static_cast<size_t>(first), 5,
+                                                    velkaro::testkit::kRoadWaitMs, right),
+              "");
+    road.Screenshot("two-right-shared");
+
+    const auto shareButton = road.WaitSteadyName("shareButton");
+    ASSERT_TRUE(shareButton);
+    road.Click(*shareButton);
+    ASSERT_TRUE(road.WaitFor("the share ended", [](const UiSnapshot& s) { return s.byTypeText("painted", "Share screen"); }));
+    EXPECT_TRUE(road.WaitWindows("the mark gone", [&](const auto& w) { return !MarkAround(w, screens.right); }));
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
+    EXPECT_EQ(t.ProgramErrors(), std::vector<std::string>{});
 }
 
 // A terminal that keeps its control channel open but never answers a stop (fake_terminal_share --stop-answer

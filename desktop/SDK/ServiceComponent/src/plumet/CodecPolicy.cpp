@@ -357,10 +357,11 @@ void CConfigManager::CaptureScreenInfoCallback(tagSARVO_S_SCREEN_INFO* info) {
     // A connection of its own per question: a display kept open would take the process down with its server.
     sc_display* display = sc_open(nullptr, nullptr);
     if (display == nullptr) return;
-    uint32_t width = 0, height = 0;
-    if (sc_screen_size(display, &width, &height) == SC_OK) {
-        info->width = width;
-        info->height = height;
+    // The shared screen is the primary monitor (ScreenShootManager's pictures).
+    sc_rect monitor{};
+    if (sc_primary_monitor(display, &monitor) == SC_OK) {
+        info->width = monitor.width;
+        info->height = monitor.height;
     }
     sc_close(display);
 }

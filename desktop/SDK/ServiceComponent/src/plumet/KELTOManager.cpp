@@ -29,6 +29,11 @@ using plumet::LogInfo;
 
 constexpr const char* kCategory = "QorQX";
 constexpr useconds_t kIdlePollUs = 100 * 1000;
+// The projection client's logs: information and above (2), in three files of 3 MB each. Its debug lines, some
+// twenty for every upload of a share, would fill them within minutes and rotate a share's start away.
+constexpr uint32_t kKeltoLogLevel = 2;
+constexpr uint32_t kKeltoLogSizeKB = 3072;
+constexpr uint32_t kKeltoLogFiles = 3;
 
 pthread_mutex_t g_queueMutex = PTHREAD_MUTEX_INITIALIZER;
 
@@ -491,7 +496,8 @@ bool KELTOManager::QX_KeltoFrameInit() {
     }
     InitKeltoMsgProcFuncMap();
     const std::string logPath = KeltoLogPath();
-    const uint32_t logResult = kelto_sarvo_client_log_start(3, 3072, 3, logPath.c_str());
+    const uint32_t logResult =
+        kelto_sarvo_client_log_start(kKeltoLogLevel, kKeltoLogSizeKB, kKeltoLogFiles, logPath.c_str());
     if (logResult != 0)
         LogError("QX_KeltoFrameInit", "kelto_sarvo_client_log_start Failed!  iRet = " + std::to_string(logResult));
 

@@ -20,6 +20,7 @@
 
 std::atomic<int32_t> g_currentFrameRate{30};
 std::atomic<int32_t> g_needAudioCap{1};
+std::atomic<bool> g_sharePointer{false};
 
 namespace {
 
@@ -291,7 +292,17 @@ ScreenShootManager::Captured ScreenShootManager::capture(uint8_t* room, uint32_t
     }
     sc_picture picture{};
     const uint32_t window = windowId();
-    const int result = sc_capture(display_, window, 0, &picture);
+    const int pointer = g_sharePointer.load() ? 1 : 0;
+    int result = SC_OK;
+    if (window != 0) {
+        result = sc_capture(display_, window, pointer, &picture);
+    } else {
+        // The desktop is the primary monitor alone, asked at each picture: the share follows it as it changes, and
+        // the monitors beside it, which the frame round the shared screen does not mark, never reach the room.
+        sc_rect monitor{};
+        result = sc_primary_monitor(display_, &monitor);
+        if (result == SC_OK) result = sc_capture_area(display_, &monitor, pointer, &picture);
+    }
     velkaro_timeline::Note("grabbed", 0);
     if (result != SC_OK) {
         LogError(op, "window " + std::to_string(window) + ": " + sc_strerror(result));

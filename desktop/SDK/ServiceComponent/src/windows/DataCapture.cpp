@@ -172,8 +172,11 @@ uint32_t DataCapture::CaptureDataFunForMMV(uint8_t* buffer, size_t capacity, uin
             return last();
         }
     }
+    // The primary display alone, as the frame round the shared screen marks it.
+    sc_rect monitor{};
     sc_picture picture{};
-    const int result = sc_capture(display_, 0, 1, &picture);
+    int result = sc_primary_monitor(display_, &monitor);
+    if (result == SC_OK) result = sc_capture_area(display_, &monitor, 1, &picture);
     if (result != SC_OK) {
         LogError(op, std::string("iRet is false , get last error =") + sc_strerror(result));
         return last();
@@ -212,9 +215,13 @@ void DataCapture::CaptureLoop(CCatupureDataThread* thread) {
         {
             std::lock_guard<std::mutex> guard(displayMutex_);
             if (display_ == nullptr) display_ = sc_open(nullptr, nullptr);
-            if (display_ != nullptr) sc_screen_size(display_, &screenWidth, &screenHeight);
+            sc_rect monitor{};
+            if (display_ != nullptr && sc_primary_monitor(display_, &monitor) == SC_OK) {
+                screenWidth = monitor.width;
+                screenHeight = monitor.height;
+            }
         }
-        // Sized for the screen as it is now, with room for one that grows before the picture is taken.
+        // Sized for the primary display as it is now; one that grows before the picture is taken gives no frame.
         const size_t capacity = std::max<size_t>(static_cast<size_t>(screenWidth) * screenHeight * 3, 1);
         auto* pixels = static_cast<uint8_t*>(std::malloc(capacity));
         if (pixels == nullptr) {

@@ -549,6 +549,102 @@ TEST(UserRoad, WinSharingFrameIsForTheUserOnly) {
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
 
+// ---- Two monitors and the pointer
+
+// The program's frame round a monitor: a shaped window of its place and size.
+std::optional<velkaro::testkit::TopWindow> FrameAround(const std::vector<velkaro::testkit::TopWindow>& windows,
+                                                       const velkaro::testkit::ScreenRect& monitor) {
+    for (const auto& w : windows) {
+        if (w.viewable && w.boundingShaped && w.geometry == monitor) return w;
+    }
+    return std::nullopt;
+}
+
+// On a desktop of two monitors, the program's window on the right one and the left one primary: the terminal is
+// sent the left monitor alone at its size, which the frame marks, and nothing of the right one; the pointer shows in
+// the pictures where it is, at its hot spot; and once the right monitor is made primary during the share, it is
+// the one sent, the frame round it.
+TEST(UserRoad, WinTwoMonitorsTheSharedOneIsThePrimaryOneWithThePointer) {
+    TempDir dir;
+    const velkaro::testkit::TwoMonitorDesktop screens;
+    // Every picture kept, one a second (a terminal that asks few frames): its decoder keeps up under the race check.
+    ShareTerminal terminal(dir.path(), "127.0.0.2", {"--pictures", "100000", "--fps", "5"},
+                           {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
+    ASSERT_TRUE(terminal.ok()) << terminal.child().output();
+    RoadOptions options = Options(terminal.Settings());
+    // The program opens its window on the primary monitor: the right one, until the left one is made primary.
+    screens.Apply(options, 1);
+    UserRoad road(options);
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_TRUE(screens.Paint(road.display()));
+    ASSERT_TRUE(road.WaitEnabledName("Button32"));
+    ASSERT_TRUE(road.MakePrimaryMonitor(0)) << road.error();
+    const auto main = road.WaitFor("the main window on the right monitor", [&](const UiSnapshot& s) {
+        const UiNode* title = s.byName("TitleName");
+        return title && s.windowOf(*title) && screens.right.contains(s.windowOf(*title)->cx(), s.windowOf(*title)->cy());
+    });
+    ASSERT_TRUE(main);
+    ASSERT_NO_FATAL_FAILURE(Search(road, 1));
+    ASSERT_NO_FATAL_FAILURE(ConnectWithPassword(road, kRoom, false));
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button3"));
+    ASSERT_TRUE(road.WaitFor("sharing", [](const UiSnapshot& s) { return Enabled(s, "StopShare"); }));
+    EXPECT_TRUE(road.WaitWindows("the frame round the left monitor",
+                                 [&](const auto& w) { return FrameAround(w, screens.left).has_value(); }));
+    road.Screenshot("two-left-shared");
+
+    // The left monitor alone, at its size: every picture so far and the ones after them.
+    const auto left = [&](const ScreenImage& p) { return screens.LeftFault(p); };
+    std::string last;
+    ASSERT_GE(velkaro::testkit::FirstSharedPictureWithout(terminal.frames, 0, left, velkaro::testkit::kRoadWaitMs, &last), 0) << last;
+    const size_t shown = velkaro::testkit::SharedPictures(terminal.frames).size();
+    EXPECT_EQ(velkaro::testkit::SharedPicturesFault(terminal.frames, 0, shown + 5, velkaro::testkit::kRoadWaitMs, left), "");
+
+    // The pointer at two places of the left monitor: each picture shows it there, and not at the other place.
+    const std::array<std::pair<int, int>, 2> places{{{200, 300}, {760, 500}}};
+    const std::array<uint32_t, 2> under{screens.BandAt(places[0].first), screens.BandAt(places[1].first)};
+    for (size_t i = 0; i < places.size(); ++i) {
+        SCOPED_TRACE("the pointer at " + std::to_string(places[i].first) + "," + std::to_string(places[i].second));
+        road.input().Move(places[i].first, places[i].second);
+        const auto pointer = velkaro::testkit::PointerImageOf(road.display());
+        ASSERT_TRUE(pointer);
+        ASSERT_EQ(pointer->x, places[i].first);
+        const size_t other = 1 - i;
+        const auto there = [&](const ScreenImage& p) -> std::string {
+            const double at = velkaro::testkit::PointerShownShare(p, screens.left, *pointer, places[i].first,
+                                                                  places[i].second, under[i]);
+            const double elsewhere = velkaro::testkit::PointerShownShare(p, screens.left, *pointer, places[other].first,
+                                                                         places[other].second, under[other]);
+            if (at < 0.6) return "the pointer shows there in " + std::to_string(static_cast<int>(at * 100)) + " %";
+            if (elsewhere > 0.1) return "a pointer at the other place";
+            return screens.LeftFault(p);
+        };
+        const size_t from = velkaro::testkit::SharedPictures(terminal.frames).size();
+        EXPECT_GE(velkaro::testkit::FirstSharedPictureWithout(terminal.frames, from, there, velkaro::testkit::kRoadWaitMs, &last), 0) << last;
+        road.Screenshot("two-pointer-" + std::to_string(i + 1));
+    }
+
+    // The right monitor made primary: the frame goes round it and its pictures are sent, nothing of the left one.
+    ASSERT_TRUE(road.MakePrimaryMonitor(1)) << road.error();
+    EXPECT_TRUE(road.WaitWindows("the frame round the right monitor",
+                                 [&](const auto& w) { return FrameAround(w, screens.right).has_value() && !FrameAround(w, screens.left); }));
+    const auto right = [&](const ScreenImage& p) { return screens.RightFault(p); };
+    road.Screenshot("two-right-primary");
+    const size_t switched = velkaro::testkit::SharedPictures(terminal.frames).size();
+    const int first = velkaro::testkit::FirstSharedPictureWithout(terminal.frames, switched, right, velkaro::testkit::kRoadWaitMs, &last);
+    ASSERT_GE(first, 0) << last;
+    EXPECT_EQ(velkaro::testkit::SharedPicturesFault(terminal.frames, static_cast<size_t>(first), 5,
+                                                    velkaro::testkit::kRoadWaitMs, right),
+              "");
+    road.Screenshot("two-right-shared");
+
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "StopShare"));
+    ASSERT_TRUE(road.WaitFor("sharing stopped", [](const UiSnapshot& s) { return Enabled(s, "Button3"); }));
+    EXPECT_TRUE(road.WaitWindows("the frame gone", [&](const auto& w) { return !FrameAround(w, screens.right); }));
+    ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+    EXPECT_EQ(ErrorLines(road), std::vector<std::string>{});
+}
+
 // ---- The menu, by mouse
 
 // Waits for the window that shows name, closes it with closer (a button's name, or "" for Esc) and waits until
@@ -1867,9 +1963,11 @@ TEST(UserRoad, WinADialogStaysOverTheMainWindowAndKeepsTheKeys) {
             },
             velkaro::testkit::kRoadWaitMs))
             << "the dialog went behind the main window";
+        // And the caret back in its box, where the keys go next.
         ASSERT_TRUE(road.WaitFor("the dialog with the keyboard", [&](const UiSnapshot& s) {
             const UiNode* n = s.byName(c.shown);
-            return n && s.windowOf(*n) && s.windowOf(*n)->active();
+            const UiNode* edit = c.edit ? s.byName(c.edit) : nullptr;
+            return n && s.windowOf(*n) && s.windowOf(*n)->active() && (!c.edit || (edit && edit->focused()));
         }));
         road.Screenshot(step + "-after-a-click-on-the-main-window");
         if (c.edit) {
@@ -1992,11 +2090,13 @@ TEST(UserRoad, WinTheWindowStaysForItsDialogAndTheKeysComeBack) {
     const UiNode main = *MainWindowOf(*about);
     road.input().Move(main.x + 4, main.y + main.h - 4);
     road.Key(keysym::Escape);
-    // The program's word and the X server's: a window manager hands the focus back a moment after the dialog went,
-    // and a key pressed before that goes to no window of the program.
-    ASSERT_TRUE(road.WaitFor("the main window with the keyboard again", [&](const UiSnapshot& s) {
+    // What the user waits for before typing on: the caret back in the box, not only the window active (the box
+    // takes the keyboard back a moment after its window, and a key typed between is lost); with a window manager the
+    // X server's focus too, which it hands back a moment after the dialog went.
+    ASSERT_TRUE(road.WaitFor("the main window with the keyboard again, in the box", [&](const UiSnapshot& s) {
         const UiNode* w = MainWindowOf(s);
-        if (!w || !w->active() || s.byName("Static18")) return false;
+        const UiNode* box = s.byName("IPEditText");
+        if (!w || !w->active() || s.byName("Static18") || !box || !box->focused()) return false;
         const auto x = road.XWindowOf(*w);
         const auto focused = road.ActiveWindow();
         return !road.desktop() || (x && focused && focused->id == x->id);

@@ -247,7 +247,8 @@ VELKARO_UI_API int LocalKeyMonitorCount();
 
 // ---- Screens
 
-// The main screen's frame (Qt's primary screen), empty without a screen.
+// The main screen's frame: the monitor the screen capture shares (ui::GetWindowRect of the desktop window), empty
+// without a screen.
 VELKARO_UI_API Rect MainScreenFrame();
 
 // ---- What alerts show

@@ -34,6 +34,11 @@ public:
     virtual void applicationShouldHandleReopen(bool hasVisibleWindows) { (void)hasVisibleWindows; }
 };
 
+// Posted on the default notification centre, on the main thread and without an object, when the screens change: a
+// monitor added, removed, moved or made the main one. MainScreenFrame gives the main screen as it is then.
+constexpr const char* ApplicationDidChangeScreenParametersNotification =
+    "NSApplicationDidChangeScreenParametersNotification";
+
 // A running program as the process table shows it. The name is the executable's file name and the
 // identifier its full path (a Linux program has no bundle); both are empty when the executable cannot be
 // read.

@@ -450,7 +450,7 @@ extern "C" int32_t MEDIA_SetSecondVideoCaps(tagMEDIA_SECOND_VIDEO_CAPS* pstSecon
             if ((dev.uiParamMask & 0x40) != 0 && dev.pCaptureFunc != nullptr) {
                 device.uiFlag = MEDIA_VIDEO_DEVICE_SCREEN;
                 device.pCaptureFunc = dev.pCaptureFunc;
-                MEDIA_FRAME_LOG(site, MEDIA_LOG_INFO, "pCaptureFunc:%p", dev.pCaptureFunc);
+                MEDIA_FRAME_LOG(site, MEDIA_LOG_INFO, "pCaptureFunc:%p", reinterpret_cast<void*>(dev.pCaptureFunc));
             }
             if ((dev.uiParamMask & 0x100) != 0 && dev.pResolutionFunc != nullptr) {
                 device.pResolutionFunc = dev.pResolutionFunc;

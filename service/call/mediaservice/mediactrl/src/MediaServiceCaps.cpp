@@ -328,7 +328,8 @@ int32_t CMediaService::SetDataCaps(CSetDataCaps* req) {
     MEDIA_LOG(MEDIA_LOG_INFO, "operate flags:device(%u),codec(%u,%u),component(%u),render(0,%u)", device ? 1u : 0u,
               encoder ? 1u : 0u, decoder ? 1u : 0u, component ? 1u : 0u, remoteFlags);
     if (handle == nullptr) {
-        MEDIA_LOG(MEDIA_LOG_WARN, "err>datahandle is null");
+        // The data channel opens later and takes the parameters set above.
+        MEDIA_LOG(MEDIA_LOG_INFO, "no data channel yet: its parameters are kept for its start");
         return 0;
     }
     if (m_pData == nullptr) {

@@ -52,7 +52,7 @@ public:
     uint32_t uiRotation = 0;
     uint32_t uiDeviceFlags = 0;          // bit 0x20: a rotation was given
     void* pResolutionFunc = nullptr;
-    void* pCaptureFunc = nullptr;        // a screen source's capture function
+    PFN_MMV_CAPTURE_DATA pCaptureFunc = nullptr;  // a screen source's capture function
     // The rotations the caller gives for each negotiated orientation type (1 portrait, 3 seascape, others
     // landscape), taken when a camera request names no rotation.
     uint32_t uiPortraitRotation = 0;

@@ -297,7 +297,8 @@ uint32_t TcpConnect(SarvoAudioBasic* b) {
     } else {
         rc = SarvoClient_ZORP_Connect(sock, &b->mainAddr.stAddr4, sizeof(sockaddr_in));
     }
-    if (rc != 0) SARVO_LOG_CTRL(SARVO_LOG_INF, "ZORP_Connect failed first time, iRet:%d", rc);
+    // A connect under way is what a socket that does not block answers; the wait below tells how it ends.
+    if (rc != 0 && errno != EINPROGRESS) SARVO_LOG_CTRL(SARVO_LOG_INF, "connect did not start: %d, errno %d", rc, errno);
     if (!WaitWritable(sock)) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "WaitSocketWriteable fail: %d, %d", sock, errno);
         SarvoClient_ZORP_CloseSocket(sock);

@@ -23,6 +23,8 @@ constexpr uint32_t kConnectPollMs = 10;
 constexpr uint32_t kCipherMax = 128;
 constexpr uint32_t kHeaderNameSize = 64;
 constexpr uint32_t kHeaderValueSize = 256;
+// The library's level of its trace lines.
+constexpr uint32_t kHttpTraceLevel = 5;
 
 QEN_HTTPS_CTL_PARA_S* Set(uintptr_t handle) { return reinterpret_cast<QEN_HTTPS_CTL_PARA_S*>(handle); }
 
@@ -103,21 +105,33 @@ bool SarvoMaskHttpLogLine(const char* line, std::string* out) {
     return true;
 }
 
-extern "C" void QEN_FN_HTTP_LOG_PRINTF(const char* line) {
+namespace {
+
+void PrintHttpLine(uint32_t level, const char* line) {
     if (line == nullptr || line[0] == '\0') {
-        SARVO_LOG("HTTP", SARVO_LOG_INF, "NULL string");
+        SARVO_LOG("HTTP", level, "NULL string");
         return;
     }
     std::string masked;
     if (!SarvoMaskHttpLogLine(line, &masked)) {
-        SARVO_LOG("HTTP", SARVO_LOG_INF, "no return after session");
+        SARVO_LOG("HTTP", level, "no return after session");
         return;
     }
     // The library's own line end would show as an escape: the log line ends here anyway.
     const size_t keep = masked.find_last_not_of("\r\n");
-    SARVO_LOG("HTTP", SARVO_LOG_INF, "%.*s", static_cast<int>(keep == std::string::npos ? 0 : keep + 1),
-              masked.c_str());
+    SARVO_LOG("HTTP", level, "%.*s", static_cast<int>(keep == std::string::npos ? 0 : keep + 1), masked.c_str());
     kelto_memset_s(masked.data(), masked.size(), 0, masked.size());
+}
+
+}  // namespace
+
+extern "C" void QEN_FN_HTTP_LOG_PRINTF(const char* line) { PrintHttpLine(SARVO_LOG_INF, line); }
+
+extern "C" void QEN_FN_HTTP_LOG_PRINTF_EX(uint32_t level, const char* line) {
+    // The library's trace (some twenty lines for every request, so every upload of a share) is debug; its events
+    // and its own errors stay information, as they were: what the library calls an error is often none of the
+    // client's (a peer closing a connection it kept).
+    PrintHttpLine(level >= kHttpTraceLevel ? SARVO_LOG_DBG : SARVO_LOG_INF, line);
 }
 
 CHttpsClient::CHttpsClient() {
@@ -263,7 +277,7 @@ uint32_t CHttpsClient::Send(const uint8_t* data, uint32_t length) {
 // Over USB the dongle sends the body and reads the response itself.
 uint32_t CHttpsClient::SendBody() { return UsbMode() ? SARVO_OK : SendBodyForNet(); }
 
-uint32_t CHttpsClient::GetBody() { return UsbMode() ? SARVO_OK : GetBodyForNet(); }
+uint32_t CHttpsClient::GetBody(uint32_t handle) { return UsbMode() ? SARVO_OK : GetBodyForNet(handle); }
 
 uint32_t CHttpsClient::GetHeader(const char* name, uint32_t index, char* value, uint32_t size) {
     if (UsbMode()) return SARVO_OK;
@@ -355,7 +369,7 @@ void CHttpsClient::HttpCallback(uint32_t handle, void* object, uint32_t state) {
 
 uint32_t CHttpsClient::InitForNet() {
     QEN_HTTP_LogLevel(5);
-    QEN_HTTP_RegisterLogFunc(QEN_FN_HTTP_LOG_PRINTF);
+    QEN_HTTP_RegisterLogFuncEx(QEN_FN_HTTP_LOG_PRINTF_EX);
     uint32_t ret = QEN_HTTPS_Init();
     if (ret != SARVO_OK) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "Call QEN_HTTPS_Init return failed!ulRet = 0x%x\n", ret);
@@ -543,9 +557,9 @@ uint32_t CHttpsClient::SendBodyForNet() {
     return SARVO_OK;
 }
 
-uint32_t CHttpsClient::GetBodyForNet() {
+uint32_t CHttpsClient::GetBodyForNet(uint32_t handle) {
     uint32_t status = 0;
-    QEN_HTTP_ClientGetStatusLine(m_hHttpHandle.load(), nullptr, 0, &status, nullptr, 0);
+    QEN_HTTP_ClientGetStatusLine(handle, nullptr, 0, &status, nullptr, 0);
     if (status >= 300 && status <= 307 && status != 304) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "lStatus = 0x%x\n", status);
         // The library sends the request again, and the body with it.
@@ -561,7 +575,7 @@ uint32_t CHttpsClient::GetBodyForNet() {
     }
     std::memset(recvBuffer_, 0, kRecvBufferSize + 1);
     uint32_t length = 0;
-    uint32_t ret = QEN_HTTP_ClientGetBody(m_hHttpHandle.load(), recvBuffer_, kRecvBufferSize, &length);
+    uint32_t ret = QEN_HTTP_ClientGetBody(handle, recvBuffer_, kRecvBufferSize, &length);
     receivedLength_ = ret == SARVO_OK ? length : 0;
     if (ret != SARVO_OK && ret != QEN_HTTP_ERR_NOT_THERE) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "Call QEN_HTTP_ClientGetBody return failed!ulRet = 0x%x", ret);
@@ -632,7 +646,15 @@ void CHttpsClient::HttpCallbackForNet(uint32_t handle, int state) {
             }
             break;
         case QEN_HTTP_RCV_COMPLETE:
-            GetBody();
+            // The owner closed this session while its answer was on the way (a user's cancel during a request):
+            // nobody waits for it, and the session's number is no longer ours to read it by.
+            if (m_hHttpHandle.load() != handle) {
+                SARVO_LOG_DATA(SARVO_LOG_INF, "answer of a closed session dropped");
+                break;
+            }
+            // Read by the number that reported it: a close that runs meanwhile clears ours before the library
+            // ends the session, and the answer is still whole in it.
+            GetBody(handle);
             Raise(HTTP_EVENT_RECEIVE, handle, state);
             break;
         case QEN_HTTP_RCV_FAIL:

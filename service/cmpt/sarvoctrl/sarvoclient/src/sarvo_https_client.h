@@ -33,8 +33,10 @@ enum tagHTTP_EVENT_ID : uint32_t {
 // A subscription's callback: (library handle, user data, client state) on the library's socket thread.
 typedef int (*SARVO_HTTP_EVENT_FUNC)(uint32_t handle, void* userData, int state);
 
-// The library's log printer: masks secrets in the line before it reaches the client's HTTP log.
+// The library's log printers: mask secrets in the line before it reaches the client's HTTP log, at information
+// level; the one with the library's level writes the library's trace at debug level. The client registers that one.
 extern "C" void QEN_FN_HTTP_LOG_PRINTF(const char* line);
+extern "C" void QEN_FN_HTTP_LOG_PRINTF_EX(uint32_t level, const char* line);
 // The masked form of one library log line, or false when the line must not be logged (a session id without its
 // line end). Exposed for the tests.
 bool SarvoMaskHttpLogLine(const char* line, std::string* out);
@@ -67,7 +69,8 @@ public:
     uint32_t InitDefaultHeader();
     uint32_t Send(const uint8_t* data, uint32_t length);
     uint32_t SendBody();
-    uint32_t GetBody();
+    // Reads the answer of the session handle into the receive buffer (handle: the session that reported it).
+    uint32_t GetBody(uint32_t handle);
     uint32_t GetHeader(const char* name, uint32_t index, char* value, uint32_t size);
     // Copies min(size, received) body bytes: the count, or -1 without buffer or body.
     int32_t Recv(uint8_t* buffer, uint32_t size);
@@ -140,7 +143,7 @@ private:
     uint32_t ConnectForNet(const char* url, uint32_t timeoutMs);
     uint32_t SendForNet(const uint8_t* data, uint32_t length);
     uint32_t SendBodyForNet();
-    uint32_t GetBodyForNet();
+    uint32_t GetBodyForNet(uint32_t handle);
     void HttpCallbackForNet(uint32_t handle, int state);
     bool TakeSendConfirmation();
     void Raise(uint32_t eventId, uint32_t handle, int state);

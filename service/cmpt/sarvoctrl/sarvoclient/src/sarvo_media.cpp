@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <type_traits>
 #include <new>
 
 #include "kelto_os_adapter.h"
@@ -264,9 +265,12 @@ void AdjustByTable(const SarvoBasic* b, tagMEDIA_CHAN_PARAMS* chan, uint32_t bas
                    static_cast<unsigned long long>(bw), static_cast<unsigned long long>(mbs));
 }
 
+// The capture callback reaches the call-video library's capture thread as it is: one type on both sides.
+static_assert(std::is_same_v<SARVO_CAPTURE_FUNC, PFN_MMV_CAPTURE_DATA>, "the capture callback's type");
+
 // The common settings (session 0) serve sessions created later; the open session, made from the common
 // settings of its time, takes them too. Called with the block's lock held.
-uint32_t SetSecondVideoCaps(const SarvoBasic* b, uint32_t mask, void* capture, SARVO_AUX_DATA_FUNC hook) {
+uint32_t SetSecondVideoCaps(const SarvoBasic* b, uint32_t mask, SARVO_CAPTURE_FUNC capture, SARVO_AUX_DATA_FUNC hook) {
     tagMEDIA_SECOND_VIDEO_CAPS caps{};
     caps.uiParamMask = 1;
     caps.stSecondVideoDevice.uiParamMask = mask;
@@ -475,7 +479,7 @@ uint32_t SarvoCM_SetLocalCaps(const tagSARVO_S_LOCAL_VIDEO_CAP* caps) {
     static_assert(sizeof(tagSARVO_S_USER_SET_MEDIA_CAPS) == 548, "user capabilities are 548 bytes");
     std::memcpy(&b->localCaps, caps, sizeof(b->localCaps));
     ConvertToTransport(b->localCaps, &b->transCaps);
-    return SetSecondVideoCaps(b, 0x40, reinterpret_cast<void*>(caps->pCaptureCallBack), nullptr);
+    return SetSecondVideoCaps(b, 0x40, caps->pCaptureCallBack, nullptr);
 }
 
 uint32_t SarvoCM_SetLocalCapsEX(uint32_t isNew) {
@@ -500,7 +504,7 @@ uint32_t SarvoCM_SetLocalCapsEX(uint32_t isNew) {
                    caps.data_cap.frame_rate);
     b->localCaps = caps;
     ConvertToTransport(b->localCaps, &b->transCaps);
-    return SetSecondVideoCaps(b, 0x40, reinterpret_cast<void*>(b->callbacks.pCaptureCallBack), nullptr);
+    return SetSecondVideoCaps(b, 0x40, b->callbacks.pCaptureCallBack, nullptr);
 }
 
 uint32_t SarvoCM_RegisterSarvoAuxDataCallback(SARVO_AUX_DATA_FUNC hook) {

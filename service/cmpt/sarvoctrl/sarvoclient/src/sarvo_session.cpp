@@ -617,7 +617,8 @@ void HandleAnswer(uint32_t type, const char* answer) {
             s.nHttpsResponseStatus = 0;
             ProResponseAuthResult(answer);
             break;
-        case SARVO_HTTP_RSP_SHARE_DATA: SARVO_LOG_DATA(SARVO_LOG_INF, "share data answer"); break;
+        // One for every upload: the share's minute summary tells of them.
+        case SARVO_HTTP_RSP_SHARE_DATA: SARVO_LOG_DATA(SARVO_LOG_DBG, "share data answer"); break;
         default: {
             uint32_t code = 0;
             if (GetExceptionResponse(answer, &code) == SARVO_OK) {
@@ -1036,10 +1037,16 @@ void MainThreadRequestAuthResult() {
         SARVO_LOG_DATA(SARVO_LOG_INF, "RequestAuthResult ended with the polls: %u", ret);
         return;
     }
+    // A request that ends the wait came (the user's cancel, another connect, the end): the poll was given up for
+    // it, and that request ends the attempt.
+    if (SarvoMainWaitEnded()) {
+        SARVO_LOG_DATA(SARVO_LOG_INF, "RequestAuthResult given up for the request that came: %u", ret);
+        return;
+    }
     SARVO_LOG_DATA(SARVO_LOG_ERR, "RequestAuthResult fail: %u", ret);
     // A poll that found no terminal ends the wait; one that waited out its 5 s did not (the verify timer bounds
-    // that), and one given up for a request that came leaves the end to that request.
-    if (ret != SARVO_ERR_ANSWER_TIMEOUT && !SarvoMainWaitEnded()) PollLost(ret);
+    // that).
+    if (ret != SARVO_ERR_ANSWER_TIMEOUT) PollLost(ret);
 }
 
 void MsgProcCertificate(uint16_t auth, uint32_t reason) {

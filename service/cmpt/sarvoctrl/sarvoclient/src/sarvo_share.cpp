@@ -90,6 +90,62 @@ std::atomic<uint64_t> g_inFlightKey{0};
 // Held from the status check to the hand-over, so that the close never tears the data session down under a send.
 std::mutex g_uploadMutex;
 
+// What a share sent, told once a minute at information level (each upload's own lines are debug): the pictures and
+// sound blocks handed over, their bytes, and the pictures lost to a send that did not end in time. The send
+// thread's; started anew by the close.
+struct UploadSummary {
+    std::chrono::steady_clock::time_point since{};
+    uint32_t pictures = 0;
+    uint32_t sounds = 0;
+    uint64_t bytes = 0;
+    uint32_t lost = 0;
+    bool started = false;
+};
+std::atomic<uint32_t> g_summaryEveryMs{60000};
+UploadSummary g_summary;
+std::mutex g_summaryMutex;
+
+void TellSummaryLocked(std::chrono::steady_clock::time_point now) {
+    const UploadSummary& u = g_summary;
+    const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(now - u.since).count();
+    SARVO_LOG_DATA(SARVO_LOG_INF, "share: %u pictures and %u sound blocks sent (%.1f MB) in the last %lld s, %u lost",
+                   u.pictures, u.sounds, static_cast<double>(u.bytes) / 1048576.0, seconds, u.lost);
+}
+
+// One upload handed over, or (sent false) one picture lost.
+void NoteUpload(bool sent, bool sound, uint32_t len) {
+    std::lock_guard<std::mutex> hold(g_summaryMutex);
+    UploadSummary& u = g_summary;
+    const auto now = std::chrono::steady_clock::now();
+    if (!u.started) {
+        u = UploadSummary{};
+        u.since = now;
+        u.started = true;
+        if (sent && !sound) SARVO_LOG_DATA(SARVO_LOG_INF, "share: the first picture goes out (%u bytes)", len);
+    }
+    if (!sent) {
+        ++u.lost;
+    } else {
+        ++(sound ? u.sounds : u.pictures);
+        u.bytes += len;
+    }
+    if (now - u.since < std::chrono::milliseconds(g_summaryEveryMs.load())) return;
+    TellSummaryLocked(now);
+    const bool started = u.started;
+    u = UploadSummary{};
+    u.since = now;
+    u.started = started;
+}
+
+// The share's end: what it sent since the last summary, then a new count.
+void EndSummary() {
+    std::lock_guard<std::mutex> hold(g_summaryMutex);
+    if (g_summary.started && (g_summary.pictures != 0 || g_summary.sounds != 0 || g_summary.lost != 0)) {
+        TellSummaryLocked(std::chrono::steady_clock::now());
+    }
+    g_summary = UploadSummary{};
+}
+
 bool Connected(uint32_t status) {
     return status != SARVO_STATUS_FREE && status != SARVO_STATUS_CONNECTING && status != SARVO_STATUS_VERIFYING &&
            status != SARVO_STATUS_DISCONNECTING;
@@ -240,6 +296,7 @@ uint32_t SendOne(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t
         uint32_t count = timeouts.load();
         SARVO_LOG_DATA(SARVO_LOG_WAR, "No.%u frame is lost! OVER_TIME:%u, %u>%u?", g_frameNo.load(),
                        g_sendWaitMs.load(), count, SARVO_SHARE_MAX_TIMEOUTS);
+        NoteUpload(false, isSound != 0, len);
         count = timeouts.fetch_add(1) + 1;
         if (usb && count % kUsbTimeoutPostEvery == 0) {
             SARVO_LOG_DATA(SARVO_LOG_INF, "Post sem, g_ulSendTimeoutKey:%u", count);
@@ -274,6 +331,7 @@ uint32_t SendOne(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t
         CloseForUpload("Send data by data channel error %u times,close connection!", count);
         return ret;
     }
+    NoteUpload(true, isSound != 0, len);
     if (isSound == 0) {
         uint32_t next = g_frameNo.fetch_add(1) + 1;
         SARVO_LOG_DATA(SARVO_LOG_DBG, "g_stClientCtrlManage.nFrameNo: %u", next);
@@ -437,9 +495,13 @@ bool SarvoShareSendDone() {
 }
 
 uint32_t SarvoShareFrameNo() { return g_frameNo.load(); }
-void SarvoShareClearFrameNo() { g_frameNo = 0; }
+void SarvoShareClearFrameNo() {
+    EndSummary();
+    g_frameNo = 0;
+}
 
 void SarvoShareResetConnection() {
+    EndSummary();
     g_frameNo = 0;
     g_lostNo = 0;
     g_sendTimeout = 0;
@@ -455,4 +517,6 @@ void SarvoShareOnClose() {
 }
 
 void SarvoShareSetSendWaitMs(uint32_t ms) { g_sendWaitMs = ms; }
+
+void SarvoShareSetSummaryMs(uint32_t ms) { g_summaryEveryMs = ms; }
 

@@ -49,14 +49,17 @@ uint32_t SendDataToServerByHttpsKey(const uint8_t* data, uint32_t len, uint32_t 
 bool SarvoShareSendDone();
 // Number of the next video frame; 0 after a close, an interrupted data connection or a closed encoder.
 uint32_t SarvoShareFrameNo();
+// The share's end (as the frame number goes back to 0): what it sent since its last minute summary is logged.
 void SarvoShareClearFrameNo();
-// A new connection (main thread): the semaphore back to 1, counters and frame number 0.
+// A new connection (main thread): the semaphore back to 1, counters and frame number 0, as at a share's end.
 void SarvoShareResetConnection();
 // The start of the close procedure (main thread, status already "disconnecting"): waits for a request being handed
 // over, then resets as for a new connection.
 void SarvoShareOnClose();
 // How long a request waits for the previous one to be sent (1,000 ms); for tests.
 void SarvoShareSetSendWaitMs(uint32_t ms);
+// How often a share's summary is logged (60,000 ms); for tests.
+void SarvoShareSetSummaryMs(uint32_t ms);
 
 // ---- Share messages of the terminal (control receive thread) and message 43 (main thread) ----
 // 21004 arriving for the first time in a share: starts the encoder on the codec information (a 1-byte payload is

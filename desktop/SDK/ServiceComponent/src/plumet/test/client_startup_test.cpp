@@ -459,7 +459,8 @@ TEST_F(ClientStartup, RemoteControlThroughTheClientUsesTheTerminalsControlSessio
 TEST(ClientStartupLibrary, ExportsTheClientAndItsGlobals) {
     const std::string symbols = pumptest::ExportedSymbols();
     ASSERT_FALSE(symbols.empty());
-    for (const char* name : {"uc::model::VKClient::GetClient()", " g_ProductType", " g_isForceCIFflag", " g_WINSystemType"}) {
+    for (const char* name : {"uc::model::VKClient::GetClient()", " g_ProductType", " g_isForceCIFflag", " g_WINSystemType",
+                             " g_sharePointer"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(std::string::npos, symbols.find(name));
     }

@@ -366,6 +366,18 @@ protected:
         SarvoTrustSetPinFile(nullptr);
     }
     static std::string Url(const HttpServer& server) { return "https://127.0.0.1:" + std::to_string(server.port()); }
+    // A server that answers every request "ok", the client connected to it.
+    std::unique_ptr<HttpServer> ConnectedToOk() {
+        auto server = std::make_unique<HttpServer>(
+            [](HttpConnection& c) {
+                HttpRequest request;
+                while (c.readRequest(&request)) c.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+            },
+            first_);
+        EXPECT_EQ(0u, SarvoTrustCreateSession(client_.get(), SarvoPeerKind::Terminal));
+        EXPECT_EQ(0u, client_->Connect(Url(*server).c_str(), 5000));
+        return server;
+    }
 
     static TempDir* dir_;
     static TlsTestPki* pki_;
@@ -419,19 +431,12 @@ TEST_F(SarvoHttpsClient, PostWithBodyAndDefaultHeaders) {
 // The library confirms each send; a confirmation that belongs to no send of the current request (a late or an
 // extra one) ends nothing: the request's send-done event comes once, for its own sends.
 TEST_F(SarvoHttpsClient, EachSendConfirmationBelongsToItsRequest) {
-    HttpServer server(
-        [](HttpConnection& c) {
-            HttpRequest request;
-            while (c.readRequest(&request)) c.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
-        },
-        first_);
-    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get(), SarvoPeerKind::Terminal));
-    ASSERT_EQ(0u, client_->Connect(Url(server).c_str(), 5000));
+    const auto server = ConnectedToOk();
     auto sendDones = [&] {
         const auto all = events_.Get();
         return std::count(all.begin(), all.end(), static_cast<int>(QEN_HTTP_SEND_SUCCESS));
     };
-    const std::string url = Url(server) + "/action.cgi?ActionID=WEB_RequestSessionID";
+    const std::string url = Url(*server) + "/action.cgi?ActionID=WEB_RequestSessionID";
     for (const char* body : {"first", ""}) {
         SCOPED_TRACE(body);
         events_.Clear();
@@ -634,3 +639,54 @@ TEST_F(SarvoHttpsClient, RedirectKeepsTheStatusAndSendsTheBodyAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// The close of the test below, made to fall between the library's delivery of an answer and the client's read of
+// it: the library writes the line of each state it raises just before it raises it.
+struct CloseDuringDelivery {
+    static inline std::atomic<CHttpsClient*> client{nullptr};
+    static inline std::atomic<bool> armed{false};
+    static inline std::atomic<bool> closeAsked{false};
+    static void OnLibraryLine(uint32_t, const char* text) {
+        CHttpsClient* c = client.load();
+        if (c == nullptr || std::strstr(text, "RCV_COMPLETE") == nullptr || !armed.exchange(false)) return;
+        closeAsked = true;
+        // The owner's close clears the client's session before it waits for this pass of the library.
+        velkaro::testkit::eventually([c] { return c->GetHttpHandle() == 0; }, 10000);
+    }
+    // Answers raised to the owner and those of them that could not be read.
+    std::atomic<int> received{0};
+    std::atomic<int> unreadable{0};
+    static int OnReceive(uint32_t, void* self, int) {
+        auto* me = static_cast<CloseDuringDelivery*>(self);
+        uint8_t body[64] = {};
+        ++me->received;
+        if (client.load()->Recv(body, sizeof body) < 1) ++me->unreadable;
+        return 0;
+    }
+};
+
+}  // namespace
+
+// The owner closes the session (a user's cancel, on another thread) while the library delivers the session's
+// answer: the answer is dropped as the closed session's, never handed on as one that cannot be read.
+TEST_F(SarvoHttpsClient, AnAnswerDeliveredWhileItsSessionIsClosedIsNoFailedRead) {
+    const auto server = ConnectedToOk();
+    CloseDuringDelivery seen;
+    ASSERT_EQ(1u, client_->SubscribeEvent(HTTP_EVENT_RECEIVE, CloseDuringDelivery::OnReceive, &seen));
+    CloseDuringDelivery::client = client_.get();
+    QEN_HTTP_RegisterLogFuncEx(CloseDuringDelivery::OnLibraryLine);
+    const std::string url = Url(*server) + "/action.cgi?ActionID=WEB_QueryAuthResult";
+    ASSERT_EQ(0u, client_->SetRequestLine("POST", url.c_str(), "HTTP/1.1"));
+    ASSERT_EQ(0u, client_->InitDefaultHeader());
+    CloseDuringDelivery::armed = true;
+    ASSERT_EQ(0u, client_->Send(nullptr, 0));
+    const bool asked = velkaro::testkit::eventually([] { return CloseDuringDelivery::closeAsked.load(); });
+    if (asked) client_->CloseClientSession();
+    client_->WaitForStops();
+    QEN_HTTP_RegisterLogFuncEx(QEN_FN_HTTP_LOG_PRINTF_EX);
+    CloseDuringDelivery::client = nullptr;
+    ASSERT_TRUE(asked) << "the answer never came";
+    EXPECT_EQ(0, seen.unreadable.load()) << seen.received.load() << " answer(s) handed on";
+}

@@ -23,6 +23,7 @@
 
 #include "qen_netb_dns.h"
 #include "sarvo_ctrl.h"
+#include "sarvo_https_client.h"
 #include "sarvo_session.h"
 #include "sarvo_test_support.h"
 #include "sarvo_trust.h"
@@ -164,6 +165,8 @@ TEST_P(SarvoSessionNewer, ReachesTheConnectedState) {
     }
     // Optional keys left out and a poll before the outcome are normal: nothing of it is an error.
     EXPECT_THAT(ReaderErrors(logs), ::testing::IsEmpty());
+    // Nor is a connect under way, which is how a socket that does not block starts one.
+    EXPECT_EQ(std::string::npos, logs.find("ZORP_Connect failed"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, SarvoSessionNewer,
@@ -573,6 +576,31 @@ TEST_F(SarvoSession, ATerminalLostWhileThePasswordIsCheckedIsReportedAtOnce) {
         EXPECT_EQ(nullptr, g_stSarvoSession.authResultTimer.load());
         EXPECT_LE(Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT).size(), 1u);
     }
+}
+
+// The user cancels while a poll for the outcome is on its way (a terminal or a machine slow to answer): the poll
+// is given up for the cancel, and its answer, which comes once the client has closed, is nobody's failure.
+TEST_F(SarvoSession, ACancelWhileAPollIsOnItsWayIsNoError) {
+    FakeTerminalHttpsConfig config;
+    FakeTerminalHttps terminal(*identity_, config);
+    FakeTerminalControl control;
+    std::atomic<int> polls{0};
+    std::atomic<bool> held{false};
+    std::atomic<bool> released{false};
+    terminal.onExchange([&](const std::string& action, bool answered) {
+        if (action != "WEB_QueryAuthResult" || answered || ++polls != 3) return;
+        held = true;
+        velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }, 10000);
+        released = true;
+    });
+    ConnectNewer(terminal, control, config);
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_no_password_connect());
+    ASSERT_TRUE(velkaro::testkit::eventually([&] { return held.load(); }));
+    Leave();
+    ASSERT_TRUE(velkaro::testkit::eventually([&] { return released.load(); }));
+    // The data session's end is the last the client hears of it.
+    g_stSarvoSession.pDataHttpsClient->WaitForStops();
+    EXPECT_THAT(sarvotest::ErrorLines(Logs()), ::testing::IsEmpty());
 }
 
 TEST_F(SarvoSession, CommandsCountAsHeartbeatOnlyWhenTheOutcomeSaysSo) {

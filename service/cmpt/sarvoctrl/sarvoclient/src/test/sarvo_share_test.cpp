@@ -69,6 +69,7 @@ protected:
         StopClient();
         SarvoSessionSetTimerPeriods(5000, 500);
         SarvoShareSetSendWaitMs(1000);
+        SarvoShareSetSummaryMs(60000);
         SarvoCtrlSetStopWaitMs(3000);
     }
     // Connects and authenticates with a "3.0" terminal: the connected state, the data connection kept alive.
@@ -132,6 +133,44 @@ TEST_F(ShareUpload, FramesGoOutInOrderWithTheirHeadersOnTheKeptAliveConnection) 
     // The session id never reaches a log.
     Disconnect();
     EXPECT_EQ(std::string::npos, sarvotest::ClientLogs(dir_).find(config_.newSessionId));
+}
+
+// Each upload's lines (the client's and the HTTPS library's, some twenty) are debug: at information level a share
+// writes its first picture, a summary every minute and one at its end, so that an hour's share keeps its start in
+// the logs. Fifty uploads used to add some 200 KB at information level.
+TEST_F(ShareUpload, UploadsLogAtDebugLevelAndTheShareItsStartAndSummaries) {
+    FakeTerminalHttps terminal(*identity_, Config());
+    FakeTerminalControl control;
+    ConnectTo(terminal, control);
+    const size_t before = Logs().size();
+    const std::vector<uint8_t> frame = Frame(1000, 1);
+    for (uint32_t i = 0; i < 50; ++i) {
+        ASSERT_EQ(0, Submit(frame, 100 * (i + 1)));
+        ASSERT_TRUE(terminal.waitUploads(i + 1));
+    }
+    ASSERT_TRUE(eventually([] { return SarvoShareFrameNo() == 50; }));
+    const auto count = [](const std::string& logs, const std::string& text) {
+        size_t n = 0;
+        for (size_t at = logs.find(text); at != std::string::npos; at = logs.find(text, at + 1)) ++n;
+        return n;
+    };
+    std::string logs = Logs();
+    EXPECT_LT(logs.size() - before, 4096u) << "bytes at information level for 50 uploads";
+    EXPECT_EQ(count(logs, "share: the first picture goes out (1000 bytes)"), 1u);
+    EXPECT_EQ(count(logs, " sound blocks sent "), 0u) << "no minute has passed";
+    // The share's end tells what it sent.
+    Disconnect();
+    ASSERT_TRUE(eventually([&] { return count(Logs(), "share: 50 pictures and 0 sound blocks sent") == 1; }));
+
+    // A summary once the minute (here none) is over: at every upload.
+    SarvoShareSetSummaryMs(0);
+    ConnectTo(terminal, control);
+    for (uint32_t i = 0; i < 3; ++i) {
+        ASSERT_EQ(0, Submit(frame, 100 * (i + 1)));
+        ASSERT_TRUE(terminal.waitUploads(51 + i));
+    }
+    ASSERT_TRUE(eventually([&] { return count(Logs(), "share: 1 pictures and 0 sound blocks sent") == 3; }));
+    EXPECT_EQ(count(Logs(), "share: the first picture goes out"), 2u) << "each share's start";
 }
 
 // System sound on the share's data connection.

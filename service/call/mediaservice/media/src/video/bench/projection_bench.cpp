@@ -52,7 +52,7 @@ void MovePicture() {
     memset(p.data() + static_cast<size_t>(row) * kWidth, static_cast<int>(g_line.tick & 0xFF), kWidth * 8);
 }
 
-int32_t FrameFunction(uint8_t* buffer, int32_t* width, int32_t* height) {
+int32_t FrameFunction(uint8_t* buffer, uint32_t* width, uint32_t* height) {
     if (buffer == nullptr || *width < kWidth || *height < kHeight) {
         *width = kWidth;
         *height = kHeight;
@@ -113,7 +113,7 @@ void Projection(benchmark::State& state) {
         MMVOpenChannel(&h);
         tagMMVOPENPARAMS p{};
         p.stDevice.uiFlag = 16;
-        p.stDevice.pCaptureFunc = reinterpret_cast<void*>(FrameFunction);
+        p.stDevice.pCaptureFunc = FrameFunction;
         p.stDevice.SarvoAuxSendFunc = SendFunction;
         strcpy(p.stEncoder.acCodecName, "H264");
         p.stEncoder.uiPayloadType = 106;
@@ -172,7 +172,7 @@ void EngineAlone(benchmark::State& state) {
         VIMO_V_Capture_Start(capture);
         const double start = NowMs();
         std::vector<uint8_t> frame(g_line.picture.size());
-        int32_t w = kWidth, h = kHeight;
+        uint32_t w = kWidth, h = kHeight;
         while (NowMs() - start < std::chrono::duration<double, std::milli>(kRun).count()) {
             const double before = NowMs();
             FrameFunction(frame.data(), &w, &h);

@@ -74,14 +74,16 @@ struct Source {
 };
 Source g_source;
 
-int32_t FrameFunction(uint8_t* buffer, int32_t* width, int32_t* height) {
+// Sizes are kept signed so that a source that reports a negative one can be played.
+int32_t FrameFunction(uint8_t* buffer, uint32_t* width, uint32_t* height) {
     std::lock_guard<std::mutex> hold(g_source.lock);
-    g_source.calls.emplace_back(buffer != nullptr, *width, *height);
+    g_source.calls.emplace_back(buffer != nullptr, static_cast<int32_t>(*width), static_cast<int32_t>(*height));
     const auto size = g_source.sizes[std::min(g_source.next, g_source.sizes.size() - 1)];
     ++g_source.next;
-    const bool fits = size.first <= *width && size.second <= *height;  // the buffer was made for the entry size
-    *width = size.first;
-    *height = size.second;
+    // The buffer was made for the entry size.
+    const bool fits = size.first <= static_cast<int32_t>(*width) && size.second <= static_cast<int32_t>(*height);
+    *width = static_cast<uint32_t>(size.first);
+    *height = static_cast<uint32_t>(size.second);
     if (buffer == nullptr) return 0;
     int64_t length = static_cast<int64_t>(size.first) * size.second * 3 / 2;
     if (length > INT32_MAX) length = INT32_MAX;
@@ -168,8 +170,8 @@ TEST_F(MmvCapture, ProjectionCaptureIsSizedByTheApplication) {
     Start();
     tagMMV* mmv = Channel();
     mmv->enCaptureType = MMV_CAPTURE_SARVO_AUX;
-    mmv->pfnCaptureData = reinterpret_cast<void*>(FrameFunction);
-    mmv->pfnCaptureDataSize = reinterpret_cast<void*>(SizeFunction);
+    mmv->pfnCaptureData = FrameFunction;
+    mmv->pfnCaptureDataSize = SizeFunction;
     mmv->hEncChannel = 0x99;
     mmv->uiOpenSwitch = 1 | 4;
     ASSERT_EQ(OpenCapture(mmv), 1u);
@@ -404,7 +406,7 @@ TEST_F(MmvCapture, ProjectionFramesFollowTheSizeRules) {
     tagMMV* mmv = Channel();
     opened_.push_back(mmv);
     mmv->enCaptureType = MMV_CAPTURE_SARVO_AUX;
-    mmv->pfnCaptureData = reinterpret_cast<void*>(FrameFunction);
+    mmv->pfnCaptureData = FrameFunction;
     mmv->uiEncFrameRate = 100;  // 10 ms passes
     mmv->uiOpenSwitch = 1;
     ASSERT_EQ(OpenCapture(mmv), 1u);  // asks the size: (null, 0, 0) → 64 x 48
@@ -446,7 +448,7 @@ TEST_F(MmvCapture, ProjectionStartingAtZeroAsksAgainAtOnce) {
     tagMMV* mmv = Channel();
     opened_.push_back(mmv);
     mmv->enCaptureType = MMV_CAPTURE_SARVO_AUX;
-    mmv->pfnCaptureData = reinterpret_cast<void*>(FrameFunction);
+    mmv->pfnCaptureData = FrameFunction;
     mmv->uiEncFrameRate = 2;  // 500 ms between passes: only the growing pass may go without waiting
     mmv->uiOpenSwitch = 1;
     mmv->uiStartSwitch = 1;
@@ -491,7 +493,7 @@ TEST_F(MmvCapture, BadAnswersOfTheFrameFunction) {
         ClearLines();
         FakeVimoClearCalls();
         tagMMV* mmv = Capture(MMV_CAPTURE_SARVO_AUX, true, [](tagMMV* m) {
-            m->pfnCaptureData = reinterpret_cast<void*>(FrameFunction);
+            m->pfnCaptureData = FrameFunction;
             m->uiEncFrameRate = 200;
         });
         EXPECT_TRUE(WaitLogged(c.text));
@@ -548,7 +550,7 @@ TEST_F(MmvCapture, KeepAlivePairs) {
         tagMMV* data = Capture(MMV_CAPTURE_DATA, true, [&](tagMMV* m) {
             m->pstMediaSocket = &socks;
             m->bSocketByCaller = 1;  // the test's own pair
-            m->pfnCaptureData = reinterpret_cast<void*>(FrameFunction);
+            m->pfnCaptureData = FrameFunction;
             m->uiEncFrameRate = 100;
         });
         EXPECT_EQ(rtp.Take(1).size(), 1u);

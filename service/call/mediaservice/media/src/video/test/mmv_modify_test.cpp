@@ -86,7 +86,7 @@ TEST_F(MmvModify, CameraChoice) {
     EXPECT_EQ(mmv->uiRotation, 2u);
 }
 
-int32_t FrameFunction(uint8_t*, int32_t*, int32_t*) { return 0; }
+int32_t FrameFunction(uint8_t*, uint32_t*, uint32_t*) { return 0; }
 
 TEST_F(MmvModify, SourceTypes) {
     struct Case {
@@ -109,14 +109,14 @@ TEST_F(MmvModify, SourceTypes) {
         tagMMVDEVICE device{};
         device.uiFlag = c.flag;
         snprintf(device.acFileInName, sizeof device.acFileInName, "%s", c.file);
-        device.pCaptureFunc = reinterpret_cast<void*>(&FrameFunction);
+        device.pCaptureFunc = &FrameFunction;
         EXPECT_EQ(MMVModifyDevice(mmv, &device), MMV_RESULT_OK);
         EXPECT_EQ(mmv->enCaptureType, c.want);
         if (c.want == MMV_CAPTURE_PICTURE) {
             EXPECT_STREQ(mmv->acCaptureFile, c.file);
         }
         if (c.want == MMV_CAPTURE_DATA) {
-            EXPECT_EQ(mmv->pfnCaptureData, reinterpret_cast<void*>(&FrameFunction));
+            EXPECT_EQ(mmv->pfnCaptureData, &FrameFunction);
         }
     }
     // A data source already in use is kept.

@@ -36,7 +36,7 @@ int32_t EventSink(MMV_HANDLE, uint32_t event, void*, void*, uint32_t) {
     return 0;
 }
 
-int32_t FrameSource(uint8_t*, int32_t* w, int32_t* h) {
+int32_t FrameSource(uint8_t*, uint32_t* w, uint32_t* h) {
     *w = 64;
     *h = 48;
     return 0;
@@ -84,7 +84,7 @@ protected:
         tagMMVOPENPARAMS p = Ordinary();
         p.stDevice = tagMMVDEVICE{};
         p.stDevice.uiFlag = 16;
-        p.stDevice.pCaptureFunc = reinterpret_cast<void*>(FrameSource);
+        p.stDevice.pCaptureFunc = FrameSource;
         p.stDevice.SarvoAuxSendFunc = SendSink;
         p.stEncoder.bSarvoAux = 1;
         p.enMediaType = MMV_SARVO_AUX;
@@ -129,7 +129,7 @@ TEST_F(MmvOpen, ProjectionStreamOpensWithoutSocketsOrThreadsAndClosesWhole) {
     ASSERT_EQ(MMVOpenWithSwitch(mmv, &p, 4), MMV_RESULT_OK);
     EXPECT_EQ(mmv->enCaptureType, static_cast<uint32_t>(MMV_CAPTURE_SARVO_AUX));
     // The frame function comes whole from the pointer field.
-    EXPECT_EQ(mmv->pfnCaptureData, reinterpret_cast<void*>(FrameSource));
+    EXPECT_EQ(mmv->pfnCaptureData, FrameSource);
     EXPECT_EQ(mmv->pfnSarvoAuxSend, SendSink);
     EXPECT_EQ(mmv->uiOpenSwitch, 4u);
     EXPECT_EQ(mmv->pstMediaSocket, nullptr);
@@ -388,7 +388,7 @@ TEST_F(MmvOpen, ForcedStartsAndStopsOfVirtualCodecs) {
     tagMMVOPENPARAMS p = Ordinary();
     p.stDevice = tagMMVDEVICE{};
     p.stDevice.uiFlag = 16;
-    p.stDevice.pCaptureFunc = reinterpret_cast<void*>(FrameSource);
+    p.stDevice.pCaptureFunc = FrameSource;
     p.stDecoder.bIsVirtual = 1;
     p.stEncoder.bIsVirtual = 1;
     p.enMediaType = MMV_AUX;

@@ -88,16 +88,16 @@ struct App {
 };
 App* g_app = nullptr;
 
-int32_t FrameFunction(uint8_t* buffer, int32_t* width, int32_t* height) {
+int32_t FrameFunction(uint8_t* buffer, uint32_t* width, uint32_t* height) {
     App& app = *g_app;
     std::lock_guard<std::mutex> hold(app.lock);
-    const int w = app.width, h = app.height;
+    const uint32_t w = static_cast<uint32_t>(app.width), h = static_cast<uint32_t>(app.height);
     if (buffer == nullptr || *width < w || *height < h) {
         *width = w;
         *height = h;
         return 0;
     }
-    const std::vector<uint8_t> p = Picture(w, h, app.next++);
+    const std::vector<uint8_t> p = Picture(app.width, app.height, app.next++);
     memcpy(buffer, p.data(), p.size());
     *width = w;
     *height = h;
@@ -177,7 +177,7 @@ protected:
     tagMMVOPENPARAMS Params() {
         tagMMVOPENPARAMS p{};
         p.stDevice.uiFlag = 16;
-        p.stDevice.pCaptureFunc = reinterpret_cast<void*>(FrameFunction);
+        p.stDevice.pCaptureFunc = FrameFunction;
         p.stDevice.SarvoAuxSendFunc = SendFunction;
         strcpy(p.stEncoder.acCodecName, "H264");
         p.stEncoder.uiPayloadType = 106;

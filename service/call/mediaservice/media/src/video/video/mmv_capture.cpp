@@ -69,9 +69,12 @@ void SizeCapture(tagMMV* mmv, VIMO_V_CAMERA_CAPABILITY* want) {
     case MMV_CAPTURE_SARVO_AUX: {
         int32_t width = 0, height = 0;
         if (mmv->pfnCaptureDataSize != nullptr) {
-            reinterpret_cast<PFN_MMV_CAPTURE_DATA_SIZE>(mmv->pfnCaptureDataSize)(&width, &height);
+            mmv->pfnCaptureDataSize(&width, &height);
         } else if (mmv->pfnCaptureData != nullptr) {
-            reinterpret_cast<PFN_MMV_CAPTURE_DATA>(mmv->pfnCaptureData)(nullptr, &width, &height);
+            uint32_t w = 0, h = 0;
+            mmv->pfnCaptureData(nullptr, &w, &h);
+            width = static_cast<int32_t>(w);
+            height = static_cast<int32_t>(h);
         }
         mmv->stCapability.uiWidth = static_cast<uint32_t>(width);
         mmv->stCapability.uiHeight = static_cast<uint32_t>(height);

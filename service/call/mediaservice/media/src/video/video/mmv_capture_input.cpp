@@ -248,39 +248,41 @@ void* MMVActiveCapture(void* pArg) {
                              static_cast<int>(frame.uiHeight));
             }
         }
-        auto function = reinterpret_cast<PFN_MMV_CAPTURE_DATA>(mmv->pfnCaptureData);
+        const PFN_MMV_CAPTURE_DATA function = mmv->pfnCaptureData;
         if (function == nullptr) {
             MMV_LOG_ERR("err>no frame function for capture type:%d", static_cast<int>(now_type));
             break;
         }
-        int32_t width = static_cast<int32_t>(frame.uiWidth), height = static_cast<int32_t>(frame.uiHeight);
+        uint32_t width = frame.uiWidth, height = frame.uiHeight;
         const int64_t before = NowUs();
         const int32_t written = function(frame.pData, &width, &height);
 
         bool have = false;
-        if (width <= 0 || height <= 0 || static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 3 > kMaxFrameBytes) {
-            MMV_LOG_ERR("err>callback err,len %d, %d x %d", written, width, height);
-        } else if (static_cast<uint32_t>(width) > frame.uiWidth || static_cast<uint32_t>(height) > frame.uiHeight) {
+        // Logged as the signed numbers a wrong source may have meant.
+        const int32_t shownWidth = static_cast<int32_t>(width), shownHeight = static_cast<int32_t>(height);
+        if (width == 0 || height == 0 || static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 3 > kMaxFrameBytes) {
+            MMV_LOG_ERR("err>callback err,len %d, %d x %d", written, shownWidth, shownHeight);
+        } else if (width > frame.uiWidth || height > frame.uiHeight) {
             MMV_LOG_INFO("change from %d x %d to %d x %d", static_cast<int>(frame.uiWidth),
-                         static_cast<int>(frame.uiHeight), width, height);
+                         static_cast<int>(frame.uiHeight), shownWidth, shownHeight);
             if (frame.pData != nullptr) {
                 MMV_LOG_INFO("[MEMORY]malloc memory!");
                 ZORP_MemFreeD(frame.pData, __LINE__, __FILE__);
                 MMV_LOG_INFO("[MEMORY]memory ZORP_MemFree-ed");
                 frame.pData = nullptr;
             }
-            frame.uiWidth = static_cast<uint32_t>(width);
-            frame.uiHeight = static_cast<uint32_t>(height);
+            frame.uiWidth = width;
+            frame.uiHeight = height;
             frame.uiLength = sarvo ? frame.uiWidth * frame.uiHeight * 3 / 2 : frame.uiWidth * frame.uiHeight * 3;
             continue;  // the next pass makes the larger buffer and asks again at once
-        } else if (static_cast<uint32_t>(width) < frame.uiWidth || static_cast<uint32_t>(height) < frame.uiHeight) {
+        } else if (width < frame.uiWidth || height < frame.uiHeight) {
             MMV_LOG_INFO("change from %d x %d to %d x %d, [MEMORY]keep memory!", static_cast<int>(frame.uiWidth),
-                         static_cast<int>(frame.uiHeight), width, height);
-            frame.uiWidth = static_cast<uint32_t>(width);
-            frame.uiHeight = static_cast<uint32_t>(height);
+                         static_cast<int>(frame.uiHeight), shownWidth, shownHeight);
+            frame.uiWidth = width;
+            frame.uiHeight = height;
             frame.uiLength = sarvo ? frame.uiWidth * frame.uiHeight * 3 / 2 : frame.uiWidth * frame.uiHeight * 3;
             if (written < static_cast<int64_t>(frame.uiLength)) {
-                MMV_LOG_ERR("err>callback not match,len %d, %d x %d", written, width, height);
+                MMV_LOG_ERR("err>callback not match,len %d, %d x %d", written, shownWidth, shownHeight);
             } else {
                 have = written > 0;
             }

@@ -121,6 +121,10 @@ struct MmvResolutionAdj {
     uint32_t uiWidth, uiHeight, uiMaxFrameRate, uiMinFrameRate, uiMaxBitRate, uiMinBitRate;
 };
 
+// The application's size function (width, height) beside its frame function (PFN_MMV_CAPTURE_DATA,
+// kelto_mmv_records.h).
+typedef void (*PFN_MMV_CAPTURE_DATA_SIZE)(int32_t* piWidth, int32_t* piHeight);
+
 // The channel record: the handle the media service holds, shared by every channel step. Created value-initialised
 // (all zero) by MMVOpenChannel. Fields written on engine or worker threads and read elsewhere are atomics.
 struct tagMMV {
@@ -137,8 +141,8 @@ struct tagMMV {
     char acCaptureFile[256];
     std::atomic<uint32_t> bCaptureThreadExit;
     pthread_t hCaptureThread;
-    void* pfnCaptureData;
-    void* pfnCaptureDataSize;
+    PFN_MMV_CAPTURE_DATA pfnCaptureData;
+    PFN_MMV_CAPTURE_DATA_SIZE pfnCaptureDataSize;
     // Renders.
     VIMO_V_HANDLE hLclRender;
     void* hLclWindow;
@@ -480,10 +484,6 @@ uint32_t VideoGetSsrc(const uint8_t* pucPktBuf, uint32_t uiPktLen, uint32_t bRtc
 
 // ---- Capture ----
 
-// The application's frame function (buffer, in/out width, in/out height) giving the bytes written (0 or less: no
-// frame; a null buffer only reports the size), and its size function (width, height).
-typedef int32_t (*PFN_MMV_CAPTURE_DATA)(uint8_t* pBuffer, int32_t* piWidth, int32_t* piHeight);
-typedef void (*PFN_MMV_CAPTURE_DATA_SIZE)(int32_t* piWidth, int32_t* piHeight);
 
 // Size and depth of a BMP picture.
 struct ST_MMV_BMP_INFO {
