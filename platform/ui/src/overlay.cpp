@@ -18,6 +18,7 @@
 #include <cstring>
 #include <vector>
 
+#include "internal.h"
 #include "screen_capture/screen_capture.h"
 
 namespace ui::detail {
@@ -166,14 +167,6 @@ private:
 
 constexpr const char* kExclusionName = "velkaro_capture_exclusion";
 
-xcb_atom_t Intern(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    std::free(r);
-    return atom;
-}
-
 // Marks one widget's native window as one that no taskbar or pager lists, each time it is about to be mapped: a
 // window manager drops a window's states when it is withdrawn, and the toolkit keeps the states it finds on a
 // window it maps. A taskbar lists a utility window transient for a window it does not list (the toolkit's hidden
@@ -193,7 +186,7 @@ private:
         xcb_connection_t* c = OnX11() ? Connection() : nullptr;
         const auto id = static_cast<xcb_window_t>(widget_->internalWinId());
         if (c == nullptr || id == 0) return;
-        const xcb_atom_t state = Intern(c, "_NET_WM_STATE");
+        const xcb_atom_t state = InternAtom(c, "_NET_WM_STATE", false);
         std::vector<xcb_atom_t> atoms;
         xcb_get_property_reply_t* r =
             xcb_get_property_reply(c, xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0, 1024), nullptr);
@@ -204,7 +197,7 @@ private:
         std::free(r);
         bool added = false;
         for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
-            const xcb_atom_t a = Intern(c, name);
+            const xcb_atom_t a = InternAtom(c, name, false);
             if (a != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), a) == atoms.end()) {
                 atoms.push_back(a);
                 added = true;
@@ -260,5 +253,13 @@ void KeepOffTaskbar(QWidget* w, bool on) { SetFollower<TaskbarExclusion>(w, on, 
 bool KeptOffTaskbar(QWidget* w) { return HasFollower<TaskbarExclusion>(w, kTaskbarExclusionName); }
 
 bool KeptOutOfCapture(QWidget* w) { return HasFollower<CaptureExclusion>(w, kExclusionName); }
+
+uint32_t InternAtom(xcb_connection_t* c, const char* name, bool onlyIfExists) {
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, onlyIfExists ? 1 : 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(r);
+    return atom;
+}
 
 }  // namespace ui::detail
