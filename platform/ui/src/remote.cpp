@@ -64,10 +64,32 @@ std::map<uintptr_t, Exposed>& exposed() {  // by local handle
 
 }  // namespace
 
+namespace {
+
+// The runtime folder as the endpoints' paths name it. One too deep for a socket's address to hold an endpoint's
+// path (a test's folder inside a build folder) is named through a descriptor of it that this process keeps open.
+// Another process names it through its own: only handles and process ids cross between them, never paths.
+std::string addressableFolder(const std::string& runtime) {
+    constexpr size_t kLongestEntry = sizeof "/velkaro-windows/app-4294967295";
+    if (runtime.size() + kLongestEntry <= sizeof(sockaddr_un{}.sun_path)) return runtime;
+    static std::mutex mutex;
+    static auto* folders = new std::map<std::string, int>;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = folders->find(runtime);
+    if (it == folders->end()) {
+        const int fd = ::open(runtime.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return runtime;
+        it = folders->emplace(runtime, fd).first;
+    }
+    return "/proc/self/fd/" + std::to_string(it->second);
+}
+
+}  // namespace
+
 // The private folder of the endpoints; empty when it cannot be made safely (not ours, or open to others).
 std::string detail::EndpointFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string dir = runtime && *runtime ? std::string(runtime) + "/velkaro-windows"
+    const std::string dir = runtime && *runtime ? addressableFolder(runtime) + "/velkaro-windows"
                                                 : "/tmp/velkaro-windows-" + std::to_string(::getuid());
     ::mkdir(dir.c_str(), 0700);
     struct stat info;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -182,7 +183,9 @@ TEST_F(RemoteWindows, HungOwnerHangsNobody) {
     ASSERT_TRUE(pumpUntil([&] { return wnd.notes.size() == static_cast<size_t>(posted); }));
 }
 
-TEST_F(RemoteWindows, SecondProcess) {
+// Another process sends to the exposed window by its handle; runtime names the folder both look in.
+void sendsFromASecondProcess(const std::string& runtime) {
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     PeerWnd wnd;
     ASSERT_TRUE(wnd.Create(nullptr));
     const HWND remote = ExposeWindow(wnd.GetSafeHwnd());
@@ -206,6 +209,15 @@ TEST_F(RemoteWindows, SecondProcess) {
     EXPECT_EQ(wnd.notes[0], 2024u);
     ASSERT_EQ(wnd.senders.size(), 3u);
     for (DWORD pid : wnd.senders) EXPECT_EQ(pid, static_cast<DWORD>(child));
+}
+
+TEST_F(RemoteWindows, SecondProcess) { sendsFromASecondProcess(runtime.path()); }
+
+// A runtime folder deeper than a socket's address holds, as a test's folder inside a build folder is.
+TEST_F(RemoteWindows, SecondProcessThroughADeepRuntimeFolder) {
+    const std::string deep = runtime.file(std::string(120, 'd'));
+    ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0);
+    sendsFromASecondProcess(deep);
 }
 
 // The peer side of SecondProcess; does nothing when run on its own.

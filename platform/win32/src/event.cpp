@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "internal.h"
@@ -67,6 +68,9 @@ constexpr char kReset = 'R';
 constexpr char kDone = '1';
 // How long a request waits for an owner that holds the lock but does not listen yet, or for an answer.
 constexpr auto kOwnerSlack = std::chrono::seconds(2);
+constexpr size_t kSunPath = sizeof(sockaddr_un{}.sun_path);
+constexpr std::string_view kFolderFdPrefix = "/proc/self/fd/";
+constexpr size_t kMaxFdDigits = 10;
 
 // Guards the names of this process's owned events, and their creation and teardown.
 std::mutex& namesMutex() {
@@ -119,16 +123,44 @@ DWORD eventPaths(const wchar_t* name, NamedEvent& named) {
     const std::string base = folder + "/velkaro-event-" + encodeName(detail::toUtf8(name));
     named.lockPath = base + ".lock";
     named.sockPath = base + ".sock";
-    if (named.sockPath.size() >= sizeof(sockaddr_un{}.sun_path)) return ERROR_FILENAME_EXCED_RANGE;
+    const size_t file = named.sockPath.size() - folder.size();
+    if (named.sockPath.size() >= kSunPath && kFolderFdPrefix.size() + kMaxFdDigits + file >= kSunPath) {
+        return ERROR_FILENAME_EXCED_RANGE;
+    }
     return 0;
 }
 
-sockaddr_un socketAddress(const std::string& path) {
-    sockaddr_un sa{};
-    sa.sun_family = AF_UNIX;
-    path.copy(sa.sun_path, sizeof sa.sun_path - 1);
-    return sa;
-}
+// A unix socket's address: its path, or, where that is longer than an address holds (a deep XDG_RUNTIME_DIR),
+// the same file through a descriptor of its folder, held while the address is used.
+class SocketAddress {
+public:
+    explicit SocketAddress(const std::string& path) {
+        std::string name = path;
+        if (path.size() >= kSunPath) {
+            const size_t slash = path.rfind('/');
+            folderFd_ = open(path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (folderFd_ < 0) return;
+            name = std::string(kFolderFdPrefix) + std::to_string(folderFd_) + path.substr(slash);
+            if (name.size() >= kSunPath) return;
+        }
+        sa_.sun_family = AF_UNIX;
+        name.copy(sa_.sun_path, sizeof sa_.sun_path - 1);
+    }
+    ~SocketAddress() {
+        if (folderFd_ >= 0) close(folderFd_);
+    }
+    SocketAddress(const SocketAddress&) = delete;
+    SocketAddress& operator=(const SocketAddress&) = delete;
+
+    // False when the folder could not be opened: errno says why.
+    bool ok() const { return sa_.sun_family == AF_UNIX; }
+    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&sa_); }
+    socklen_t size() const { return sizeof sa_; }
+
+private:
+    sockaddr_un sa_{};
+    int folderFd_ = -1;
+};
 
 // True while a process holds the name's lock as owner. Other processes' short shared probes do not count.
 bool ownerAlive(const std::string& lockPath) {
@@ -201,10 +233,11 @@ void listen(int listenFd, int wakeFd, Record* rec) {
 DWORD startListening(NamedEvent& named, Record* rec) {
     // A socket left by a crashed owner is ours to replace now that we hold the lock.
     unlink(named.sockPath.c_str());
-    const sockaddr_un sa = socketAddress(named.sockPath);
+    const SocketAddress sa(named.sockPath);
+    if (!sa.ok()) return detail::fromErrno(errno);
     named.listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (named.listenFd < 0) return detail::fromErrno(errno);
-    if (bind(named.listenFd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 ||
+    if (bind(named.listenFd, sa.get(), sa.size()) != 0 ||
         chmod(named.sockPath.c_str(), 0600) != 0 || ::listen(named.listenFd, 64) != 0) {
         return detail::fromErrno(errno);
     }
@@ -216,12 +249,13 @@ DWORD startListening(NamedEvent& named, Record* rec) {
 
 // Asks the owner to set or reset its event; false when no owner answers.
 bool request(const NamedEvent& named, char command) {
-    const sockaddr_un sa = socketAddress(named.sockPath);
+    const SocketAddress sa(named.sockPath);
+    if (!sa.ok()) return false;
     const auto deadline = std::chrono::steady_clock::now() + kOwnerSlack;
     for (;;) {
         const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) return false;
-        if (connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0) {
+        if (connect(fd, sa.get(), sa.size()) == 0) {
             char answer = 0;
             pollfd p{fd, POLLIN, 0};
             const bool done = write(fd, &command, 1) == 1 && poll(&p, 1, 2000) == 1 && read(fd, &answer, 1) == 1 &&

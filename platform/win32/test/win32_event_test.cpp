@@ -171,6 +171,22 @@ TEST_F(Win32Event, SecondInstancesSignalTheOwner) {
     EXPECT_EQ(win32test::run("reset " + narrow(n)), 14u);  // closed: no event left
 }
 
+// A runtime folder deeper than a unix socket's address holds (as a build folder's test runs make) still serves
+// the name: a second start signals the owner, and a name too long even through the folder's descriptor is refused.
+TEST_F(Win32Event, ADeepRuntimeFolderStillServesTheName) {
+    const std::string deep = runtime_.file(std::string(120, 'd'));
+    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+    const std::wstring n = name("Velkaro");
+    HANDLE own = CreateEventW(nullptr, 1, 0, n.c_str());
+    ASSERT_NE(own, nullptr) << GetLastError();
+    EXPECT_EQ(win32test::run("instance " + narrow(n) + " unused"), 10u);
+    EXPECT_EQ(WaitForSingleObject(own, 30000), WAIT_OBJECT_0);
+    CloseHandle(own);
+    EXPECT_EQ(CreateEventW(nullptr, 1, 0, std::wstring(100, L'x').c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+}
+
 TEST_F(Win32Event, TwentyParallelStartsMakeOneOwner) {
     const std::string n = narrow(name("race"));
     const std::string done = runtime_.file("done");

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "MainWindowDlg.h"
@@ -27,6 +28,15 @@ namespace {
 constexpr const wchar_t* INSTANCE_EVENT_NAME = L"Velkaro";
 // How long the watcher waits before looking again for a main window to bring forward.
 constexpr DWORD NO_WINDOW_RETRY_MS = 100;
+
+// A start that cannot hold the single-instance event is no second start: it says why and ends with a failure.
+// The log is not set up yet; the terminal or the desktop's session log shows the line.
+BOOL CannotStart(const char* what) {
+    std::fprintf(stderr, "velkaro-win: %s failed (error %lu); the program does not start\n", what,
+                 static_cast<unsigned long>(win32::GetLastError()));
+    ui::PostQuitMessage(1);
+    return FALSE;
+}
 }  // namespace
 
 CVelkaroApp::CVelkaroApp() {
@@ -44,7 +54,7 @@ BOOL CVelkaroApp::StartSingleInstance() {
         return FALSE;
     }
     HANDLE event = win32::CreateEventW(nullptr, TRUE, FALSE, INSTANCE_EVENT_NAME);
-    if (!event) return FALSE;
+    if (!event) return CannotStart("the single-instance event");
     if (win32::GetLastError() == win32::ERROR_ALREADY_EXISTS) {
         win32::CloseHandle(event);
         return FALSE;
@@ -54,7 +64,7 @@ BOOL CVelkaroApp::StartSingleInstance() {
     if (!m_pWatcher) {
         m_hInstanceEvent.store(nullptr);
         win32::CloseHandle(event);
-        return FALSE;
+        return CannotStart("the single-instance watcher");
     }
     return TRUE;
 }

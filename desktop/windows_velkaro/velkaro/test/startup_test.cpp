@@ -349,4 +349,14 @@ TEST_F(ProgramProcess, OneInstancePerUserAndAKilledOneDoesNotBlockTheNext) {
     Kill(next);
 }
 
+// A start that cannot make the single-instance event (here its folder is a file) is a failure, not a second start.
+TEST_F(ProgramProcess, AStartWithoutItsInstanceEventFails) {
+    const fs::path notAFolder = fs::path(dir_.path()) / "runtime-file";
+    std::ofstream(notAFolder) << "";
+    std::erase_if(env_, [](const std::string& e) { return e.rfind("XDG_RUNTIME_DIR=", 0) == 0; });
+    env_.push_back("XDG_RUNTIME_DIR=" + notAFolder.string());
+    EXPECT_EQ(Wait(Start(), 120000), 1);
+    EXPECT_EQ(WindowsUp(), 0u);
+}
+
 }  // namespace
