@@ -2,7 +2,7 @@
 //   fake_terminal_share --address 127.0.0.2 --frames DIR --work DIR [--name NAME] [--pictures N] [--secrets FILE]
 //                       [--ports D,H,C[,A]] [--level L] [--format F] [--fps N] [--kbps K] [--stamps FILE]
 //                       [--hold-decoder FILE] [--drive] [--upgrade-location URL] [--upgrade-delay-ms MS] [--sound]
-//                       [--sync FILE] [--stop-answer now|never|late] [--kill-file FILE]
+//                       [--sync FILE] [--stop-answer now|never|late] [--kill-file FILE] [--no-password-error N]
 // It answers discovery, serves the session and authentication of a "3.0" terminal over HTTPS (its certificate made at
 // start in the work folder), speaks the encrypted control channel (key, IV and session ids drawn at random), grants the
 // sending token, takes the share and decodes every uploaded frame with libQor264Dec_lib, writing the first pictures as
@@ -39,7 +39,9 @@
 // (testkit/av_marks.h), both as of their uploads' arrival; --sync writes "mark US" and "click US" lines to FILE at each stop of a share. --stop-answer
 // plays a terminal that keeps its control channel open but swallows every stop request (20006): "never" answers none
 // ("stop swallowed"), "late" holds each answer (21007) back until it has taken the client's next share and sends it
-// then, followed by a busy conference state ("late stop answer sent"); "now", the default, answers at once. Prints
+// then, followed by a busy conference state ("late stop answer sent"); "now", the default, answers at once.
+// --no-password-error answers a client's request to come in without the password with error N (3: a wrong password,
+// though none was sent; 36: such entries forbidden) where the terminal would hold its outcome for the password. Prints
 // "ports: discovery=D https=H control=C access=A" once listening, "share stopped: V video uploads, D pictures decoded"
 // (counted from the start; with --sound followed by "; sound: " and the share's sound, and "; in step: " with the
 // offsets of the clicks from the marks when there were marks) at each stop of a share, "client quit" when the client
@@ -411,7 +413,7 @@ int Usage() {
                  "[--secrets FILE] [--ports D,H,C[,A]] [--level L] [--format F] [--fps N] [--kbps K] "
                  "[--stamps FILE] [--hold-decoder FILE] [--drive] [--upgrade-location URL] [--upgrade-delay-ms MS] "
                  "[--sound] "
-                 "[--sync FILE] [--stop-answer now|never|late] [--kill-file FILE]\n");
+                 "[--sync FILE] [--stop-answer now|never|late] [--kill-file FILE] [--no-password-error N]\n");
     return 2;
 }
 
@@ -450,6 +452,7 @@ int main(int argc, char** argv) {
     bool drive = false, takeSound = false;
     std::string stopAnswer = "now";
     int keep = 5;
+    uint32_t noPasswordError = 0;
     int ports[4] = {0, 0, 0, 0};
     CodecAsk ask;
     auto number = [](const char* text, uint32_t* out) {
@@ -495,6 +498,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--stop-answer") {
             stopAnswer = argv[++i];
             if (stopAnswer != "now" && stopAnswer != "never" && stopAnswer != "late") return Usage();
+        } else if (arg == "--no-password-error") {
+            if (!number(argv[++i], &noPasswordError)) return Usage();
         } else if (arg == "--level" || arg == "--format" || arg == "--fps" || arg == "--kbps") {
             uint32_t* field = arg == "--level" ? &ask.level : arg == "--format" ? &ask.format
                               : arg == "--fps" ? &ask.fps : &ask.kbps;
@@ -551,6 +556,7 @@ int main(int argc, char** argv) {
     config.iv = RandomText(16);
     config.serial = 1;
     config.tempKey = RandomText(12);
+    config.noPasswordError = static_cast<int>(noPasswordError);
     if (!secrets.empty()) {
         FILE* f = std::fopen(secrets.c_str(), "w");
         if (f == nullptr) {

@@ -162,9 +162,8 @@ TEST(RoadDesktop, AWindowManagerAndATrayComeAndGoWithTheObject) {
     }
 }
 
-// What a taskbar lists: a window of its own, not one that asks to be left out, a utility window transient for a
-// window listed already or a menu; an iconic window is listed and said to be iconic.
-TEST(RoadDesktop, TheTaskbarListsWindowsAsATaskbarChoosesThem) {
+// Runs body once on an Xvfb of 800x600 with each desktop on it (the test is skipped when one is not installed).
+void OnEachDesktop(const std::function<void(const std::string& display)>& body) {
     for (const DesktopKind kind : {DesktopKind::openbox, DesktopKind::icewm}) {
         SCOPED_TRACE(DesktopName(kind));
         if (!Desktop::available(kind)) GTEST_SKIP() << DesktopName(kind) << " or its panel is not installed";
@@ -173,7 +172,15 @@ TEST(RoadDesktop, TheTaskbarListsWindowsAsATaskbarChoosesThem) {
         TempDir dir;
         Desktop d(x.display(), dir.file("desktop"), 30000, kind);
         ASSERT_TRUE(d.ok()) << d.error();
-        Client c(x.display());
+        body(x.display());
+    }
+}
+
+// What a taskbar lists: a window of its own, not one that asks to be left out, a utility window transient for a
+// window listed already or a menu; an iconic window is listed and said to be iconic.
+TEST(RoadDesktop, TheTaskbarListsWindowsAsATaskbarChoosesThem) {
+    OnEachDesktop([](const std::string& display) {
+        Client c(display);
         const xcb_atom_t type = c.Atom("_NET_WM_WINDOW_TYPE"), state = c.Atom("_NET_WM_STATE");
         const xcb_window_t main = c.Make(50, 50, 300, 200, false);
         c.Name(main, "main", "Main");
@@ -197,7 +204,7 @@ TEST(RoadDesktop, TheTaskbarListsWindowsAsATaskbarChoosesThem) {
         c.Set(iconic, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, hints, 9);
         for (xcb_window_t w : {main, owned, skipped, menu, iconic}) c.Map(w);
         c.Sync();
-        XDesktop seen(x.display());
+        XDesktop seen(display);
         std::vector<std::string> titles;
         EXPECT_TRUE(eventually(
             [&] {
@@ -210,7 +217,7 @@ TEST(RoadDesktop, TheTaskbarListsWindowsAsATaskbarChoosesThem) {
             },
             20000))
             << ::testing::PrintToString(titles);
-    }
+    });
 }
 
 // One set of windows seen with and without the window manager: what each says of itself, what the manager adds.
@@ -419,17 +426,10 @@ TEST(RoadDesktop, ADragPressesMovesInStepsAndReleases) {
 
 // An icon docked by the tray protocol is found in the tray host, and a click on its place reaches it.
 TEST(RoadDesktop, AnIconDockedInTheTrayIsFoundAndClicked) {
-    for (const DesktopKind kind : {DesktopKind::openbox, DesktopKind::icewm}) {
-        SCOPED_TRACE(DesktopName(kind));
-        if (!Desktop::available(kind)) GTEST_SKIP() << DesktopName(kind) << " or its panel is not installed";
-        Xvfb x{800, 600};
-        ASSERT_TRUE(x.ok()) << x.error();
-        TempDir dir;
-        Desktop d(x.display(), dir.file("desktop"), 30000, kind);
-        ASSERT_TRUE(d.ok()) << d.error();
-        XDesktop seen(x.display());
+    OnEachDesktop([](const std::string& display) {
+        XDesktop seen(display);
         EXPECT_FALSE(seen.TrayIcon(getpid()));
-        Client c(x.display());
+        Client c(display);
         const xcb_window_t icon = c.Make(0, 0, 24, 24, false, 0x22AA22);
         const uint32_t info[] = {0, 1};  // XEmbed version 0, mapped
         c.Set(icon, c.Atom("_XEMBED_INFO"), c.Atom("_XEMBED_INFO"), 32, info, 2);
@@ -453,11 +453,11 @@ TEST(RoadDesktop, AnIconDockedInTheTrayIsFoundAndClicked) {
             [&] { return (place = seen.TrayIcon(getpid())) && place->y >= 600 - Desktop::kPanelHeight; }, 20000))
             << (place ? std::to_string(place->y) : "no icon");
         EXPECT_GT(place->w, 0);
-        XInput input(x.display());
+        XInput input(display);
         input.SetFocusOnPress(false);
         input.Click(place->cx(), place->cy());
         EXPECT_TRUE(c.Heard(XCB_BUTTON_PRESS, icon, 20000));
-    }
+    });
 }
 
 ScreenImage Picture(int w, int h, const std::function<uint32_t(int, int)>& colour) {

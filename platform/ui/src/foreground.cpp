@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "internal.h"
+
 namespace ui {
 
 namespace {
@@ -15,17 +17,10 @@ namespace {
 template <class T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-    Reply<xcb_intern_atom_reply_t> r(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr),
-        &std::free);
-    return r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-}
-
 // The window manager's _NET_ACTIVE_WINDOW, or XCB_WINDOW_NONE when there is none (no window manager, or
 // nothing active).
 xcb_window_t ActiveWindow(xcb_connection_t* c, xcb_window_t root) {
-    const xcb_atom_t active = Atom(c, "_NET_ACTIVE_WINDOW");
+    const xcb_atom_t active = detail::InternAtom(c, "_NET_ACTIVE_WINDOW", true);
     if (active == XCB_ATOM_NONE) return XCB_WINDOW_NONE;
     Reply<xcb_get_property_reply_t> r(
         xcb_get_property_reply(c, xcb_get_property(c, 0, root, active, XCB_ATOM_WINDOW, 0, 1), nullptr), &std::free);

@@ -14,6 +14,7 @@
 #include "velkaro_ui/win_types.h"
 
 class QWidget;
+struct xcb_connection_t;
 
 namespace ui::detail {
 
@@ -95,5 +96,8 @@ private:
 };
 void RecordPaintedText(const QRect& rect, const QString& text);
 void RecordPaintedImage(const QRect& rect);
+
+// The atom of an X name (XCB_ATOM_NONE when the server has none and onlyIfExists, or on an error).
+uint32_t InternAtom(xcb_connection_t* c, const char* name, bool onlyIfExists);
 
 }  // namespace ui::detail

@@ -1,12 +1,9 @@
 // Windows that lie over the desktop for the user's eyes alone: kept above every other window on X11 (a window
-// the window manager does not stack has only its own restacking), and left out of the screen capture.
+// the window manager does not stack has only its own restacking), and left out of the screen capture; and tool
+// windows that no taskbar lists.
 #include "overlay.h"
 
 #include <xcb/xcb.h>
-
-#include <algorithm>
-#include <chrono>
-#include <vector>
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -15,7 +12,13 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
+#include "internal.h"
 #include "screen_capture/screen_capture.h"
 
 namespace ui::detail {
@@ -164,6 +167,72 @@ private:
 
 constexpr const char* kExclusionName = "velkaro_capture_exclusion";
 
+// Marks one widget's native window as one that no taskbar or pager lists, each time it is about to be mapped: a
+// window manager drops a window's states when it is withdrawn, and the toolkit keeps the states it finds on a
+// window it maps. A taskbar lists a utility window transient for a window it does not list (the toolkit's hidden
+// leader window, for one shown before its owner), so the state is the one sure way.
+class TaskbarExclusion : public QObject {
+public:
+    explicit TaskbarExclusion(QWidget* w) : QObject(w), widget_(w) { w->installEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* e) override {
+        // Sent before the window is mapped.
+        if (e->type() == QEvent::Show) Mark();
+        return false;
+    }
+
+private:
+    void Mark() {
+        xcb_connection_t* c = OnX11() ? Connection() : nullptr;
+        const auto id = static_cast<xcb_window_t>(widget_->internalWinId());
+        if (c == nullptr || id == 0) return;
+        const xcb_atom_t state = InternAtom(c, "_NET_WM_STATE", false);
+        std::vector<xcb_atom_t> atoms;
+        xcb_get_property_reply_t* r =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0, 1024), nullptr);
+        if (r && r->format == 32 && r->type == XCB_ATOM_ATOM) {
+            const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+            atoms.assign(data, data + xcb_get_property_value_length(r) / 4);
+        }
+        std::free(r);
+        bool added = false;
+        for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+            const xcb_atom_t a = InternAtom(c, name, false);
+            if (a != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), a) == atoms.end()) {
+                atoms.push_back(a);
+                added = true;
+            }
+        }
+        if (!added) return;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, static_cast<uint32_t>(atoms.size()),
+                            atoms.data());
+        xcb_flush(c);
+    }
+
+    QWidget* widget_;
+};
+
+constexpr const char* kTaskbarExclusionName = "velkaro_taskbar_exclusion";
+
+// Gives the widget its one follower of that kind, named name (on), or takes it away (off).
+template <class Follower>
+void SetFollower(QWidget* w, bool on, const char* name) {
+    if (w == nullptr) return;
+    auto* existing = w->findChild<Follower*>(name, Qt::FindDirectChildrenOnly);
+    if (!on) {
+        delete existing;
+        return;
+    }
+    if (existing != nullptr) return;
+    auto* follower = new Follower(w);
+    follower->setObjectName(name);
+}
+
+template <class Follower>
+bool HasFollower(QWidget* w, const char* name) {
+    return w != nullptr && w->findChild<Follower*>(name, Qt::FindDirectChildrenOnly) != nullptr;
+}
+
 }  // namespace
 
 void KeepAbove(QWidget* w, bool on) {
@@ -177,20 +246,20 @@ void FollowStacking(QWidget* w) {
     KeepAbove(w, f.testFlag(Qt::X11BypassWindowManagerHint) && f.testFlag(Qt::WindowStaysOnTopHint));
 }
 
-void KeepOutOfCapture(QWidget* w, bool on) {
-    if (w == nullptr) return;
-    auto* existing = w->findChild<CaptureExclusion*>(kExclusionName, Qt::FindDirectChildrenOnly);
-    if (!on) {
-        delete existing;
-        return;
-    }
-    if (existing != nullptr) return;
-    auto* exclusion = new CaptureExclusion(w);
-    exclusion->setObjectName(kExclusionName);
-}
+void KeepOutOfCapture(QWidget* w, bool on) { SetFollower<CaptureExclusion>(w, on, kExclusionName); }
 
-bool KeptOutOfCapture(QWidget* w) {
-    return w != nullptr && w->findChild<CaptureExclusion*>(kExclusionName, Qt::FindDirectChildrenOnly) != nullptr;
+void KeepOffTaskbar(QWidget* w, bool on) { SetFollower<TaskbarExclusion>(w, on, kTaskbarExclusionName); }
+
+bool KeptOffTaskbar(QWidget* w) { return HasFollower<TaskbarExclusion>(w, kTaskbarExclusionName); }
+
+bool KeptOutOfCapture(QWidget* w) { return HasFollower<CaptureExclusion>(w, kExclusionName); }
+
+uint32_t InternAtom(xcb_connection_t* c, const char* name, bool onlyIfExists) {
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, onlyIfExists ? 1 : 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(r);
+    return atom;
 }
 
 }  // namespace ui::detail

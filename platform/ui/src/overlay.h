@@ -1,6 +1,6 @@
 #pragma once
 // Shared inside the UI layer by the Win32 and the AppKit sides: what a window that marks the screen for the user
-// alone needs beyond its flags (overlay.cpp). GUI thread only.
+// alone, or a tool window, needs beyond its flags (overlay.cpp). GUI thread only.
 class QWidget;
 
 namespace ui::detail {
@@ -15,5 +15,9 @@ void FollowStacking(QWidget* w);
 // with the widget.
 void KeepOutOfCapture(QWidget* w, bool on);
 bool KeptOutOfCapture(QWidget* w);
+// Keeps a top-level window out of taskbars and pagers (_NET_WM_STATE_SKIP_TASKBAR and _SKIP_PAGER, set each time
+// it is shown), following its native window; undone with the widget. Nothing off X11.
+void KeepOffTaskbar(QWidget* w, bool on);
+bool KeptOffTaskbar(QWidget* w);
 
 }  // namespace ui::detail

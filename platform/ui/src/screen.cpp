@@ -259,6 +259,7 @@ BOOL ModifyStyleEx(HWND hwnd, DWORD remove, DWORD add) {
         if (visible) w->show();
     }
     detail::FollowStacking(w);
+    detail::KeepOffTaskbar(w, (style & WS_EX_TOOLWINDOW) != 0);
     return TRUE;
 }
 

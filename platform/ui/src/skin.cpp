@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPen>
 #include <QTextEdit>
 #include <QUiLoader>
 #include <QVBoxLayout>
@@ -68,6 +69,13 @@ void SkinPictureButton::paintEvent(QPaintEvent*) {
     if (!text().isEmpty()) {
         p.setPen(palette().color(QPalette::ButtonText));
         p.drawText(rect(), Qt::AlignCenter, text());
+    }
+    if (hasFocus()) {
+        // The keyboard's mark, drawn over the pictures so that none hides it.
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(focusColor_, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
     }
 }
 
@@ -464,6 +472,20 @@ void CtrlBase::SetFocus() { widget_->setFocus(Qt::OtherFocusReason); }
 
 void CtrlBase::SetPassword(bool on) {
     if (auto* e = qobject_cast<QLineEdit*>(widget_)) e->setEchoMode(on ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+namespace {
+// QLineEdit's own default limit: as good as none.
+constexpr int kNoTextLimit = 32767;
+}  // namespace
+
+void CtrlBase::SetLimitText(int characters) {
+    if (auto* e = qobject_cast<QLineEdit*>(widget_)) e->setMaxLength(characters > 0 ? characters : kNoTextLimit);
+}
+
+int CtrlBase::GetLimitText() const {
+    auto* e = qobject_cast<QLineEdit*>(widget_);
+    return e != nullptr && e->maxLength() < kNoTextLimit ? e->maxLength() : 0;
 }
 
 void CtrlBase::StartAnimation() {

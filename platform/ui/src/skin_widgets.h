@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QLabel>
 #include <QPixmap>
 #include <QTimer>
@@ -20,13 +21,16 @@ QWidget* LoadForm(const QString& path, const QString& baseDir, const FormWidgetF
 QPixmap loadSkinPicture(const QString& baseDir, const QString& path);
 
 // A button drawn from pictures: normal, hover, pressed and disabled (each falls back to normal), with an
-// optional picture set by the program (SetPicture) drawn centred on top, and its text centred.
+// optional picture set by the program (SetPicture) drawn centred on top, and its text centred. While it has the
+// keyboard focus (which only Tab gives it) a plain ring of focusColor (2 pixels, along its edge) marks it; the skin
+// sets the colour ("qproperty-focusColor" in its style sheet).
 class SkinPictureButton : public QAbstractButton {
     Q_OBJECT
     Q_PROPERTY(QString normalImage READ normalImage WRITE setNormalImage)
     Q_PROPERTY(QString hoverImage READ hoverImage WRITE setHoverImage)
     Q_PROPERTY(QString pressedImage READ pressedImage WRITE setPressedImage)
     Q_PROPERTY(QString disabledImage READ disabledImage WRITE setDisabledImage)
+    Q_PROPERTY(QColor focusColor READ focusColor WRITE setFocusColor)
 
 public:
     SkinPictureButton(QWidget* parent, QString baseDir);
@@ -43,6 +47,11 @@ public:
         update();
     }
     bool hasPicture() const { return !picture_.isNull(); }
+    QColor focusColor() const { return focusColor_; }
+    void setFocusColor(const QColor& c) {
+        focusColor_ = c;
+        update();
+    }
     QSize sizeHint() const override;
 
 protected:
@@ -54,6 +63,8 @@ private:
     QString paths_[4];
     QPixmap pixmaps_[4];
     QPixmap picture_;
+    // A dark one stands out on the light and the coloured backgrounds skins draw.
+    QColor focusColor_{0x1b, 0x2a, 0x41};
 };
 
 // A frame animation: frames are framePattern with "%1" replaced by 0 .. frameCount - 1, stepped every

@@ -794,8 +794,9 @@ bool IsOwnedWindowShown(HWND owner) {
     return false;
 }
 
-BOOL CDialog::CreateModeless() {
+BOOL CDialog::CreateModeless(BOOL show) {
     if (!createWindow()) return FALSE;
+    if (!show) return TRUE;
     centreOnOwner(GetWidget(), requestedParent_);
     GetWidget()->show();
     return TRUE;

@@ -303,6 +303,25 @@ protected:
     }
 };
 
+// A modeless dialog made hidden (a menu that waits for its pop-up): created and initialised, but never shown, so that
+// nothing of it reaches the window system before its first show; a second creation is refused.
+TEST_F(VelkaroUiTest, AModelessDialogMadeHiddenIsInitialisedAndShownOnlyWhenAsked) {
+    CWnd owner;
+    ASSERT_TRUE(owner.Create(nullptr, 200, 100));
+    owner.GetWidget()->show();
+    TestDialog menu("MenuDlg", &owner);
+    ASSERT_TRUE(menu.CreateModeless(FALSE));
+    EXPECT_EQ(menu.initCount, 1);
+    ASSERT_NE(menu.GetWidget(), nullptr);
+    EXPECT_FALSE(menu.IsWindowVisible());
+    EXPECT_FALSE(menu.GetWidget()->testAttribute(Qt::WA_WState_Created)) << "a native window made before its show";
+    EXPECT_FALSE(menu.CreateModeless(FALSE));
+    menu.ShowWindow(SW_SHOW);
+    EXPECT_TRUE(menu.IsWindowVisible());
+    menu.DestroyWindow();
+    owner.DestroyWindow();
+}
+
 TEST_F(VelkaroUiTest, AModalDialogBlocksItsOwnerOnlyAndLeavesOtherWindowsToTheMouse) {
     // As a modal dialog disables its owner and nothing else: a pop-up window of its own (the main window's
     // menu) still takes the mouse while the main window, itself run modally, is open or runs a dialog.

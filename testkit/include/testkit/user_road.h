@@ -606,8 +606,8 @@ public:
     // Folders and files of the road.
     const std::string& display() const;
     std::string home() const;          // HOME of the program
-    std::string supportDir() const;    // $XDG_DATA_HOME/<program>: VKConfig.ini, the macOS-branch log/
-    std::string programDir() const;    // the program's own folder (the Windows program's log/)
+    std::string supportDir() const;    // $XDG_DATA_HOME/<program>: VKConfig.ini and the program's log/
+    std::string programDir() const;    // the program's own folder
     std::string tempDir() const;       // the road's temporary folder, for fixtures' files
     FakeAccessServer* accessServer();  // null when not started
     const RoadOptions& options() const { return options_; }

@@ -1,6 +1,8 @@
 // The main window's pop-up menu.
 #include "MainMenuDlg.h"
 
+#include <algorithm>
+
 #include "Velkaro.h"
 #include "commonutil/CommonFunc.h"
 #include "commonutil/commonlog/CommonLog.h"
@@ -141,8 +143,14 @@ void CMainMenuDlg::PopupAtPoint(int x, int y) {
     const int height = (m_pList ? m_pList->GetItemHeight() : 0) * m_nItemCount + 1;
     RECT work{0, 0, 0, 0};
     ui::SystemParametersInfoW(ui::SPI_GETWORKAREA, 0, &work, 0);
-    const int left = x + width > work.right ? x - width : x;
-    const int top = y + height > work.bottom ? y - height : y;
+    int left = x + width > work.right ? x - width : x;
+    int top = y + height > work.bottom ? y - height : y;
+    // A point outside the work area (the tray's, on a panel along an edge): the menu lies beside the panel, wholly
+    // on the screen, not under it.
+    if (work.right - work.left >= width)
+        left = std::clamp(left, static_cast<int>(work.left), static_cast<int>(work.right) - width);
+    if (work.bottom - work.top >= height)
+        top = std::clamp(top, static_cast<int>(work.top), static_cast<int>(work.bottom) - height);
     ui::SetWindowPos(m_hWnd, ui::HWND_TOPMOST, left, top, width, height, ui::SWP_SHOWWINDOW);
     ui::SetForegroundWindow(m_hWnd);
 }

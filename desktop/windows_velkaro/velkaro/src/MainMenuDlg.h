@@ -69,7 +69,7 @@ public:
     // Rebuilds the entries from the table (the Aero entry only on version code 7, by the Aero flag).
     void InitMenuItem();
     // Shows the menu topmost at the screen point, moved left or up by its size where it would leave the
-    // work area, and brings it to the front.
+    // work area (and into it, beside a panel, from a point outside it), and brings it to the front.
     void PopupAtPoint(int x, int y);
     int FillItem(int index, CItemInfoBasCls* data) override;
     // The entry id of a row (0 for an unknown row).

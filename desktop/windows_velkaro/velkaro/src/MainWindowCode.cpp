@@ -6,6 +6,7 @@
 #include "MainWindowDlg.h"
 #include "Presence.h"
 #include "commonutil/CommonFunc.h"
+#include "commonutil/Constants.h"
 #include "commonutil/commonlog/CommonLog.h"
 
 using uc::model::VKClient;
@@ -102,7 +103,7 @@ LRESULT CMainWindowDlg::OnSearchCodeResult(WPARAM wParam, LPARAM) {
     }
     if (result->Result == kCodeNotUnicast) {
         ConnecttingFailedView();
-        ShowFailedReason(1, static_cast<int32_t>(kCodeNotUnicast), 255);
+        ShowFailedReason(1, static_cast<int32_t>(kCodeNotUnicast), ATTEMPTS_UNKNOWN);
         return 0;
     }
     if (result->Result == kCodeLocked) {

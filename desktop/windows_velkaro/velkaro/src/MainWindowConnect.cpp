@@ -7,6 +7,7 @@
 #include "MainWindowDlg.h"
 #include "Presence.h"
 #include "commonutil/CommonFunc.h"
+#include "commonutil/Constants.h"
 #include "commonutil/commonlog/CommonLog.h"
 
 using uc::model::VKClient;
@@ -15,10 +16,13 @@ namespace {
 
 // How long a dropped connection gets before the wrong-password road connects again.
 constexpr auto kReconnectPause = std::chrono::milliseconds(1200);
-// The retry count of callers that have none.
-constexpr uint32_t kNoCount = 255;
 
-bool IsVerifySuccess(int32_t error) { return error == 0 || error == 2000 || error == 2001; }
+bool IsVerifySuccess(int32_t error) { return error == VK_E_ERROR_SUCCESS || error == 2000 || error == 2001; }
+
+// The verify results that tell of a password the user typed.
+bool IsRefusedPassword(int32_t error) {
+    return error == VK_E_ERROR_CONNECT_WRONG_PWD || error == VK_E_ERROR_PASSWORD_EXPIRE;
+}
 
 uc::model::connection::ConnectionMgr* ConnectionManager() {
     VKClient* client = VKClient::GetClient();
@@ -31,6 +35,7 @@ void CMainWindowDlg::OnClickSearchBtnToConnect() {
     VK_TRACE("CMainWindowDlg::OnClickSearchBtnToConnect");
     CtrlBase* box = Ctrl(L"IPEditText");
     std::wstring input = box ? box->GetText().str() : std::wstring();
+    m_strTypedInput = input;
     // A projection code typed in groups is handed on as one run of characters.
     ReplaceAll(input, L"-", L"");
     if (!TakeTypedInput(CString(input))) return;
@@ -80,6 +85,7 @@ LRESULT CMainWindowDlg::OnDeviceActivated(WPARAM wParam, LPARAM) {
     const auto* item = reinterpret_cast<const TerminalItem*>(wParam);
     if (item == nullptr) return 0;
     m_nRemainTimes = 0;
+    m_strTypedInput.clear();
     for (const wchar_t* key : {L"UIForm4", L"UIForm40", L"UIForm5"}) ShowCtrl(key, false);
     m_SarvoPassWordDlg.m_strAddress = Utf8ToCString(item->strAddress);
     m_SarvoPassWordDlg.m_strDeviceName = Utf8ToCString(item->strName);
@@ -92,6 +98,9 @@ void CMainWindowDlg::PrepareForConnect() {
     VK_TRACE("CMainWindowDlg::PrepareForConnect");
     m_strSolutionVersion.clear();
     m_IsDisConnByUI = 0;
+    m_bVerifyWithoutPassword = false;
+    m_bPasswordNeeded = false;
+    m_bPlainPrompt = false;
     m_SarvoPassWordDlg.m_bLastVerifyWrong = false;
     m_nCurStatus = SARVO_STATUS_CONNECTING;
     if (m_pPresence) m_pPresence->SetConnectInfo(m_SarvoPassWordDlg.m_strAddress.str());
@@ -112,6 +121,7 @@ void CMainWindowDlg::WrongPassWordToConnectAgain() {
     VK_TRACE("CMainWindowDlg::WrongPassWordToConnectAgain");
     m_strSolutionVersion.clear();
     m_IsDisConnByUI = 0;
+    m_bVerifyWithoutPassword = false;
     m_nCurStatus = SARVO_STATUS_CONNECTING;
     if (m_pPresence) m_pPresence->SetConnectInfo(m_strLastInput);
     m_strRealIP = m_pPresence ? m_pPresence->ConnectReq() : std::wstring();
@@ -144,7 +154,7 @@ void CMainWindowDlg::ShowConnectingView() {
     ShowCtrl(L"ConnectingForm.Static66", true);
     ShowCtrl(L"ConnectingForm.Static67", true);
     SetCtrlTextAndTip(L"ConnectingForm.Static67", name);
-    SetCtrlTextAndTip(L"ConnectingForm.Static69", address);
+    ShowTerminalLine(L"ConnectingForm.Static68", L"ConnectingForm.Static69", address);
     if (CtrlBase* bar = Ctrl(L"UIForm6")) bar->ShowControl(true, -1, 0);
     ShowCtrl(L"cancel", true);
     if (CtrlBase* b = Ctrl(L"Button6")) b->ShowControl(false, -1, 0);
@@ -154,6 +164,15 @@ void CMainWindowDlg::ShowConnectingView() {
         ShowCtrl(L"ConnectingForm.Static66", false);
         ShowCtrl(L"ConnectingForm.Static67", false);
     }
+}
+
+void CMainWindowDlg::ShowTerminalLine(const wchar_t* captionKey, const wchar_t* textKey, const CString& address) {
+    const std::wstring text = address.str();
+    const bool code = !text.empty() && !IsAddressInput(text);
+    std::wstring typed = m_strTypedInput;
+    ReplaceAll(typed, L"-", L"");
+    SetCtrlText(captionKey, LangText(code ? L"MAIN_STC_PROJECTIONCODE" : L"MAIN_STC_CONNECTING_DEVICE_IP"));
+    SetCtrlTextAndTip(textKey, code && typed == text ? CString(m_strTypedInput) : address);
 }
 
 void CMainWindowDlg::ConnectingViewToConnectedView() {
@@ -210,7 +229,7 @@ LRESULT CMainWindowDlg::OnConnectRsp(WPARAM wParam, LPARAM) {
                 VK_LOG_INFO("CMainWindowDlg::OnConnectRsp", "YELT server locked");
                 ShowYeltServerLockTip(0, true);
             } else {
-                ShowFailedReason(1, error, kNoCount);
+                ShowFailedReason(1, error, ATTEMPTS_UNKNOWN);
             }
         });
         return 0;
@@ -218,9 +237,14 @@ LRESULT CMainWindowDlg::OnConnectRsp(WPARAM wParam, LPARAM) {
     m_bConnectCodeStyle = false;
     if (CtrlBase* a = Ctrl(L"Animate8")) a->StopAnimation(0);
     m_nCurStatus = SARVO_STATUS_VERIFYING;
-    if (!m_strSolutionVersion.empty()) {
+    if (!m_strSolutionVersion.empty() && !m_bPasswordNeeded) {
         // The terminal's information came first: it may let the client in without a password.
-        if (auto* manager = ConnectionManager()) manager->NoPassWordVerifyConnection();
+        if (auto* manager = ConnectionManager()) m_bVerifyWithoutPassword = manager->NoPassWordVerifyConnection();
+    }
+    if (m_bPlainPrompt) {
+        // Connected again for the password the terminal wants: nothing was typed that it could have refused.
+        m_bPlainPrompt = false;
+        m_SarvoPassWordDlg.m_bLastVerifyWrong = false;
     }
     if (m_verifyMode == 1) {
         VK_LOG_INFO("CMainWindowDlg::OnConnectRsp",
@@ -229,9 +253,9 @@ LRESULT CMainWindowDlg::OnConnectRsp(WPARAM wParam, LPARAM) {
     }
     if (m_SarvoPassWordDlg.GetSafeHwnd() == nullptr) {
         VK_LOG_INFO("CMainWindowDlg::OnConnectRsp", "m_SarvoPassWordDlg domodal");
-        if (m_SarvoPassWordDlg.m_nErrorMode == 36) {
+        if (m_SarvoPassWordDlg.m_nErrorMode == VK_E_ERROR_NO_PASSWORD_IN_FORBIDDEN) {
             VK_LOG_INFO("CMainWindowDlg::OnConnectRsp", "not VK_ERROR_NO_PASSWORD_IN_FORBIDDEN");
-            m_SarvoPassWordDlg.m_nErrorMode = 3;
+            m_SarvoPassWordDlg.m_nErrorMode = VK_E_ERROR_CONNECT_WRONG_PWD;
         }
         m_SarvoPassWordDlg.DoModal();
     }
@@ -274,6 +298,8 @@ LRESULT CMainWindowDlg::OnTermialInfoResult(WPARAM wParam, LPARAM) {
 LRESULT CMainWindowDlg::OnStartVerify(WPARAM, LPARAM) {
     VK_TRACE("CMainWindowDlg::OnStartVerify");
     if (CtrlBase* a = Ctrl(L"Animate8")) a->StartAnimation();
+    // A password goes out: the answers from here on are about it.
+    m_bVerifyWithoutPassword = false;
     if (m_pPresence) m_pPresence->OnVerifyReq();
     return 0;
 }
@@ -290,6 +316,18 @@ LRESULT CMainWindowDlg::OnVerifyRsp(WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     CSarvoConnecttingDlg& dlg = m_SarvoPassWordDlg;
+    // Refused before any password went out, the attempt without one tells of no password the user typed: the
+    // terminal wants one. The refusal ended the session, so a new one is made as after a wrong password, but
+    // without that attempt (it would be refused again, and again, for ever) and with the dialog's plain prompt.
+    const bool answersAttemptWithoutPassword = m_bVerifyWithoutPassword;
+    m_bVerifyWithoutPassword = false;
+    const bool passwordNeeded = answersAttemptWithoutPassword && !m_bConnectCodeStyle && IsRefusedPassword(error);
+    if (passwordNeeded) {
+        VK_LOG_INFO("CMainWindowDlg::OnVerifyRsp",
+                    "the attempt without a password was refused (error = " << error << "), asking for the password");
+        m_bPasswordNeeded = true;
+        m_bPlainPrompt = true;
+    }
     auto endDialog = [&dlg] {
         if (dlg.GetSafeHwnd()) dlg.End(0);
     };
@@ -327,7 +365,7 @@ LRESULT CMainWindowDlg::OnVerifyRsp(WPARAM wParam, LPARAM lParam) {
         LoadRecordList();
         return 0;
     }
-    if (error == 3 || error == 23) {
+    if (IsRefusedPassword(error)) {
         if (m_bConnectCodeStyle) {
             showFailure(retryCount);
             return 0;
@@ -342,10 +380,10 @@ LRESULT CMainWindowDlg::OnVerifyRsp(WPARAM wParam, LPARAM lParam) {
         WrongPassWordToConnectAgain();
         return 0;
     }
-    if (error == 36) {
+    if (error == VK_E_ERROR_NO_PASSWORD_IN_FORBIDDEN) {
         dlg.m_bLastVerifyWrong = true;
         dlg.m_nRetryCount = static_cast<int>(retryCount);
-        dlg.m_nErrorMode = 36;
+        dlg.m_nErrorMode = VK_E_ERROR_NO_PASSWORD_IN_FORBIDDEN;
         endDialog();
         if (dlg.GetSafeHwnd()) {
             // The ended run's window goes when its loop unwinds: the dialog opens again after that.
@@ -355,7 +393,7 @@ LRESULT CMainWindowDlg::OnVerifyRsp(WPARAM wParam, LPARAM lParam) {
         dlg.DoModal();
         return 0;
     }
-    showFailure(kNoCount);
+    showFailure(ATTEMPTS_UNKNOWN);
     return 0;
 }
 
@@ -363,6 +401,7 @@ LRESULT CMainWindowDlg::OnVerifyRsp(WPARAM wParam, LPARAM lParam) {
 
 void CMainWindowDlg::ConnectCode(const CString& code) {
     VK_TRACE("CMainWindowDlg::ConnectCode");
+    m_strTypedInput = code.str();
     if (!TakeTypedInput(code)) return;
     if (ConnectByCodeFirst("CMainWindowDlg::ConnectCode")) return;
     PrepareForConnect();

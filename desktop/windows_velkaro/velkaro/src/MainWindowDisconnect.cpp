@@ -4,6 +4,7 @@
 
 #include "DeskRimDlg.h"
 #include "Presence.h"
+#include "commonutil/Constants.h"
 #include "commonutil/commonlog/CommonLog.h"
 #include "commonutil/langresmanager/LangResManager.h"
 
@@ -89,7 +90,7 @@ LRESULT CMainWindowDlg::OnDisConnectRsp(WPARAM wParam, LPARAM) {
             m_IsDisConnByUI = 0;
         } else if (m_nCurStatus != SARVO_STATUS_CANCELING) {
             m_nCurStatus = SARVO_STATUS_FREE;
-            ShowFailedReason(0, error, 255);
+            ShowFailedReason(0, error, ATTEMPTS_UNKNOWN);
         }
     }
     SetTimer(TIMER_TRIM_WORKING_SET, 1500);
@@ -112,7 +113,7 @@ LRESULT CMainWindowDlg::OnDisConnectInd(WPARAM wParam, LPARAM) {
     if (error != 0) {
         ShowFailurePage([this, error] {
             ConnecttingFailedView();
-            ShowFailedReason(1, error, 255);
+            ShowFailedReason(1, error, ATTEMPTS_UNKNOWN);
         });
     } else {
         CancelAndDisConnToMainView();
@@ -133,7 +134,7 @@ void CMainWindowDlg::OnDisconnectWaitTimer() {
     CancelAndDisConnToMainView();
     m_nCurStatus = SARVO_STATUS_FREE;
     m_IsDisConnByUI = 0;
-    ShowFailedReason(0, VK_E_ERROR_SYSTEM_ABNORMITY, 255);
+    ShowFailedReason(0, VK_E_ERROR_SYSTEM_ABNORMITY, ATTEMPTS_UNKNOWN);
     SetTimer(TIMER_TRIM_WORKING_SET, 1500);
 }
 

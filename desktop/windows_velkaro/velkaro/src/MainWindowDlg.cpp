@@ -143,8 +143,10 @@ BOOL CMainWindowDlg::OnInitDialog() {
     m_nidTray.hIcon = m_hIcon;
     wcsncpy(m_nidTray.szTip, L"Velkaro", sizeof(m_nidTray.szTip) / sizeof(wchar_t) - 1);
     Shell_NotifyIconW(NIM_ADD, &m_nidTray);
-    // The menu window exists, hidden, as long as the main window.
-    if (m_menuDlg.CreateModeless()) m_menuDlg.ShowWindow(SW_HIDE);
+    // The menu window exists, hidden, as long as the main window. It is made hidden, never shown and hidden
+    // again: a window manager that takes a window mapped and unmapped at once may keep it iconic, where it
+    // never opens.
+    m_menuDlg.CreateModeless(FALSE);
 
     SetTimer(TIMER_TRIM_WORKING_SET, 1500);
     FillErrorReason();

@@ -150,6 +150,13 @@ public:
     bool m_bYeltLocked = false;
     bool m_bConnectCodeStyle = false;
     bool m_bConnectByCode = false;
+    // A connect result asked the terminal to let the client in without a password, and no password went out
+    // since: the next verify result answers that attempt.
+    bool m_bVerifyWithoutPassword = false;
+    // The terminal refused that attempt as a wrong or expired password, which only says it wants the password:
+    // the connects of this attempt make it no more, and the next dialog asks plainly, as nothing was typed yet.
+    bool m_bPasswordNeeded = false;
+    bool m_bPlainPrompt = false;
     std::wstring m_strRealIP;
     std::wstring m_strLastInput;
     std::map<int32_t, std::wstring> m_mapErrorReason;
@@ -210,6 +217,11 @@ public:
     // Takes typed input as the terminal to connect (its record's name when it has one); false, after the warning,
     // when it is empty.
     bool TakeTypedInput(const CString& input);
+    // The connecting and failure pages' terminal line (caption key, text) for the address the connect stands at: an
+    // address as it is; a projection code (no "." or ":") as the user typed it, under the code's caption.
+    void ShowTerminalLine(const wchar_t* captionKey, const wchar_t* textKey, const CString& address);
+    // The connect input as the user typed it (a code's dashes kept), for the pages.
+    std::wstring m_strTypedInput;
     // A projection-code look-up of the typed input, or false when none started (the connect then goes by address).
     bool ConnectByCodeFirst(const char* from);
     // Starts a projection-code look-up of the bridge's input; false when none was started.

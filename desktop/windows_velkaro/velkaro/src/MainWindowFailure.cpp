@@ -1,12 +1,15 @@
 // The failure page and the text that explains a failure, chosen from the error id, the attempts left and
 // whether the connection went by projection code.
 #include "MainWindowDlg.h"
+#include "commonutil/Constants.h"
 #include "commonutil/commonlog/CommonLog.h"
 
 namespace {
 
-// Counts that mean "no count to show": none known (255), none left (0), and the terminal's full allowance (5).
-bool IsPlainCount(uint32_t count) { return count == 255 || count == 0 || count == 5; }
+// Counts that mean "no count to show": none known, none left, and the terminal's full allowance.
+bool IsPlainCount(uint32_t count) {
+    return count == ATTEMPTS_UNKNOWN || count == ATTEMPTS_NONE_LEFT || count == ATTEMPTS_FULL_ALLOWANCE;
+}
 
 }  // namespace
 
@@ -78,7 +81,7 @@ void CMainWindowDlg::ConnecttingFailedView() {
     ShowCtrl(L"UIForm38.Static66", true);
     ShowCtrl(L"UIForm38.Static67", true);
     SetCtrlTextAndTip(L"UIForm38.Static67", name);
-    SetCtrlTextAndTip(L"UIForm38.Static69", address);
+    ShowTerminalLine(L"UIForm38.Static68", L"UIForm38.Static69", address);
     if (name.IsEmpty() || name == LangText(L"MAIN_STC_DEVICE_ADDRESS_UNKONWN")) {
         ShowCtrl(L"UIForm38.Static66", false);
         ShowCtrl(L"UIForm38.Static67", false);
@@ -113,22 +116,22 @@ void CMainWindowDlg::ShowFailedReason(int mode, int32_t error, uint32_t retryCou
     if (entry == m_mapErrorReason.end()) {
         text = LangText(key.c_str());
     } else if (IsPlainCount(retryCount)) {
-        if (m_bConnectCodeStyle && error == 3) {
+        if (m_bConnectCodeStyle && error == VK_E_ERROR_CONNECT_WRONG_PWD) {
             key = L"MAIN_STC_ERROR_CONNECT_WRONG_PROJECTIONCODE";
-        } else if (m_bConnectCodeStyle && error == 23) {
+        } else if (m_bConnectCodeStyle && error == VK_E_ERROR_PASSWORD_EXPIRE) {
             key = L"MAIN_STC_ERROR_PROJECTIONCODE_EXPIRE";
-        } else if (m_bConnectCodeStyle && error == 36) {
+        } else if (m_bConnectCodeStyle && error == VK_E_ERROR_NO_PASSWORD_IN_FORBIDDEN) {
             key = L"MAIN_STC_ERROR_NO_PASSWORD_IN_FORBIDDEN";
         } else {
             key = entry->second;
         }
         text = LangText(key.c_str());
-        if (error == 1 && m_nRemainTimes != 0) {
+        if (error == VK_E_ERROR_CONNECT_FAIL && m_nRemainTimes != 0) {
             // The projection-code lookup reported attempts left.
             key = L"MAIN_STC_ERROR_CONNECT_WRONG_PROJECTIONCODE_EX";
             text.Format(LangText(key.c_str()), m_nRemainTimes);
         }
-    } else if (error == 3) {
+    } else if (error == VK_E_ERROR_CONNECT_WRONG_PWD) {
         if (m_bConnectCodeStyle) {
             key = L"MAIN_STC_ERROR_CONNECT_WRONG_PROJECTIONCODE_EX";
             text.Format(LangText(key.c_str()), retryCount);
@@ -137,7 +140,7 @@ void CMainWindowDlg::ShowFailedReason(int mode, int32_t error, uint32_t retryCou
             key = L"MAIN_STC_ERROR_CONNECT_WRONG_PWD_EX";
             text.Format(LangText(L"MAIN_STC_PASSWORD_WRONG_TIP_EX"), retryCount);
         }
-    } else if (error == 23) {
+    } else if (error == VK_E_ERROR_PASSWORD_EXPIRE) {
         key = m_bConnectCodeStyle ? L"MAIN_STC_ERROR_PROJECTIONCODE_EXPIRE_EX" : L"MAIN_STC_ERROR_PASSWORD_EXPIRE_EX";
         text.Format(LangText(key.c_str()), retryCount);
     } else {

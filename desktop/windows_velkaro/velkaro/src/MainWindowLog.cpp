@@ -52,14 +52,12 @@ bool AddTree(ZipHandle* zip, const fs::path& folder, const std::string& prefix) 
     return ok;
 }
 
-// Packs the program's logs (its own in the program folder, the service component's and the projection client's
-// in the data folder) and the reporter's report into a new archive at path; false, nothing left there, on failure.
+// Packs the program's logs (its own, the service component's and the projection client's, all in the user's data
+// folder) and the reporter's report into a new archive at path; false, nothing left there, on failure.
 bool PackLogs(const std::string& path, const std::string& report, const std::string& description) {
     ZipHandle* zip = ZipCreate(path.c_str());
     if (zip == nullptr) return false;
-    bool ok = AddTree(zip, WStringToLocal(GetModuleDirW()) + "log", "log/");
-    const brinx::String support = brinx::getApplicationSupportPath();
-    if (!support.empty()) ok = AddTree(zip, support.str() + "/log", "log/") && ok;
+    bool ok = AddTree(zip, CommonLog::LogRoot() + "log", "log/");
     ok = ZipAddFile(zip, ("report/" + fs::path(report).filename().string()).c_str(), report.c_str()) == ZR_OK && ok;
     ok = ZipAddFile(zip, ("report/" + fs::path(description).filename().string()).c_str(), description.c_str()) ==
              ZR_OK &&

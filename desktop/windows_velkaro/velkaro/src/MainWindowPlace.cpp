@@ -88,10 +88,8 @@ void CMainWindowDlg::SavePlace() {
 }
 
 void CMainWindowDlg::EnableTitleDrag() {
-    QWidget* title = nullptr;
-    if (CtrlBase* name = Ctrl(L"TitleName"); name && name->widget()) title = name->widget()->parentWidget();
-    if (!title) return;
-    ui::MoveWindowByDragging(title, [this] { OnTitleDragEnded(); });
+    // The frame's drag, with the main window's own end: the place is kept, a top edge reached docks it.
+    if (QWidget* title = TitleBar()) ui::MoveWindowByDragging(title, [this] { OnTitleDragEnded(); });
 }
 
 void CMainWindowDlg::OnTitleDragEnded() {

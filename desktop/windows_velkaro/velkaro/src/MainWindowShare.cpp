@@ -5,15 +5,11 @@
 #include "DeskRimDlg.h"
 #include "MainWindowDlg.h"
 #include "Presence.h"
+#include "commonutil/Constants.h"
 #include "commonutil/commonlog/CommonLog.h"
 #include "velkaro_ui/screen.h"
 
 using uc::model::VKClient;
-
-namespace {
-// The count of attempts for a failure that has none.
-constexpr uint32_t kNoCount = 255;
-}  // namespace
 
 LRESULT CMainWindowDlg::OnStatusSendAndStopBtn(WPARAM, LPARAM) {
     const char* op = "CMainWindowDlg::OnStatusSendAndStopBtn";
@@ -110,7 +106,7 @@ LRESULT CMainWindowDlg::OnSendAuxResult(WPARAM wParam, LPARAM) {
     VK_LOG_INFO("CMainWindowDlg::OnSendAuxResult", "error " << static_cast<int32_t>(wParam));
     if (wParam == 0) return 0;
     m_nCurStatus = SARVO_STATUS_CONNECT;
-    ShowFailedReason(0, static_cast<int32_t>(wParam), kNoCount);
+    ShowFailedReason(0, static_cast<int32_t>(wParam), ATTEMPTS_UNKNOWN);
     return 0;
 }
 
@@ -128,7 +124,7 @@ LRESULT CMainWindowDlg::OnSendDataResult(WPARAM wParam, LPARAM) {
     VK_LOG_INFO("CMainWindowDlg::OnSendDataResult",
                 "m_nCurStatus = " << m_nCurStatus << ", error " << static_cast<int32_t>(wParam));
     if (m_nCurStatus == SARVO_STATUS_SENDING) m_nCurStatus = SARVO_STATUS_CONNECT;
-    ShowFailedReason(0, static_cast<int32_t>(wParam), kNoCount);
+    ShowFailedReason(0, static_cast<int32_t>(wParam), ATTEMPTS_UNKNOWN);
     return 0;
 }
 

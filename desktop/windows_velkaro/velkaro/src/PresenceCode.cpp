@@ -80,7 +80,7 @@ bool CPresence::SearchProjectionCode() {
                 "m_strIP : " << brinx::iwstr(LoggableInput(m_strIP)) << ", strProjectionCode : " << LoggableInput(code));
     std::string stripped = StripBlanks(code);
     WipeSecret(code);
-    if (stripped.find('.') != std::string::npos || stripped.find(':') != std::string::npos) {
+    if (IsAddressInput(stripped)) {
         VK_LOG_INFO("CPresence::SearchProjectionCode", "Input contants . or :, is not projection code");
         return false;
     }

@@ -11,7 +11,9 @@
 #include <QWidget>
 
 #include "commonutil/CommonFunc.h"
+#include "commonutil/Constants.h"
 #include "commonutil/commonlog/CommonLog.h"
+#include "sarvoclient/kelto_sarvo_client.h"
 #include "velkaro_ui/view.h"
 
 namespace {
@@ -30,6 +32,8 @@ constexpr int kRowHeight = 30;
 // Narrower than the main window (380), so that it never overhangs it.
 constexpr int kCompactWidth = 360;
 constexpr int kCompactHeight = 233;
+// The longest password the terminal is sent, in bytes of the code page it travels in: what the request holds.
+constexpr size_t kPasswordBytes = sizeof(tagSARVO_S_AUTH_INFO::user_pwd) - 1;
 
 // Hands the dialog's Enter and Escape to its PreTranslateMessage before Qt's dialog sees them.
 class KeyFilter : public QObject {
@@ -135,42 +139,84 @@ void CSarvoConnecttingDlg::InitLangResource() {
     if (CtrlBase* edit = Ctrl(L"EditCtrl4")) {
         edit->SetFocus();
         edit->SetPassword(true);
+        // The terminal takes no longer password: the edit takes no more (a code has no such bound).
+        edit->SetLimitText(m_nErrorType == VK_E_ERROR_NO_PASSWORD_IN_FORBIDDEN ? 0 : static_cast<int>(kPasswordBytes));
     }
-    auto tipAreas = [this](bool error) {
-        if (CtrlBase* c = Ctrl(L"UIForm31")) c->ShowControl(error, 0, 0);
-        if (CtrlBase* c = Ctrl(L"UIForm30")) c->ShowControl(!error, 0, 0);
-    };
+    m_bLimitTipShown = false;
     if (m_bTipShow) {
         VK_LOG_INFO("CSarvoConnecttingDlg::InitLangResource", "m_bTipShow = TRUE");
-        tipAreas(true);
         SetCtrlText(L"Static11", LangText(L"MAIN_STC_DIALOG_STATUS_ABNORMAL"));
-        if (m_nErrorType == 36) {
+        if (m_nErrorType == VK_E_ERROR_NO_PASSWORD_IN_FORBIDDEN) {
             SetCtrlText(L"Static11", LangText(L"MAIN_STC_DIALOG_STATUS_NORMAL"));
-            if (CtrlBase* c = Ctrl(L"UIForm31")) c->ShowControl(false, 0, 0);
             SetCtrlText(L"Static19", LangText(L"MAIN_STC_PROJECTIONCODE"));
             SetCtrlHintText(L"EditCtrl4", LangText(L"MAIN_STC_PROJECTIONCODE_HINT"));
             if (CtrlBase* c = Ctrl(L"EditCtrl4")) c->SetPassword(false);
-            SetCtrlTextAndTip(L"Static22", CString());
+            // Neither tip area: the code's prompt says it all.
+            ShowTip(true, CString());
+            if (CtrlBase* c = Ctrl(L"UIForm31")) c->ShowControl(false, 0, 0);
         } else {
-            const bool wrong = m_nErrorType == 3;
+            const bool wrong = m_nErrorType == VK_E_ERROR_CONNECT_WRONG_PWD;
             // A count the terminal did not give (0, 255) or one no attempt count can be (an unsigned
             // count past the integer range arrives negative) shows the text without a number.
             CString tip;
-            if (m_nRetryCount <= 0 || m_nRetryCount == 255) {
+            if (m_nRetryCount <= 0 || m_nRetryCount == static_cast<int>(ATTEMPTS_UNKNOWN)) {
                 tip = LangText(wrong ? L"MAIN_STC_PASSWORD_WRONG_TIP" : L"MAIN_STC_ERROR_PASSWORD_EXPIRE");
             } else {
                 // The pack's text is the format; the count only ever fills its one integer conversion.
                 tip.Format(LangText(wrong ? L"MAIN_STC_PASSWORD_WRONG_TIP_EX" : L"MAIN_STC_ERROR_PASSWORD_EXPIRE_EX"),
                            m_nRetryCount);
             }
-            SetCtrlTextAndTip(L"Static22", tip);
+            ShowTip(true, tip);
         }
     } else {
-        tipAreas(false);
-        SetCtrlText(L"Static22", LangText(L"MAIN_STC_PASSWORD_TIP"));
+        ShowTip(false, LangText(L"MAIN_STC_PASSWORD_TIP"));
         SetCtrlText(L"Static11", LangText(L"MAIN_STC_DIALOG_STATUS_NORMAL"));
     }
     m_bTipShow = false;
+}
+
+void CSarvoConnecttingDlg::ShowTip(bool error, const CString& text) {
+    if (CtrlBase* c = Ctrl(L"UIForm31")) c->ShowControl(error, 0, 0);
+    if (CtrlBase* c = Ctrl(L"UIForm30")) c->ShowControl(!error, 0, 0);
+    SetCtrlTextAndTip(L"Static22", text);
+    if (!m_bLimitTipShown) {
+        m_bShownTipError = error;
+        m_strShownTip = text;
+    }
+}
+
+void CSarvoConnecttingDlg::KeepPasswordInLimit() {
+    CtrlBase* edit = Ctrl(L"EditCtrl4");
+    if (edit == nullptr || m_nErrorType == VK_E_ERROR_NO_PASSWORD_IN_FORBIDDEN) return;
+    CString text = edit->GetText();
+    std::wstring typed = text.str();
+    WipeSecret(text);
+    // The password travels in the system's code page, where a character may take more than one byte.
+    std::string bytes = WStringToAnsi(typed);
+    const bool over = bytes.size() > kPasswordBytes;
+    const bool full = bytes.size() >= kPasswordBytes;
+    while (bytes.size() > kPasswordBytes && !typed.empty()) {
+        typed.back() = L'\0';
+        typed.pop_back();
+        WipeSecret(bytes);
+        bytes = WStringToAnsi(typed);
+    }
+    WipeSecret(bytes);
+    if (over) {
+        CString cut(typed);
+        edit->SetText(cut);
+        WipeSecret(cut);
+    }
+    WipeSecret(typed);
+    if (full && !m_bLimitTipShown) {
+        CString tip;
+        tip.Format(LangText(L"MAIN_STC_PASSWORD_TOO_LONG"), static_cast<int>(kPasswordBytes));
+        m_bLimitTipShown = true;
+        ShowTip(true, tip);
+    } else if (!full && m_bLimitTipShown) {
+        m_bLimitTipShown = false;
+        ShowTip(m_bShownTipError, m_strShownTip);
+    }
 }
 
 bool CSarvoConnecttingDlg::HasInput() const {
@@ -186,6 +232,7 @@ bool CSarvoConnecttingDlg::HasInput() const {
 }
 
 LRESULT CSarvoConnecttingDlg::OnEditCtrlChanged(WPARAM, LPARAM) {
+    KeepPasswordInLimit();
     if (CtrlBase* button = Ctrl(L"Button20")) button->EnableControl(HasInput());
     return 0;
 }
@@ -203,7 +250,7 @@ void CSarvoConnecttingDlg::OnBnClickStart() {
     CtrlBase* edit = Ctrl(L"EditCtrl4");
     WipeSecret(m_strInput);
     if (edit) m_strInput = edit->GetText();
-    if (m_nErrorType == 36) {
+    if (m_nErrorType == VK_E_ERROR_NO_PASSWORD_IN_FORBIDDEN) {
         std::wstring code = m_strInput.str();
         WipeSecret(m_strInput);
         ReplaceAll(code, L"-", L"");
@@ -235,7 +282,7 @@ void CSarvoConnecttingDlg::OnBnClickStart() {
     WipeSecret(m_strInput);
     if (m_pOwner) m_pOwner->SendMessage(WM_MAIN_START_VERIFY, 0, 0);
     m_bTipShow = false;
-    m_nErrorType = 3;
+    m_nErrorType = VK_E_ERROR_CONNECT_WRONG_PWD;
     End(IDOK);
 }
 
@@ -249,7 +296,7 @@ void CSarvoConnecttingDlg::OnBnClickClose() {
     if (m_pOwner) m_pOwner->SendMessage(WM_MAIN_CANCEL_CONNECT, 0, 0);
     End(IDCANCEL);
     m_bTipShow = false;
-    m_nErrorType = 3;
+    m_nErrorType = VK_E_ERROR_CONNECT_WRONG_PWD;
 }
 
 BOOL CSarvoConnecttingDlg::PreTranslateMessage(MSG* msg) {

@@ -1,6 +1,7 @@
 #pragma once
-// The connect dialog: shows the terminal being connected and takes its password, or the projection code
-// when the terminal asks for one (error mode 36), with the reason the previous attempt failed. The main
+// The connect dialog: shows the terminal being connected and takes its password (no longer than the terminal
+// takes), or the projection code when the terminal asks for one (error mode 36), with the reason the previous
+// attempt failed. The main
 // window owns one, fills its values before each run and hears back through WM_MAIN_START_VERIFY,
 // WM_MAIN_CANCEL_CONNECT and CMainWindowDlg::ConnectCode.
 #include <memory>
@@ -74,11 +75,21 @@ protected:
 private:
     // True when the input is something to confirm: not empty once its blanks are gone.
     bool HasInput() const;
+    // The tip line in the normal or the error area, remembered to come back after the limit's tip.
+    void ShowTip(bool error, const CString& text);
+    // A password the terminal would not take is never typed: the edit takes no more characters than the terminal
+    // takes bytes, a text whose characters take more bytes is cut to what fits, and while it is full the tip line
+    // says how long a password can be.
+    void KeepPasswordInLimit();
 
     CMainWindowDlg* m_pOwner;
     bool m_bEnding = false;
     // The compact layout is applied to the window already.
     bool m_bCompact = false;
+    // The tip line shown before the limit's, and whether the limit's is up.
+    bool m_bShownTipError = false;
+    CString m_strShownTip;
+    bool m_bLimitTipShown = false;
     CPresence* m_pPresence;
     // Turns the edit's Enter and Escape into PreTranslateMessage calls (the layer only does so for views).
     std::unique_ptr<QObject> m_keyFilter;

@@ -1,9 +1,12 @@
 // The skinned dialog frame.
 #include "SkinDialog.h"
 
+#include <QWidget>
+
 #include "commonutil/commonlog/CommonLog.h"
 #include "Velkaro.h"
 #include "commonutil/langresmanager/LangResManager.h"
+#include "velkaro_ui/mouse.h"
 
 ISkin* GetAppSkin() { return theApp.m_hSkin; }
 void SetAppSkin(ISkin* skin) { theApp.m_hSkin = skin; }
@@ -23,6 +26,9 @@ int CSkinDialog::OnCreate(LPCREATESTRUCT cs) {
         VK_LOG_ERROR(LogName(), "skin form " << brinx::iwstr(m_strFormName) << " could not be attached");
     }
     OnSMReloadSkin(1, 0);
+    // The skin draws the title bar in place of a window manager's: dragged there, the window moves, as a
+    // framed one would.
+    if (QWidget* bar = TitleBar()) ui::MoveWindowByDragging(bar, nullptr);
     // Window lists and the window manager show the window by its name: none stays nameless.
     if (GetWindowText().IsEmpty()) SetWindowText(L"Velkaro");
     return 0;
@@ -61,6 +67,16 @@ LRESULT CSkinDialog::OnSMLButtonUp(WPARAM wParam, LPARAM) {
         }
     }
     return 0;
+}
+
+QWidget* CSkinDialog::TitleBar() const {
+    QWidget* form = m_pForm ? m_pForm->widget() : nullptr;
+    if (!form) return nullptr;
+    // The forms name it "<something>TitleBar".
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        if (w->objectName().endsWith(QLatin1String("TitleBar"))) return w;
+    }
+    return nullptr;
 }
 
 CtrlBase* CSkinDialog::Ctrl(const wchar_t* name) const {

@@ -2,7 +2,7 @@
 // The frame every skinned dialog of the program shares: its window is an empty dialog to which the skin
 // form of the dialog is attached on WM_CREATE; WM_SM_RELOADSKIN finds the form's top element and the
 // dialog's named controls and sets their language texts; WM_SM_LBUTTONUP hands a click on a kept control
-// to the dialog.
+// to the dialog; the form's title bar moves the window when dragged.
 //
 // Controls are kept by name and used through Ctrl/SetCtrlText/..., which tolerate a control the form
 // lacks: the missing name is logged at ERROR once per reload and the dialog runs on without it.
@@ -35,6 +35,9 @@ public:
 
     // The kept wrapper of a control of the table, or null (not found, or no reload yet).
     CtrlBase* Ctrl(const wchar_t* name) const;
+    // The form's title bar (the element whose name ends in "TitleBar"), by which the window is dragged; null
+    // for a form without one.
+    QWidget* TitleBar() const;
 
     IDUIControl* m_pForm = nullptr;
 

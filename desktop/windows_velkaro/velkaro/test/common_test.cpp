@@ -13,6 +13,7 @@
 
 #include "SkinDialog.h"
 #include "commonutil/CommonFunc.h"
+#include "brinx/base/base_func.h"
 #include "commonutil/Constants.h"
 #include "commonutil/commonlog/CommonLog.h"
 #include "commonutil/iconmgr/IconMgr.h"
@@ -79,9 +80,12 @@ TEST(WinAppConversions, ReplaceAllMakesOnePass) {
 
 // The log is one per process, so its steps run in order in one test.
 TEST(WinAppProgramLog, BannerLevelsTraceAndRolling) {
-    std::string logFile = ProgramDir() + "log/Velkaro.log";
+    std::string logFile = CommonLog::LogRoot() + "log/Velkaro.log";
+    // The user's own folder, where the settings are: not the program folder, which every user shares.
+    ASSERT_FALSE(brinx::getApplicationSupportPath().empty());
+    EXPECT_EQ(CommonLog::LogRoot(), brinx::getApplicationSupportPath().str() + "/");
     auto& log = CommonLog::Log();
-    EXPECT_TRUE(fs::is_directory(ProgramDir() + "log"));
+    EXPECT_TRUE(fs::is_directory(CommonLog::LogRoot() + "log"));
     VK_LOG_ERROR("Early", "before the file is attached");
     EXPECT_FALSE(fs::exists(logFile));
 

@@ -207,17 +207,21 @@ TEST_F(ConnectTest, DialogPasswordsAreHandedOnAsTyped) {
         const char* name;
         std::wstring typed;
         bool enabled;
+        std::wstring handed;  // what the terminal is sent: as typed unless said
     };
     const std::vector<Case> cases = {
-        {"0 characters", L"", false},
-        {"blanks only", L"    ", false},
-        {"1 character", L"a", true},
-        {"64 characters", std::wstring(64, L'p'), true},
-        {"65 characters", std::wstring(65, L'q'), true},
-        {"300 characters", std::wstring(300, L'r'), true},
-        {"blanks kept", L"  pass word  ", true},
-        {"non-ASCII", L"пароль-密码", true},
-        {"dashes kept", L"--", true},
+        {"0 characters", L"", false, {}},
+        {"blanks only", L"    ", false, {}},
+        {"1 character", L"a", true, {}},
+        {"64 characters", std::wstring(64, L'p'), true, {}},
+        // The terminal takes 64 bytes: the box keeps no more.
+        {"65 characters", std::wstring(65, L'q'), true, std::wstring(64, L'q')},
+        {"300 characters", std::wstring(300, L'r'), true, std::wstring(64, L'r')},
+        // 30 characters of two bytes and five of one in UTF-8: what fits in 64 bytes.
+        {"65 bytes", std::wstring(30, L'\u0436') + L"abcde", true, std::wstring(30, L'\u0436') + L"abcd"},
+        {"blanks kept", L"  pass word  ", true, {}},
+        {"non-ASCII", L"пароль-密码", true, {}},
+        {"dashes kept", L"--", true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,7 +243,7 @@ TEST_F(ConnectTest, DialogPasswordsAreHandedOnAsTyped) {
         result = Pwd().DoModal();
         if (c.enabled) {
             EXPECT_EQ(result, IDOK);
-            EXPECT_EQ(bridge->m_strTempKey.str(), c.typed);
+            EXPECT_EQ(bridge->m_strTempKey.str(), c.handed.empty() ? c.typed : c.handed);
             EXPECT_EQ(Pwd().m_nErrorType, 3);
             EXPECT_TRUE(Pwd().m_strInput.IsEmpty());
         } else {

@@ -43,7 +43,7 @@ public:
     std::vector<WPARAM> got;
 };
 
-std::string Log() { return velkaro_win_test::ReadAll(velkaro_win_test::ProgramDir() + "log/Velkaro.log"); }
+std::string Log() { return velkaro_win_test::ReadAll(CommonLog::LogRoot() + "log/Velkaro.log"); }
 
 class DeskRimTest : public ::testing::Test {
 protected:

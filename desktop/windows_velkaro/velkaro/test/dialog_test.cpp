@@ -1,18 +1,25 @@
 // The skinned dialog frame and the About dialog, run modally on the offscreen platform.
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 
+#include "BasicSettingDlg.h"
 #include "SarvoAboutDlg.h"
+#include "SarvoConnecttingDlg.h"
 #include "SarvoUpdateDlg.h"
 #include "SarvoWarningDlg.h"
 #include "SarvoWarningDlgTwo.h"
 #include "TipDialog.h"
+#include "YeltConfigDlg.h"
 #include "commonutil/commonlog/CommonLog.h"
 #include "dialog_fixture.h"
 
@@ -117,7 +124,7 @@ TEST_F(WinAppDialogTest, FormWithoutSomeControlsStillRunsAndLogsTheNames) {
         EXPECT_TRUE(ui::testing::Click(d, L"Button9"));
     });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    EXPECT_THAT(ReadAll(ProgramDir() + "log/Velkaro.log"),
+    EXPECT_THAT(ReadAll(CommonLog::LogRoot() + "log/Velkaro.log"),
                 ::testing::HasSubstr("[ERROR]<Velkaro>{CSarvoAboutDlg} control Button20 missing below UIForm26 in form AboutDui"));
 
     // No form at all: the dialog still runs, without controls.
@@ -136,15 +143,24 @@ struct FormCase {
     std::function<CSkinDialog*()> make;
 };
 
-TEST_F(WinAppDialogTest, ShippedFormsHoldEveryControlTheirDialogsLookUp) {
-    const FormCase cases[] = {
+// Every dialog the user opens: Settings, the access server, About, the password, the disconnect question, the
+// update notice and the two warnings.
+const std::vector<FormCase>& EveryDialog() {
+    static const std::vector<FormCase> dialogs = {
+        {"CBasicSettingDlg", [] { return new CBasicSettingDlg(); }},
+        {"CYELTConfigDlg", [] { return new CYELTConfigDlg(); }},
         {"CSarvoAboutDlg", [] { return new CSarvoAboutDlg(); }},
+        {"CSarvoConnecttingDlg", [] { return new CSarvoConnecttingDlg(); }},
+        {"CTipDialog", [] { return new CTipDialog(); }},
         {"CSarvoUpdateDlg", [] { return new CSarvoUpdateDlg(); }},
         {"CSarvoWarningDlg", [] { return new CSarvoWarningDlg(); }},
         {"CSarvoWarningDlgTwo", [] { return new CSarvoWarningDlgTwo(); }},
-        {"CTipDialog", [] { return new CTipDialog(); }},
     };
-    for (const auto& c : cases) {
+    return dialogs;
+}
+
+TEST_F(WinAppDialogTest, ShippedFormsHoldEveryControlTheirDialogsLookUp) {
+    for (const auto& c : EveryDialog()) {
         SCOPED_TRACE(c.dialog);
         std::unique_ptr<CSkinDialog> dlg(c.make());
         CWnd host;
@@ -158,6 +174,70 @@ TEST_F(WinAppDialogTest, ShippedFormsHoldEveryControlTheirDialogsLookUp) {
             EXPECT_NE(parent->FindChild(spec.name, true), nullptr);
         }
         host.DestroyWindow();
+    }
+}
+
+// A press on a widget at a point of it, a move by (dx, dy) with the button held, and the release there, as the
+// pointer gives them.
+void DragWidget(QWidget* w, QPoint at, int dx, int dy) {
+    const auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(local), QPointF(w->mapToGlobal(local)), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    // Each step is read against where the window is then.
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint target = w->mapFromGlobal(w->mapToGlobal(at) + QPoint(dx / 4, dy / 4));
+        send(QEvent::MouseMove, target, Qt::LeftButton);
+    }
+    send(QEvent::MouseButtonRelease, w->mapFromGlobal(w->mapToGlobal(at)), Qt::NoButton);
+}
+
+// Every dialog the user opens draws its own title bar, and moves when dragged there as the main window does.
+TEST_F(WinAppDialogTest, EveryDialogMovesWhenDraggedByItsTitleBar) {
+    for (const auto& c : EveryDialog()) {
+        SCOPED_TRACE(c.dialog);
+        std::unique_ptr<CSkinDialog> dlg(c.make());
+        bool ran = false;
+        ui::testing::SetResponder(c.dialog, [&](CDialog& d) {
+            ran = true;
+            auto& skinned = static_cast<CSkinDialog&>(d);
+            QWidget* bar = skinned.TitleBar();
+            ASSERT_NE(bar, nullptr) << "no title bar";
+            QWidget* window = d.GetWidget();
+            window->move(200, 150);
+            const QPoint before = window->pos();
+            DragWidget(bar, QPoint(bar->width() / 3, bar->height() / 2), -80, 60);
+            EXPECT_EQ(window->pos(), before + QPoint(-80, 60));
+            d.EndDialog(IDCANCEL);
+        });
+        dlg->DoModal();
+        EXPECT_TRUE(ran);
+    }
+}
+
+// No button of a dialog cuts its text, in either language: its width holds the text with the skin's padding (the
+// disconnect question's button read "isconnect from the devic").
+TEST_F(WinAppDialogTest, EveryButtonShowsItsWholeTextInEachLanguage) {
+    for (const wchar_t* language : {L"1033", L"2052"}) {
+        SCOPED_TRACE(QString::fromWCharArray(language).toStdString());
+        UseLanguage(language);
+        for (const auto& c : EveryDialog()) {
+            SCOPED_TRACE(c.dialog);
+            std::unique_ptr<CSkinDialog> dlg(c.make());
+            int buttons = 0;
+            ui::testing::SetResponder(c.dialog, [&](CDialog& d) {
+                for (QPushButton* b : d.GetWidget()->findChildren<QPushButton*>()) {
+                    if (b->text().isEmpty() || !b->isVisibleTo(d.GetWidget())) continue;
+                    ++buttons;
+                    EXPECT_LE(b->sizeHint().width(), b->width())
+                        << b->objectName().toStdString() << " \"" << b->text().toStdString() << "\"";
+                }
+                d.EndDialog(IDCANCEL);
+            });
+            dlg->DoModal();
+            EXPECT_GT(buttons, 0);
+        }
     }
 }
 

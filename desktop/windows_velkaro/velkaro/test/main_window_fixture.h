@@ -156,7 +156,7 @@ protected:
         return c && c->IsVisible();
     }
     static bool Until(const std::function<bool()>& done, int ms = 15000) { return PumpUntil(done, ms); }
-    static std::string Log() { return ReadAll(ProgramDir() + "log/Velkaro.log"); }
+    static std::string Log() { return ReadAll(CommonLog::LogRoot() + "log/Velkaro.log"); }
     // The log written after mark (a size of Log() taken before).
     static std::string LogSince(size_t mark) {
         std::string log = Log();

@@ -29,6 +29,11 @@
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
 
+// After the service component's headers, whose signal header uses words Qt's define.
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+
 using ::testing::HasSubstr;
 using ::testing::Not;
 using uc::model::VKClient;
@@ -309,6 +314,52 @@ TEST_F(MainWindowTest, FirstStatesAndTextsOfTheViews) {
     EXPECT_NE(dlg->Ctrl(L"ConnectingForm.Static64"), dlg->Ctrl(L"UIForm38.Static64")) << "one name, two controls";
     EXPECT_FALSE(dlg->Ctrl(L"Animate3")->IsAnimating());
     EXPECT_TRUE(dlg->Ctrl(L"IPEditText")->GetText().IsEmpty()) << "the hint is no text";
+}
+
+// The pixels of a picture near the focus mark's colour, within the edge band of width 3 all round.
+int MarkPixelsOnTheEdge(const QImage& image) {
+    const QColor mark(0xF3, 0x9F, 0x3B);
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (x >= 3 && y >= 3 && x < image.width() - 3 && y < image.height() - 3) continue;
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - mark.red()) < 40 && std::abs(c.green() - mark.green()) < 40 &&
+                std::abs(c.blue() - mark.blue()) < 40) {
+                ++n;
+            }
+        }
+    }
+    return n;
+}
+
+// The keyboard's place is plain: a control with the focus (a push button, a picture button, the address box) has a
+// ring of the mark's colour along its whole edge; without it, none.
+TEST_F(MainWindowTest, TheFocusedControlHasAPlainRing) {
+    Open();
+    QWidget* window = dlg->GetWidget();
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    ui::PumpMessages();
+    for (const wchar_t* key : {L"Button32", L"SettingBtn", L"IPEditText"}) {
+        SCOPED_TRACE(Utf8(key));
+        QWidget* w = dlg->Ctrl(key)->widget();
+        ASSERT_TRUE(w->isVisible());
+        window->setFocus(Qt::OtherFocusReason);
+        ui::PumpMessages();
+        ASSERT_FALSE(w->hasFocus());
+        const int without = MarkPixelsOnTheEdge(w->grab().toImage());
+        w->setFocus(Qt::TabFocusReason);
+        ui::PumpMessages();
+        ASSERT_TRUE(w->hasFocus());
+        const QImage focused = w->grab().toImage();
+        ui::testing::ScreenshotWidget(w, "focus-" + Utf8(key));
+        EXPECT_EQ(without, 0);
+        // Most of the band's outer two rows and columns.
+        const int perimeter = 2 * (focused.width() + focused.height());
+        EXPECT_GT(MarkPixelsOnTheEdge(focused), perimeter * 3 / 2) << focused.width() << "x" << focused.height();
+    }
 }
 
 TEST_F(MainWindowTest, ClicksReachTheirOperations) {

@@ -234,7 +234,7 @@ TEST_F(PresenceBridgeTest, PostsAreLoggedAndTheTemporaryKeyIsNot) {
         conn.VerifyResultSignal(false, VK_E_ERROR_CONNECT_WRONG_PWD, 2u);
         conn.SearchCodeResultSignal({0, "127.0.0.9", "SecretTempKey77", 0, 0, 0});
     });
-    std::string log = ReadAll(ProgramDir() + "log/Velkaro.log");
+    std::string log = ReadAll(CommonLog::LogRoot() + "log/Velkaro.log");
     EXPECT_THAT(log, ::testing::HasSubstr("{CPresence::SendMessageToMainUI} Send message = 1177 wparam = 3 lparam = 2\n"));
     EXPECT_THAT(log, ::testing::HasSubstr("{CPresence::OnVerifyResultSignal} isSuccess = 0,errorcode =3, retryCount = 2"));
     EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr("SecretTempKey77")));

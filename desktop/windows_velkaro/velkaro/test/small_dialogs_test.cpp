@@ -29,7 +29,7 @@ protected:
         ui::testing::ClearOpenedUrls();
         mark_ = ReadAll(LogPath()).size();
     }
-    static std::string LogPath() { return ProgramDir() + "log/Velkaro.log"; }
+    static std::string LogPath() { return CommonLog::LogRoot() + "log/Velkaro.log"; }
     // The lines written since the last call (or SetUp).
     std::string NewLog() {
         std::string all = ReadAll(LogPath());

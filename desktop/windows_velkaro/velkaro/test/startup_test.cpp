@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string LogText() { return ReadAll(ProgramDir() + "log/Velkaro.log"); }
+std::string LogText() { return ReadAll(CommonLog::LogRoot() + "log/Velkaro.log"); }
 
 void AttachLog() {
     ASSERT_TRUE(CommonLog::LogFactory::Instance()->InitLog("Velkaro", "Velkaro.log", "log", "%d(%-5t)[%5p]<%1c>%m%n", 0));
@@ -261,7 +261,10 @@ protected:
         kill(pid, SIGKILL);
         Wait(pid, 30000);
     }
-    std::string Log() const { return ReadAll((folder_ / "log/Velkaro.log").string()); }
+    // In the user's data folder, not beside the program.
+    std::string Log() const {
+        return ReadAll((fs::path(dir_.path()) / "home/.local/share/velkaro-win/log/Velkaro.log").string());
+    }
     // How many main windows have come up so far, by the log.
     size_t WindowsUp() const {
         const std::string log = Log();

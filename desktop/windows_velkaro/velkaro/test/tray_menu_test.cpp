@@ -501,6 +501,9 @@ TEST_F(TrayTest, TheMenuPopsUpAtTheCursorOrTheButtonInsideTheWorkArea) {
         {{799, 120}, {799 - width, 120}},
         {{100, 599}, {100, 599 - height}},
         {{800 - width, 600 - height}, {800 - width, 600 - height}},
+        // From a point outside the work area (a tray on a panel along an edge) the menu lies wholly inside it.
+        {{900, 700}, {800 - width, 600 - height}},
+        {{100, -20}, {100, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.cursor.x) + "," + std::to_string(c.cursor.y));

@@ -87,6 +87,11 @@ public:
     void SetFocus();
     // Switches password masking of an edit.
     void SetPassword(bool on);
+    // The most characters an edit takes, typed or pasted (a longer paste is cut there); 0 or less for no limit
+    // but the toolkit's own. Other controls ignore it.
+    void SetLimitText(int characters);
+    // An edit's limit (0 for none); 0 for other controls.
+    int GetLimitText() const;
     // Starts a frame animation; stops it and shows frame (0 rewinds). Other controls ignore both.
     void StartAnimation();
     void StopAnimation(int frame = 0);

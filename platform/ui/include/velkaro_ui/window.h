@@ -193,9 +193,10 @@ public:
     // window. Returns the EndDialog result, -1 when OnCreate refused the window or a test ended a modal
     // that no responder answered.
     virtual intptr_t DoModal();
-    // Creates the window modeless (WM_CREATE, WM_INITDIALOG) and shows it; FALSE when it exists already or
-    // OnCreate refused.
-    BOOL CreateModeless();
+    // Creates the window modeless (WM_CREATE, WM_INITDIALOG) and shows it, or leaves it hidden (show FALSE: as a
+    // dialog whose template lacks WS_VISIBLE, it reaches the window system only when first shown); FALSE when it
+    // exists already or OnCreate refused.
+    BOOL CreateModeless(BOOL show = TRUE);
     // Ends the modal loop with result (also before the loop has started: DoModal then returns at once);
     // a modeless dialog is hidden.
     void EndDialog(intptr_t result);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "brinx/base/base_type_string.h"
+#include "commonutil/Constants.h"
 #include "davocommon/PathFileUtil.h"
 
 const CString& GetModuleDir() {
@@ -67,6 +68,12 @@ std::string WStringToAnsi(const std::wstring& text) {
     if (text.empty()) return std::string();
     return ui::WideToCodePage(ui::CP_ACP, text);
 }
+
+bool IsAddressInput(const std::string& input) {
+    return input.find(ADDRESS_MARK_DOT) != std::string::npos || input.find(ADDRESS_MARK_COLON) != std::string::npos;
+}
+
+bool IsAddressInput(const std::wstring& input) { return IsAddressInput(WStringToUtf8(input)); }
 
 void ReplaceAll(std::wstring& text, const std::wstring& from, const std::wstring& to) {
     if (from.empty()) return;

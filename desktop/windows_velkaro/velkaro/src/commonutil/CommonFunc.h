@@ -29,6 +29,9 @@ std::string WStringToAnsi(const std::wstring& text);
 // Replaces every occurrence of from by to in one pass (the scan goes on after each inserted text); an
 // empty from changes nothing.
 void ReplaceAll(std::wstring& text, const std::wstring& from, const std::wstring& to);
+// Whether a connect input is an address: it holds "." or ":"; any other is a projection code or a connect code.
+bool IsAddressInput(const std::string& input);
+bool IsAddressInput(const std::wstring& input);
 
 // Overwrites the characters of a text that held a password, key or code, then empties it.
 void WipeSecret(std::string& text);

@@ -1,6 +1,7 @@
 #pragma once
 // Values shared by the program's source files. The picture paths are made on first use, so that they
 // follow the program folder.
+#include <cstdint>
 #include <string>
 
 #include "commonutil/CommonFunc.h"
@@ -39,16 +40,14 @@ inline const std::wstring& IMAGE_GROUP_NEW() {
 
 // The terminal solution version the start-sharing decision tests.
 inline constexpr const char* SOLUTION_VERSION_3 = "3.0";
-// The access server's default port, used when the client has none.
-inline constexpr const char* DEFAULT_YELT_PORT = "8544";
-// The access server's default address (a setting of the build: -DVELKARO_DEFAULT_YELT_ADDRESS=...).
-#ifndef VELKARO_DEFAULT_YELT_ADDRESS
-#define VELKARO_DEFAULT_YELT_ADDRESS ""
-#endif
-inline constexpr const char* DEFAULT_YELT_ADDRESS = VELKARO_DEFAULT_YELT_ADDRESS;
 // An input holding neither is a projection code, not an address.
 inline constexpr const char* ADDRESS_MARK_DOT = ".";
 inline constexpr const char* ADDRESS_MARK_COLON = ":";
+// Attempt counts that carry no number to show: none known (the projection client's count when the terminal gave
+// none) and none left; and the terminal's full allowance, a count that tells of no failed attempt.
+inline constexpr uint32_t ATTEMPTS_UNKNOWN = 255;
+inline constexpr uint32_t ATTEMPTS_NONE_LEFT = 0;
+inline constexpr uint32_t ATTEMPTS_FULL_ALLOWANCE = 5;
 // The fixed projection code of the access-server reachability test.
 inline constexpr const char* YELT_TEST_PROJECTION_CODE = "907384";
 // Values the device list compares its rows' kind and display mode with.

@@ -294,13 +294,15 @@ void ConnectWithPassword(UserRoad& road, const std::string& name, bool wrongFirs
     EXPECT_TRUE(Enabled(*connected, "Button6")) << "Disconnect";
 }
 
-// Disconnect and its confirmation: back on the device list.
-void Disconnect(UserRoad& road) {
+// Disconnect and its confirmation (its picture saved as step when given): back on the device list.
+void Disconnect(UserRoad& road, const char* step = nullptr) {
     ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button6"));
     const auto confirm = road.WaitFor("the disconnect confirmation", [](const UiSnapshot& s) {
         return s.modal() && Enabled(s, "Button15");
     });
     ASSERT_TRUE(confirm);
+    EXPECT_EQ(TextOf(*confirm, "Button15"), "Disconnect from the device");
+    if (step) road.Screenshot(step);
     Tap(road, *confirm->byName("Button15"));
     ASSERT_NO_FATAL_FAILURE(WaitPage(road, "devices"));
 }
@@ -309,7 +311,7 @@ void Disconnect(UserRoad& road) {
 // none on a road where nothing goes wrong.
 std::vector<std::string> ErrorLines(UserRoad& road) {
     std::vector<std::string> lines;
-    for (const std::string& root : {road.programDir() + "/log", road.supportDir() + "/log"}) {
+    for (const std::string& root : {road.supportDir() + "/log"}) {
         std::error_code ec;
         for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
             if (!it->is_regular_file(ec)) continue;
@@ -462,7 +464,7 @@ TEST(UserRoad, WinPasswordShareAndQuit) {
         return Enabled(s, "Button3") && !Shows(s, "StopShare") && TextOf(s, "Static4") == "Connected";
     }));
     road.Screenshot("stopped");
-    ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+    ASSERT_NO_FATAL_FAILURE(Disconnect(road, "disconnect-question"));
     road.Screenshot("disconnected");
     ASSERT_NO_FATAL_FAILURE(Quit(road));
     // A wrong password, a share and its end are no errors.
@@ -716,6 +718,10 @@ void CollectLogs(UserRoad& road, const char* closer, const std::string& step) {
         return std::any_of(entries.begin(), entries.end(), [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
     };
     EXPECT_TRUE(holds("log/Velkaro.log")) << ::testing::PrintToString(entries);
+    // The program's own log is the user's, in the data folder; nothing of it beside the program, shared by every
+    // user who runs it.
+    EXPECT_TRUE(fs::exists(road.supportDir() + "/log/Velkaro.log"));
+    EXPECT_FALSE(fs::exists(road.programDir() + "/log")) << "a log folder beside the program";
     EXPECT_TRUE(holds("log/QorQX.log")) << ::testing::PrintToString(entries);
     EXPECT_TRUE(holds("log/keltoLog/kelto_sarvoclient")) << ::testing::PrintToString(entries);
     EXPECT_TRUE(holds("report/")) << ::testing::PrintToString(entries);
@@ -1015,7 +1021,15 @@ TEST(UserRoad, WinTypedAddressAndProjectionCode) {
     // A projection code typed in its groups: the access server gives the terminal and its key ("1234" in
     // Base64), and no password is asked.
     road.accessServer()->setLookupAnswer(200, "IPAddress=127.0.0.2&tmpKey=MTIzNA==&resultCode=0&numRemainingAttempts=5");
+    // While the access server looks it up, the connecting page shows the code as typed, as a code.
+    road.accessServer()->setLookupDelay(2000);
     ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "7305-2291"));
+    const auto looking = road.WaitFor("the typed code on the connecting page", [](const UiSnapshot& s) {
+        return Page(s) == "connecting" && TextOf(s, "Static68") == "Projection code:" &&
+               TextOf(s, "Static69") == "7305-2291";
+    });
+    ASSERT_TRUE(looking);
+    road.Screenshot("looking-up-the-code");
     const auto connected = road.WaitFor("connected by the code", [](const UiSnapshot& s) {
         return Page(s) == "connected" && Enabled(s, "Button3");
     });
@@ -1207,7 +1221,7 @@ TEST(UserRoad, WinTheUpdateNoticeOpensOnlyAnHttpsAddressShownInFull) {
     ASSERT_TRUE(notice);
     road.Screenshot("notice-http");
     road.Click(*notice->byName("Button17"));
-    const std::string log = road.programDir() + "/log/Velkaro.log";
+    const std::string log = road.supportDir() + "/log/Velkaro.log";
     EXPECT_TRUE(velkaro::testkit::eventually(
         [&] { return velkaro::testkit::readFile(log).find("not an https address") != std::string::npos; },
         velkaro::testkit::kRoadWaitMs));
@@ -1372,7 +1386,7 @@ TEST(UserRoad, WinSharesWithSound) {
 // Every log of the program (its own, the service component's and the projection client's), in bytes together.
 uintmax_t LogBytes(UserRoad& road) {
     uintmax_t bytes = 0;
-    for (const std::string& root : {road.programDir() + "/log", road.supportDir() + "/log"}) {
+    for (const std::string& root : {road.supportDir() + "/log"}) {
         std::error_code ec;
         for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
             if (it->is_regular_file(ec)) bytes += it->file_size(ec);
@@ -1383,7 +1397,7 @@ uintmax_t LogBytes(UserRoad& road) {
 
 // The first line of the program's logs that holds text, with its file's name; "" when none does.
 std::string LogLineWith(UserRoad& road, const std::string& text) {
-    for (const std::string& root : {road.programDir() + "/log", road.supportDir() + "/log"}) {
+    for (const std::string& root : {road.supportDir() + "/log"}) {
         std::error_code ec;
         for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
             if (!it->is_regular_file(ec)) continue;
@@ -1418,6 +1432,23 @@ size_t Count(const std::vector<std::string>& actions, const std::string& action)
     return static_cast<size_t>(std::count(actions.begin(), actions.end(), action));
 }
 
+// Whether the picture shows the focus mark (the skin's orange, within the loss of nothing) along most of the edge of
+// a node: its outer two rows and columns.
+bool FocusRingAround(const ScreenImage& shot, const UiNode& n) {
+    const auto mark = [&](int x, int y) {
+        const uint32_t v = shot.At(x, y);
+        const int d[3] = {static_cast<int>(v >> 16 & 0xFF) - 0xF3, static_cast<int>(v >> 8 & 0xFF) - 0x9F,
+                          static_cast<int>(v & 0xFF) - 0x3B};
+        return std::abs(d[0]) < 40 && std::abs(d[1]) < 40 && std::abs(d[2]) < 40;
+    };
+    int hits = 0, all = 0;
+    for (int i = 0; i < 2; ++i) {
+        for (int x = n.x + 4; x < n.x + n.w - 4; ++x, all += 2) hits += mark(x, n.y + i) + mark(x, n.y + n.h - 1 - i);
+        for (int y = n.y + 4; y < n.y + n.h - 4; ++y, all += 2) hits += mark(n.x + i, y) + mark(n.x + n.w - 1 - i, y);
+    }
+    return all > 0 && hits * 10 >= all * 8;
+}
+
 TEST(UserRoad, WinKeyboardTypedAddressWrongPasswordsAndTheLock) {
     velkaro::testkit::FakeTerminalHttpsConfig config;
     config.password = "K9v#Lq2z";
@@ -1425,6 +1456,21 @@ TEST(UserRoad, WinKeyboardTypedAddressWrongPasswordsAndTheLock) {
     ASSERT_TRUE(terminal.ok);
     UserRoad road(Options(terminal.Settings()));
     ASSERT_TRUE(road.Start()) << road.error();
+
+    // Where the keyboard is shows plainly: Tab from the address box rings the next control in orange.
+    ASSERT_NO_FATAL_FAILURE(MainWindowDown(road));
+    ASSERT_NO_FATAL_FAILURE(FocusEdit(road, *road.WaitEnabledName("IPEditText")));
+    road.Key(keysym::Tab);
+    const auto tabbed = road.WaitFor("the keyboard on the next control", [](const UiSnapshot& s) {
+        const auto focused = s.all([](const UiNode& n) { return n.type == "widget" && n.focused(); });
+        return focused.size() == 1 && focused[0]->name != "IPEditText";
+    });
+    ASSERT_TRUE(tabbed);
+    const UiNode next = *tabbed->all([](const UiNode& n) { return n.type == "widget" && n.focused(); })[0];
+    EXPECT_TRUE(velkaro::testkit::eventually(
+        [&] { return FocusRingAround(velkaro::testkit::GrabScreen(road.display()), next); }, velkaro::testkit::kRoadWaitMs))
+        << "no plain mark round " << next.describe();
+    road.Screenshot("focus-mark");
 
     // The address typed and confirmed by Return: the password dialog, its box ready for the keys.
     ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.5"));
@@ -1514,25 +1560,25 @@ ScreenImage EmptyScreenshot(UserRoad& road, const std::string& step) {
     return shot;
 }
 
-// Drags the main window by its title bar by (dx, dy) as a hand does: the button held while the pointer moves a
-// bit at a time, each step waited for until the window followed it (a window manager takes the move over a moment
-// after the press), then released. The window where it came to rest.
-std::optional<UiNode> DragTitle(UserRoad& road, int dx, int dy) {
-    const auto shown = road.WaitFor("the main window", [](const UiSnapshot& s) {
-        return MainWindowOf(s) && s.byName("TitleName");
-    });
+// Drags a window by its title bar (the node named title, in the window windowOf finds) by (dx, dy) as a hand does:
+// the button held while the pointer moves a bit at a time, each step waited for until the window followed it (a
+// window manager takes the move over a moment after the press), then released. The window where it came to rest.
+std::optional<UiNode> DragBy(UserRoad& road, const char* titleName,
+                             const std::function<const UiNode*(const UiSnapshot&)>& windowOf, int dx, int dy) {
+    const auto shown = road.WaitFor(std::string("the window of ") + titleName,
+                                    [&](const UiSnapshot& s) { return windowOf(s) && s.byName(titleName); });
     if (!shown) return std::nullopt;
-    UiNode title = *shown->byName("TitleName");
-    UiNode start = *MainWindowOf(*shown);
+    UiNode title = *shown->byName(titleName);
+    UiNode start = *windowOf(*shown);
     if (road.desktop()) {
         // Pressed once the window manager has placed the window where the program says, and it is on top there.
         velkaro::testkit::XDesktop x(road.display());
         const bool placed = velkaro::testkit::eventually(
             [&] {
                 const UiSnapshot s = road.Snapshot();
-                if (!MainWindowOf(s) || !s.byName("TitleName")) return false;
-                start = *MainWindowOf(s);
-                title = *s.byName("TitleName");
+                if (!windowOf(s) || !s.byName(titleName)) return false;
+                start = *windowOf(s);
+                title = *s.byName(titleName);
                 const auto top = x.TopAt(title.cx(), title.cy());
                 return top && top->pid == road.pid() &&
                        top->geometry == velkaro::testkit::ScreenRect{start.x, start.y, start.w, start.h};
@@ -1555,7 +1601,7 @@ std::optional<UiNode> DragTitle(UserRoad& road, int dx, int dy) {
                 road.input().Move(title.cx() + dx * i / kSteps, title.cy() + dy * i / kSteps + (++nudge % 2));
                 road.input().Move(title.cx() + dx * i / kSteps, title.cy() + dy * i / kSteps);
                 const UiSnapshot s = road.Snapshot();
-                const UiNode* w = MainWindowOf(s);
+                const UiNode* w = windowOf(s);
                 if (w) at = *w;
                 // A window manager keeps a window from passing the top edge.
                 return w && std::abs(w->x - wx) <= 2 && (std::abs(w->y - wy) <= 2 || (wy < 0 && w->y <= 0));
@@ -1570,6 +1616,11 @@ std::optional<UiNode> DragTitle(UserRoad& road, int dx, int dy) {
     }
     road.input().Release(1);
     return at;
+}
+
+// Drags the main window by its title bar.
+std::optional<UiNode> DragTitle(UserRoad& road, int dx, int dy) {
+    return DragBy(road, "TitleName", MainWindowOf, dx, dy);
 }
 
 // The close the user asks of the window manager: Alt+F4 in the main window once it has the keyboard; without a
@@ -1608,6 +1659,85 @@ void ChooseCloseAction(UserRoad& road, const char* radio) {
     ASSERT_TRUE(ok);
     Tap(road, *ok);
     ASSERT_TRUE(road.WaitGoneName(radio));
+}
+
+// ---- The menus on every desktop
+
+// The program's window the probe shows as window, once the X server (and a window manager) has it there.
+std::optional<velkaro::testkit::TopWindow> PlacedXWindow(UserRoad& road,
+                                                         const std::function<const UiNode*(const UiSnapshot&)>& of) {
+    std::optional<velkaro::testkit::TopWindow> x;
+    velkaro::testkit::eventually(
+        [&] {
+            const UiSnapshot s = road.Snapshot();
+            const UiNode* w = of(s);
+            return w && (x = road.XWindowOf(*w)).has_value();
+        },
+        velkaro::testkit::kRoadWaitMs);
+    return x;
+}
+
+// The window of the menu the ☰ button and the tray icon open (null when it is not up).
+const UiNode* MenuWindowOf(const UiSnapshot& s) {
+    const UiNode* list = s.byName("SysMenu");
+    return list ? s.windowOf(*list) : nullptr;
+}
+
+// On a desktop no taskbar lists a window of the program but its main window, while that is up: not its menu, its
+// dialogs or a helper window.
+void ExpectTheMainWindowAloneInTheTaskbar(UserRoad& road, const std::string& when) {
+    if (!road.desktop()) return;
+    SCOPED_TRACE(when);
+    std::optional<velkaro::testkit::TopWindow> main;
+    if (MainWindowOf(road.Snapshot())) {
+        main = PlacedXWindow(road, MainWindowOf);
+        ASSERT_TRUE(main) << "the main window is not on the screen";
+    }
+    std::vector<velkaro::testkit::TopWindow> listed = road.TaskbarWindows();
+    if (main) {
+        // The window manager lists a window a moment after it has taken it.
+        EXPECT_TRUE(velkaro::testkit::eventually(
+            [&] {
+                listed = road.TaskbarWindows();
+                return std::any_of(listed.begin(), listed.end(), [&](const auto& w) { return w.id == main->id; });
+            },
+            velkaro::testkit::kRoadWaitMs))
+            << "the main window is not in the taskbar";
+    }
+    for (const auto& w : listed) EXPECT_TRUE(main && w.id == main->id) << "in the taskbar: " << w.describe();
+}
+
+// The menu as the user sees it: a window of the program's that the window manager shows at once (never iconic),
+// wholly inside the work area (above or below a panel), each of its entries there too; no taskbar lists it.
+void ExpectTheMenuWhollyOnTheScreen(UserRoad& road, const UiSnapshot& open) {
+    const UiNode* menu = MenuWindowOf(open);
+    ASSERT_TRUE(menu) << open.dump();
+    const auto x = PlacedXWindow(road, MenuWindowOf);
+    ASSERT_TRUE(x) << "no window of the program where the menu is: " << menu->describe();
+    EXPECT_TRUE(x->viewable && !x->iconic) << x->describe();
+    const RoadOptions& o = road.options();
+    velkaro::testkit::ScreenRect area{0, 0, o.screenWidth, o.screenHeight};
+    if (road.desktop()) {
+        const auto work = velkaro::testkit::XDesktop(road.display()).WorkArea();
+        ASSERT_TRUE(work);
+        area = *work;
+    }
+    const auto inside = [&](const UiNode& n) {
+        return n.x >= area.x && n.y >= area.y && n.x + n.w <= area.x + area.w && n.y + n.h <= area.y + area.h;
+    };
+    EXPECT_TRUE(inside(*menu)) << menu->describe() << " outside the work area " << area.x << "," << area.y << " "
+                               << area.w << "x" << area.h;
+    for (const UiNode* item : open.all([](const UiNode& n) { return n.type == "item"; })) {
+        EXPECT_TRUE(inside(*item)) << item->describe();
+    }
+    // The menu is what the pointer lands on there, once the window manager has put its frame up.
+    velkaro::testkit::XDesktop screen(road.display());
+    std::optional<velkaro::testkit::TopWindow> top;
+    EXPECT_TRUE(
+        velkaro::testkit::eventually([&] { return (top = screen.TopAt(menu->cx(), menu->cy())) && top->id == x->id; },
+                                     velkaro::testkit::kRoadWaitMs))
+        << (top ? top->describe() : std::string("nothing"));
+    ExpectTheMainWindowAloneInTheTaskbar(road, "with the menu open");
 }
 
 // The window comes up in the middle of the screen, is moved by its title bar and comes back where it was left at
@@ -1702,6 +1832,18 @@ TEST(UserRoad, WinTheUsersCloseTakesTheCloseButtonsRoad) {
         ASSERT_TRUE(road.WaitGoneName("TitleName")) << "hidden in the tray";
         EmptyScreenshot(road, "closed-to-the-tray");
         EXPECT_TRUE(road.running());
+        ASSERT_NO_FATAL_FAILURE(ExpectTheMainWindowAloneInTheTaskbar(road, "hidden in the tray"));
+        // The tray's menu opens with the window hidden, above the panel along the bottom edge, and Escape closes it.
+        ASSERT_TRUE(road.ClickTrayIcon(3));
+        const auto menu = road.WaitFor("the tray's menu over the hidden window", [](const UiSnapshot& s) {
+            const UiNode* n = s.byTypeText("item", "Exit");
+            return MenuWindowOf(s) && n && n->enabled();
+        });
+        ASSERT_TRUE(menu);
+        ASSERT_NO_FATAL_FAILURE(ExpectTheMenuWhollyOnTheScreen(road, *menu));
+        road.Screenshot("tray-menu-of-the-hidden-window");
+        road.Key(keysym::Escape);
+        ASSERT_TRUE(road.WaitGoneName("SysMenu"));
         // The tray icon's Show.
         ASSERT_TRUE(road.ClickTrayIcon());
         ASSERT_TRUE(road.WaitName("TitleName"));
@@ -1742,6 +1884,7 @@ TEST(UserRoad, WinTheUsersCloseTakesTheCloseButtonsRoad) {
         return n && n->enabled();
     });
     ASSERT_TRUE(exit);
+    ASSERT_NO_FATAL_FAILURE(ExpectTheMenuWhollyOnTheScreen(road, *exit));
     road.Screenshot("tray-menu");
     Tap(road, *exit->byTypeText("item", "Exit"));
     EXPECT_EQ(road.WaitExit(), 0);
@@ -1749,8 +1892,8 @@ TEST(UserRoad, WinTheUsersCloseTakesTheCloseButtonsRoad) {
 }
 
 // A dialog of the main window opens centred on it, named, transient for it and modal to it; a click on the main
-// window leaves the dialog above it, and the keys typed next reach the dialog. The main window is a window of its
-// own (transient for none), and every window of the program has a name.
+// window leaves the dialog above it, and the keys typed next reach the dialog; dragged by its title bar, it moves.
+// The main window is a window of its own (transient for none), and every window of the program has a name.
 TEST(UserRoad, WinADialogStaysOverTheMainWindowAndKeepsTheKeys) {
     UserRoad road(Options(RoadSettings{}));
     ASSERT_TRUE(road.Start()) << road.error();
@@ -1836,6 +1979,34 @@ TEST(UserRoad, WinADialogStaysOverTheMainWindowAndKeepsTheKeys) {
         road.Key(keysym::Escape);
         ASSERT_TRUE(road.WaitGoneName(c.shown)) << "Escape reached the dialog";
     }
+    // A dialog moves by its title bar as the main window does: the About box dragged, for the probe as for the X
+    // server, and it closes where it is.
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu(road, "About"));
+    const auto aboutWindow = [](const UiSnapshot& s) -> const UiNode* {
+        const UiNode* n = s.byName("Static18");
+        return n ? s.windowOf(*n) : nullptr;
+    };
+    const auto about = road.WaitFor("About open", [&](const UiSnapshot& s) { return aboutWindow(s) != nullptr; });
+    ASSERT_TRUE(about);
+    const UiNode before = *aboutWindow(*about);
+    constexpr int kDx = -180, kDy = 140;
+    const auto dragged = DragBy(road, "Static11", aboutWindow, kDx, kDy);
+    ASSERT_TRUE(dragged) << before.describe();
+    EXPECT_NEAR(dragged->x, before.x + kDx, 2);
+    EXPECT_NEAR(dragged->y, before.y + kDy, 2);
+    // The X server has it there too, once a window manager has carried the last move out.
+    EXPECT_TRUE(velkaro::testkit::eventually(
+        [&] {
+            const UiSnapshot now = road.Snapshot();
+            const UiNode* w = aboutWindow(now);
+            return w && std::abs(w->x - dragged->x) <= 2 && std::abs(w->y - dragged->y) <= 2 &&
+                   road.XWindowOf(*w).has_value();
+        },
+        velkaro::testkit::kRoadWaitMs))
+        << "the X server has it elsewhere: " << dragged->describe();
+    road.Screenshot("about-dragged");
+    road.Key(keysym::Escape);
+    ASSERT_TRUE(road.WaitGoneName("Static18"));
     for (const auto& w : road.ProgramWindows()) {
         if (w.viewable) {
             EXPECT_FALSE(w.title().empty()) << w.describe();
@@ -1920,11 +2091,15 @@ TEST(UserRoad, WinTheWindowStaysForItsDialogAndTheKeysComeBack) {
     road.input().Move(main.x + 4, main.y + main.h - 4);
     road.Key(keysym::Escape);
     // What the user waits for before typing on: the caret back in the box, not only the window active (the box
-    // takes the keyboard back a moment after its window, and a key typed between is lost).
-    ASSERT_TRUE(road.WaitFor("the main window with the keyboard again, in the box", [](const UiSnapshot& s) {
+    // takes the keyboard back a moment after its window, and a key typed between is lost); with a window manager the
+    // X server's focus too, which it hands back a moment after the dialog went.
+    ASSERT_TRUE(road.WaitFor("the main window with the keyboard again, in the box", [&](const UiSnapshot& s) {
         const UiNode* w = MainWindowOf(s);
         const UiNode* box = s.byName("IPEditText");
-        return w && w->active() && !s.byName("Static18") && box && box->focused();
+        if (!w || !w->active() || s.byName("Static18") || !box || !box->focused()) return false;
+        const auto x = road.XWindowOf(*w);
+        const auto focused = road.ActiveWindow();
+        return !road.desktop() || (x && focused && focused->id == x->id);
     }));
     road.Type(".6");
     ASSERT_TRUE(road.WaitFor("the whole address", [](const UiSnapshot& s) {
@@ -1953,6 +2128,109 @@ TEST(UserRoad, WinTheWindowStaysForItsDialogAndTheKeysComeBack) {
     ASSERT_NO_FATAL_FAILURE(Quit(road));
     EXPECT_EQ(LogLineWith(road, "127.0.0.699"), "") << "the keys reached a connect";
     EXPECT_EQ(ErrorLines(road), std::vector<std::string>{});
+}
+
+// The ☰ menu opens at the first click from every fresh start, on every desktop (20 starts on icewm, where it did
+// not in nearly half of them), and each start ends by its Exit. The taskbar lists the main window alone.
+TEST(UserRoad, WinTheMenuOpensFromEveryFreshStart) {
+    UserRoad road(Options(RoadSettings{}));
+    const int starts =
+        road.options().desktop && road.options().desktopKind == velkaro::testkit::DesktopKind::icewm ? 20 : 2;
+    for (int start = 1; start <= starts; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        ASSERT_TRUE(road.Start()) << road.error();
+        ASSERT_TRUE(road.WaitEnabledName("SettingBtn"));
+        ASSERT_NO_FATAL_FAILURE(ExpectTheMainWindowAloneInTheTaskbar(road, "after the start"));
+        if (road.desktop()) {
+            // One click: a window manager hands the main window its activation before the menu opens.
+            ASSERT_NO_FATAL_FAILURE(ClickName(road, "SettingBtn"));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(OpenMenu(road));
+        }
+        const auto open = road.WaitFor("the menu open", [](const UiSnapshot& s) {
+            const UiNode* exit = s.byTypeText("item", "Exit");
+            return MenuWindowOf(s) && exit && exit->enabled();
+        });
+        ASSERT_TRUE(open);
+        ASSERT_NO_FATAL_FAILURE(ExpectTheMenuWhollyOnTheScreen(road, *open));
+        if (start == 1 || start == starts) road.Screenshot("menu");
+        Tap(road, *open->byTypeText("item", "Exit"));
+        ASSERT_EQ(road.WaitExit(), 0);
+    }
+    EXPECT_EQ(road.WaitNoLeftovers(), std::vector<std::string>{});
+}
+
+// ---- A terminal that refuses the attempt without a password
+
+// The characters of a text (UTF-8), as the user counts them.
+size_t Characters(const std::string& utf8) {
+    return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// A terminal that answers the attempt without a password with error 3 (a wrong password, though none went out)
+// wants the password. The refusal ends the session: the program connects once more, without that attempt, and the
+// dialog asks for the password as at first and waits, without "Incorrect password". A password of 300 characters
+// typed there is cut to the 64 the terminal takes, and the dialog says so at once; the right one lets the user in.
+TEST(UserRoad, WinATerminalThatRefusesTheAttemptWithoutAPasswordGetsTheTypedOne) {
+    velkaro::testkit::FakeTerminalHttpsConfig config;
+    config.noPasswordError = 3;
+    OwnTerminal terminal("127.0.0.7", "Room-3", config);
+    ASSERT_TRUE(terminal.ok);
+    UserRoad road(Options(terminal.Settings()));
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.7"));
+    const auto sessions = [&] { return Count(terminal.https->actions(), "WEB_RequestSessionID"); };
+    const auto attempts = [&] { return Count(terminal.https->actions(), "WEB_RequestNoPswIn"); };
+    // Refused, the attempt is made no more: the second session brings the plain prompt, with the keyboard in it.
+    const auto asked = road.WaitFor("the plain prompt on a second session", [&](const UiSnapshot& s) {
+        const UiNode* box = s.byName("EditCtrl4");
+        return sessions() == 2 && PasswordDialog(s) && box->focused() && s.windowOf(*box)->active() &&
+               TextOf(s, "Static22") == "The device requires a password.";
+    });
+    ASSERT_TRUE(asked) << ::testing::PrintToString(terminal.https->actions());
+    EXPECT_EQ(attempts(), 1u);
+    // Watched for longer than the pause before a new connection (1.2 s): it waits for the user.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+    while (std::chrono::steady_clock::now() < until) {
+        const UiSnapshot s = road.Snapshot();
+        ASSERT_TRUE(PasswordDialog(s) && TextOf(s, "Static22") == "The device requires a password.") << s.dump();
+        ASSERT_EQ(sessions(), 2u) << "connected again";
+        ASSERT_EQ(attempts(), 1u) << "the attempt without a password made again";
+    }
+    road.Screenshot("asks-for-the-password");
+
+    // 300 characters typed (as a paste brings them): the box holds 64, and the dialog tells why at once.
+    const auto box = road.WaitEnabledName("EditCtrl4");
+    ASSERT_TRUE(box);
+    ASSERT_NO_FATAL_FAILURE(FocusEdit(road, *box));
+    road.Type(std::string(300, 'x'));
+    const auto full = road.WaitFor("the box full and the limit told", [](const UiSnapshot& s) {
+        return PasswordDialog(s) && Characters(TextOf(s, "EditCtrl4")) == 64 &&
+               TextOf(s, "Static22") == "A password has at most 64 characters.";
+    });
+    ASSERT_TRUE(full) << Characters(TextOf(road.Snapshot(), "EditCtrl4"));
+    road.Screenshot("password-at-its-limit");
+    // Emptied, the box is below the limit again: the tip is the one before.
+    road.Key('a', {keysym::Control_L});
+    road.Key(keysym::BackSpace);
+    ASSERT_TRUE(road.WaitFor("the plain tip back", [](const UiSnapshot& s) {
+        return PasswordDialog(s) && s.byName("EditCtrl4")->placeholder() &&
+               TextOf(s, "Static22") == "The device requires a password.";
+    }));
+    road.Type(kPassword);
+    ASSERT_TRUE(road.WaitFor("the connect button enabled",
+                             [](const UiSnapshot& s) { return PasswordDialog(s) && Enabled(s, "Button20"); }));
+    road.Key(keysym::Return);
+    ASSERT_TRUE(road.WaitFor("the connected page", [](const UiSnapshot& s) {
+        return Page(s) == "connected" && !PasswordDialog(s) && Enabled(s, "Button3");
+    }));
+    EXPECT_EQ(sessions(), 2u);
+    EXPECT_EQ(attempts(), 1u);
+    EXPECT_EQ(terminal.https->lastPassword(), kPassword);
+    road.Screenshot("connected");
+    ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+    EXPECT_EQ(LogLineWith(road, std::string(20, 'x')), "") << "the typed text reached a log";
 }
 
 }  // namespace

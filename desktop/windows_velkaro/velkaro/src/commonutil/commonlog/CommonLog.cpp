@@ -1,11 +1,12 @@
 // The program's log through log4cpp.
 #include "commonutil/commonlog/CommonLog.h"
 
-#include <sys/stat.h>
+#include <filesystem>
 
 #include <log4cpp/PatternLayout.hh>
 #include <log4cpp/RollingFileAppender.hh>
 
+#include "brinx/base/base_func.h"
 #include "brinx/base/base_memleak.h"
 #include "logtext/log_text.h"
 #include "commonutil/Singleton.h"
@@ -23,9 +24,16 @@ constexpr unsigned kBackups = logrotate::LimitsOf(logrotate::Log::kWindowsProgra
 constexpr int kDefaultLevel = 600;
 }  // namespace
 
+std::string LogRoot() {
+    const brinx::String support = brinx::getApplicationSupportPath();
+    return support.empty() ? WStringToLocal(GetModuleDirW()) : support.str() + "/";
+}
+
 LogFactory::LogFactory() {
-    // A folder that exists already is fine; one that cannot be made only costs the lines.
-    mkdir(WStringToLocal(GetModuleDirW() + L"log").c_str(), 0755);
+    // A folder that exists already is fine; one that cannot be made only costs the lines. At the first start the
+    // data folder itself may not be there yet.
+    std::error_code ec;
+    std::filesystem::create_directories(LogRoot() + "log", ec);
 }
 
 LogFactory* LogFactory::Instance() {
@@ -38,7 +46,7 @@ bool LogFactory::InitLog(const std::string& categoryName, const std::string& fil
     log4cpp::Category& category = log4cpp::Category::getInstance(categoryName);
     log4cpp::Appender* appender = category.getAppender(fileName);
     if (!appender) {
-        std::string path = WStringToLocal(GetModuleDirW()) + folder + "/" + fileName;
+        std::string path = LogRoot() + folder + "/" + fileName;
         appender = new log4cpp::RollingFileAppender(fileName, path, kMaxFileSize, kBackups, true, 0644);
         category.setAdditivity(false);
         category.addAppender(appender);  // the category owns it

@@ -1,6 +1,7 @@
 #pragma once
-// The program's own log: the log4cpp category "Velkaro" writing to "log/Velkaro.log" in the program folder,
-// and the scope object that writes a routine's ENTER and LEAVE lines.
+// The program's own log: the log4cpp category "Velkaro" writing to "log/Velkaro.log" in the user's data folder
+// (beside the service component's logs, where Collect logs packs them), and the scope object that writes a
+// routine's ENTER and LEAVE lines.
 #include <sstream>
 #include <string>
 
@@ -11,13 +12,18 @@
 
 namespace CommonLog {
 
-// The one log factory of the process; making it creates the folder "log" in the program folder.
+// Where the program's logs go, with a final "/": the user's data folder (the one the settings are in,
+// ~/.local/share/<program>/), which is the user's own and writable where the program folder is neither; the
+// program folder only when there is no data folder.
+std::string LogRoot();
+
+// The one log factory of the process; making it creates the folder "log" in LogRoot().
 class LogFactory {
 public:
     // The instance, made on first use under a mutex and registered with the leak checker; never deleted.
     static LogFactory* Instance();
     // Attaches a rolling file appender (2 MiB, 2 backups, appending, mode 0644) named fileName on
-    // <program folder><folder>/<fileName> to the category once, sets its pattern layout and its level
+    // <LogRoot()><folder>/<fileName> to the category once, sets its pattern layout and its level
     // (section "GUI", key "loglevel" of "./log_config.ini"; 600 when absent or negative), then writes the
     // banner and the level line at INFO. The integer is unused. Returns true.
     bool InitLog(const std::string& category, const std::string& fileName, const std::string& folder,
