@@ -585,6 +585,13 @@ private:
         QObject::connect(&check_, &QTimer::timeout, this, [this] {
             if (!window_->isVisible() || window_->size() == asked_ || left_ == 0) return;
             --left_;
+            std::fprintf(stderr, "velkaro_ui: a window was given %dx%d where %dx%d was asked; asked again\n",
+                         window_->width(), window_->height(), asked_.width(), asked_.height());
+            // The window manager holds the size its last hints allowed: they go out again, then the size.
+            if (window_->minimumSize() == window_->maximumSize()) {
+                window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+                window_->setFixedSize(asked_);
+            }
             // The native window's size is the one that is wrong; the widget takes it from there.
             if (QWindow* native = window_->windowHandle()) {
                 native->resize(asked_);
