@@ -30,7 +30,8 @@ struct ss_record {
     std::string input;
     uint32_t frameBytes = 0;
     uint64_t position = 0;
-    // A fold: each recorded channel's share of the left and the right (none: the server delivers the spec).
+    // A fold: each recorded channel's share of the left and the right (none: the server delivers the stream as
+    // asked).
     std::vector<float> foldLeft;
     std::vector<float> foldRight;
     std::vector<float> recorded;  // one block of the input's own float frames
