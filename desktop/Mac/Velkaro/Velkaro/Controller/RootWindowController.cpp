@@ -305,7 +305,7 @@ void RootWindowController::searchViewConnectWithYeltAddress(SearchView*, const s
 
 void RootWindowController::searchViewConnectWithTerminal(SearchView*, const std::shared_ptr<VKTerminal>& terminal) {
     forgetCodeAttempts();
-    verifyWithoutPasswordPending_ = false;
+    startNewAttempt();
     isManualDisconnect_ = false;
     lastVerifyResult_ = 0;
     if (!terminal) {
@@ -328,7 +328,7 @@ void RootWindowController::searchViewConnectWithTerminal(SearchView*, const std:
 void RootWindowController::connectWithIPAddress(const std::string& input) { connectTo(input, true); }
 
 void RootWindowController::connectTo(const std::string& input, bool parse) {
-    verifyWithoutPasswordPending_ = false;
+    startNewAttempt();
     isManualDisconnect_ = false;
     lastVerifyResult_ = 0;
     if (StringService::isEmpty(input)) {
@@ -362,7 +362,7 @@ void RootWindowController::connectTo(const std::string& input, bool parse) {
 
 void RootWindowController::connectWithYeltAddress(const std::string& input) {
     forgetCodeAttempts();
-    verifyWithoutPasswordPending_ = false;
+    startNewAttempt();
     isManualDisconnect_ = false;
     std::string code = cleanedCode(input);
     lastVerifyResult_ = 0;
@@ -415,6 +415,7 @@ void RootWindowController::cancelButtonShouldClickedInConnectView(ConnectView&) 
     VKLog("Cancel Button Clicked");
     setState(VKConnectStateCancelling);
     cancelPreviousPerformRequests();
+    reconnectForPassword_ = false;
     // The entry goes with the attempt; closed by the program, it asks for nothing more.
     if (isShown(connectAlert_)) {
         connectAlert_->setCloseType(2);
@@ -451,7 +452,7 @@ void RootWindowController::returnButtonShouldClickedInConnectView(ConnectView&) 
 
 void RootWindowController::reconnectButtonShouldClickedInConnectView(ConnectView&) {
     forgetCodeAttempts();
-    verifyWithoutPasswordPending_ = false;
+    startNewAttempt();
     VKLog("Reconnect Button Clicked");
     const std::shared_ptr<VKTerminal>& terminal = connectViewController_->connectTerminal();
     if (!terminal) {
@@ -531,6 +532,25 @@ void RootWindowController::closeAlertWindow() {
         VKLog("sharingConfirmAlert Window Close");
         sharingConfirmAlert_->close();
     }
+}
+
+void RootWindowController::startNewAttempt() {
+    verifyWithoutPasswordPending_ = false;
+    passwordNeeded_ = false;
+    reconnectForPassword_ = false;
+}
+
+void RootWindowController::askForThePasswordOnANewSession(uint32_t error) {
+    VKLog("Verify without password refused (error = %u): the terminal wants the password, connecting once more", error);
+    passwordNeeded_ = true;
+    reconnectForPassword_ = true;
+    // Nothing was typed that the terminal could have refused: the next entry asks plainly.
+    lastVerifyResult_ = 0;
+    if (connectAlert_) connectAlert_->setCloseType(2);
+    closeAlertWindow();
+    ServiceAPI::requestDisconnect();
+    setState(VKConnectStateConnecting);
+    updateConnectViewState();
 }
 
 void RootWindowController::connectToLastTerminal() {
@@ -651,7 +671,9 @@ void RootWindowController::OnVKClientConnectResultNotify(const appkit::Notificat
         forgetCodeAttempts();
         setState(VKConnectStateConnected);
         updateConnectViewState();
-        if (!reportedEmptyVersion()) verifyWithoutPasswordPending_ = ServiceAPI::requestVerifyWithoutPassword();
+        if (!reportedEmptyVersion() && !passwordNeeded_) {
+            verifyWithoutPasswordPending_ = ServiceAPI::requestVerifyWithoutPassword();
+        }
         if (verifyMode_ == 1) {
             VKLog("current verify mode is %d, not need to show input alert", verifyMode_);
             showEntryAlert(terminal, true);
@@ -699,12 +721,19 @@ void RootWindowController::OnVKVerifyResultNotify(const appkit::Notification& n)
     const uint32_t error = d->value(VKNotifyKeyErrorcode, uint32_t(0));
     // The first result after the attempt without password made at the connect result answers that attempt.
     // "A password is needed" (36) leaves the entry waiting for the password or code the user types (or has typed
-    // already). Any other refusal ends the attempt: the terminal refused the connection, or it no longer answers
-    // (the service has ended the session either way, so a password typed now could only fail).
+    // already). A wrong or expired password (3, 23) before anything was typed says the same of a terminal that
+    // answers so; it has ended the session, so the entry comes again on a new one. Any other refusal ends the
+    // attempt: the terminal refused the connection, or it no longer answers (the service has ended the session
+    // either way, so a password typed now could only fail).
     const bool answersAttemptWithoutPassword = verifyWithoutPasswordPending_;
     verifyWithoutPasswordPending_ = false;
     if (!success && answersAttemptWithoutPassword && error == kVerifyNeedsPassword) {
         VKLog("Verify without password refused (error = %u), waiting for the entry", error);
+        return;
+    }
+    if (!success && answersAttemptWithoutPassword && state() == VKConnectStateConnected &&
+        (error == kVerifyWrongPassword || error == kVerifyExpired) && !StateManager::instance()->connectCodeStyle()) {
+        askForThePasswordOnANewSession(error);
         return;
     }
     if (connectAlert_) connectAlert_->setCloseType(2);
@@ -753,6 +782,13 @@ void RootWindowController::OnVKClientDisconnectResultNotify(const appkit::Notifi
     closeAlertWindow();
     const uint32_t error = d->value(VKNotifyKeyErrorcode, uint32_t(0));
     const int32_t s = state();
+    if (reconnectForPassword_ && s == VKConnectStateConnecting && !quitting_) {
+        // The session that refused the attempt without password has ended: the entry comes on a new one.
+        reconnectForPassword_ = false;
+        connectToLastTerminal();
+        VKLog("Leave, with current state : %d", s);
+        return;
+    }
     if (s == VKConnectStateIdle || s == VKConnectStateVerifying || s == VKConnectStateFailed) {
         VKLog("Leave, with current state : %d", s);
         if (quitDone_) finishQuit();

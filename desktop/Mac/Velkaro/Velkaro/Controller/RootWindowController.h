@@ -184,6 +184,11 @@ private:
     // The attempts left that a code search reported belong to the connection it made: a connection that stands,
     // or one the user asks for another way, drops them.
     void forgetCodeAttempts();
+    // A connect the user asks for starts a new attempt: nothing of the last one's password answers carries over.
+    void startNewAttempt();
+    // The attempt without password refused as a wrong or expired password, though none went out: the terminal
+    // wants one. The refusal ended the session, so the program connects once more, without that attempt.
+    void askForThePasswordOnANewSession(uint32_t error);
     // A terminal whose solution version was reported empty (one never reported is not).
     bool reportedEmptyVersion() const;
     const appkit::Dictionary* dictionaryOf(const appkit::Notification& n, const char* name) const;
@@ -220,6 +225,10 @@ private:
     bool stateVersionStored_ = false;
     // An attempt without password is out and its verify result has not come back yet.
     bool verifyWithoutPasswordPending_ = false;
+    // This attempt's terminal wants a password: its connects make the attempt without one no more.
+    bool passwordNeeded_ = false;
+    // The refused session is being ended: its disconnect result connects once more.
+    bool reconnectForPassword_ = false;
     appkit::ViewController* shownPage_ = nullptr;
     // The delayed calls still pending (reconnection, minimising); the 10 s check apart, as cancel leaves it.
     std::vector<std::shared_ptr<appkit::Timer>> delayed_;

@@ -421,6 +421,55 @@ TEST(UserRoad, MacTerminalGoneWhileThePasswordPanelIsOpen) {
     t.ExpectCleanEnd();
 }
 
+// A terminal that answers the attempt without a password with error 3 (a wrong password, though none went out)
+// only wants the password. The refusal ends the session: the program connects once more, without that attempt,
+// and the panel asks with the plain prompt and waits, nothing said of a wrong password and no new connection
+// made on its own; the right password typed there lets the user in.
+TEST(UserRoad, MacATerminalThatRefusesTheAttemptWithoutAPasswordGetsTheTypedOne) {
+    velkaro::testkit::FakeTerminalHttpsConfig config = MacSteps::PasswordOf(kPassword);
+    config.noPasswordError = 3;
+    OwnTerminal own(config);
+    ASSERT_TRUE(own.ok());
+    MacSteps t;
+    t.StartWith(own.Settings());
+    if (::testing::Test::HasFatalFailure()) return;
+    const auto attempts = [&] {
+        const auto actions = own.https->actions();
+        return std::count(actions.begin(), actions.end(), std::string("WEB_RequestNoPswIn"));
+    };
+    // The panel as it asks at first: the plain prompt, no failure page behind it.
+    const auto plain = [](const UiSnapshot& s) {
+        return s.byName("messageLabel") && Shows(s, "connectInfoLabel", "Enter the terminal's password to connect.") &&
+               !Shows(s, "connectFailureLabel", "Connection failed") && !s.containing("Wrong") && !s.containing("ncorrect");
+    };
+    t.TypeIntoSearchField(OwnTerminal::kAddress);
+    t.road->Key(keysym::Return);
+    const auto asked = t.road->WaitFor("the plain prompt on a second session", [&](const UiSnapshot& s) {
+        return own.SessionRequests() == 2 && plain(s);
+    });
+    ASSERT_TRUE(asked) << ::testing::PrintToString(own.https->actions());
+    EXPECT_EQ(attempts(), 1);
+    // Watched for longer than the pause before the wrong-password road connects again (2 s): it waits for the user.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
+    while (std::chrono::steady_clock::now() < until) {
+        const UiSnapshot s = t.road->Snapshot();
+        ASSERT_TRUE(plain(s)) << s.dump();
+        ASSERT_EQ(own.SessionRequests(), 2) << "connected again on its own";
+    }
+    ASSERT_EQ(attempts(), 1) << "the attempt without a password made again";
+    t.road->Screenshot("refused-attempt-asks");
+    t.TypeIntoEntry(kPassword);
+    t.road->Key(keysym::Return);
+    const auto connected = t.WaitConnected();
+    ASSERT_TRUE(connected) << ::testing::PrintToString(own.https->actions());
+    EXPECT_EQ(own.https->lastPassword(), kPassword);
+    EXPECT_EQ(own.SessionRequests(), 2);
+    EXPECT_EQ(attempts(), 1);
+    t.road->Screenshot("refused-attempt-connected");
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
+}
+
 // The program's menu walked by mouse: every entry opens its window, which closes by its own button and by
 // Escape.
 TEST(UserRoad, MacMenuWalk) {
