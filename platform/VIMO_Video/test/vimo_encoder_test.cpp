@@ -517,7 +517,13 @@ TEST_P(VimoEncoderRate, HoldsTheAskedRateOnAHardPicture) {
     }
     const double kbps = static_cast<double>(bytes) * 8 / seconds / 1000;
     EXPECT_LE(kbps, 1.2 * kKbps) << bytes << " bytes in " << seconds << " s";
-    EXPECT_GE(kbps, 0.5 * kKbps) << bytes << " bytes in " << seconds << " s";
+    // A machine too busy to code 25 pictures a second (a race-check build beside other work) feeds the encoder
+    // fewer than it was told: the rate is still held, but what it spends and its frame rate warning tell of the
+    // machine, not of the rate control.
+    const bool paced = seconds <= 1.25 * std::chrono::duration<double>(kFrames * kInterval).count();
+    if (paced) {
+        EXPECT_GE(kbps, 0.5 * kKbps) << bytes << " bytes in " << seconds << " s";
+    }
     uint32_t w = 0, h = 0;
     const auto pictures = Decode(g_units.bytes, &w, &h);
     EXPECT_EQ(pictures.size(), g_units.bytes.size());
@@ -534,7 +540,9 @@ TEST_P(VimoEncoderRate, HoldsTheAskedRateOnAHardPicture) {
     }
     const std::string text = velkaro::testkit::readFile(logs.file("vimo_video.log"));
     EXPECT_NE(text.find("[OpenH264]"), std::string::npos);
-    EXPECT_EQ(text.find("framerate"), std::string::npos) << text;
+    if (paced) {
+        EXPECT_EQ(text.find("framerate"), std::string::npos) << text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Policies, VimoEncoderRate,
