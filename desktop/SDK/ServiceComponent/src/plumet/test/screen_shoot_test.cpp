@@ -504,9 +504,15 @@ TEST_F(ScreenShoot, AFreshPullIntoTheCallersBufferWhereTheFrameFits) {
         EXPECT_FALSE(m_->fetchCacheImageData(&left, &fw, &fh)) << "the slot is empty after a fresh pull";
     }
     m_->pauseScreenShoot();
+    // Paused, a pull captures nothing: it takes the slot, which holds at most what a tick begun before the pause
+    // put there (a tick and a pull each may have left one).
     std::vector<uint8_t> room(size_t(w) * h * 3 / 2);
-    uint8_t* data = nullptr;
-    EXPECT_FALSE(m_->fetchFreshImageData(&data, &w, &h, room.data(), w, h)) << "paused: only the empty slot";
+    int taken = 0;
+    for (uint8_t* data = nullptr; m_->fetchFreshImageData(&data, &w, &h, room.data(), w, h); data = nullptr) {
+        EXPECT_NE(data, room.data()) << "paused: a fresh capture";
+        if (data != room.data()) std::free(data);
+        ASSERT_LE(++taken, 2) << "paused: frames still come";
+    }
     m_->closeScreenShoot();
 }
 
