@@ -551,6 +551,7 @@ namespace detail {
 
 namespace {
 constexpr char kAboveEdgeProperty[] = "velkaroAboveEdge";
+constexpr char kPlacedSizeProperty[] = "velkaroPlacedSize";
 int aboveEdge(const QWidget* w) { return w->property(kAboveEdgeProperty).toInt(); }
 
 // A loaded window manager may answer the last of a quick run of placements (a slide under the top edge) by the
@@ -611,8 +612,16 @@ private:
 }  // namespace
 
 QRect PlacedRect(const QWidget* window) {
-    QRect g(window->frameGeometry().topLeft(), window->size());
-    g.setTop(g.top() - aboveEdge(window));
+    const int above = aboveEdge(window);
+    // Shown in part, its whole size is the one placed: the shown part's size may still be an earlier step's, from
+    // a window manager that answers late (a slide taking its next step from it would end short of the edge).
+    const QSize placed = window->property(kPlacedSizeProperty).toSize();
+    QRect g(window->frameGeometry().topLeft(), above > 0 && placed.isValid() ? placed : window->size());
+    if (above > 0 && placed.isValid()) {
+        g.moveTop(g.top() - above);
+    } else {
+        g.setTop(g.top() - above);
+    }
     return g;
 }
 
@@ -631,6 +640,7 @@ void PlaceWindow(QWidget* window, const QRect& rect) {
         }
         window->setProperty(kAboveEdgeProperty, above);
     }
+    window->setProperty(kPlacedSizeProperty, rect.size());
     const QRect shown = rect.adjusted(0, above, 0, 0);
     SizeKeeper::Asked(window, shown.size());
     SizeKeeper::Apply(window, shown.size());
@@ -654,8 +664,11 @@ void CWnd::GetWindowRect(RECT* rect) const {
     *rect = RECT{0, 0, 0, 0};
     if (!widget_) return;
     QRect g = widget_->frameGeometry();
-    // Shown in part below the top edge, it still reads as placed.
-    if (widget_->isWindow()) g.setTop(detail::PlacedRect(widget_).top());
+    // Shown in part below the top edge, it still reads as placed, its whole size with it.
+    if (widget_->isWindow()) {
+        const QRect placed = detail::PlacedRect(widget_);
+        if (placed.top() != g.top()) g = QRect(g.left(), placed.top(), g.width(), placed.height());
+    }
     QPoint tl = widget_->isWindow() ? g.topLeft() : widget_->mapToGlobal(QPoint(0, 0));
     *rect = RECT{tl.x(), tl.y(), tl.x() + g.width(), tl.y() + g.height()};
 }

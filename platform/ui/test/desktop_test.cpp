@@ -132,6 +132,31 @@ TEST_F(VelkaroUiDesktopTest, AWindowGivenTheSizeOfAnEarlierPlacementIsAskedAgain
     top.DestroyWindow();
 }
 
+TEST_F(VelkaroUiDesktopTest, ASlideStepTakesThePlacedSizeNotALateAnswersSize) {
+    // A late answer of the window manager gives the shown part an earlier step's size; the next step of a slide
+    // reads the window as placed, its whole size, and ends where it was asked.
+    CWnd top;
+    ASSERT_TRUE(top.Create(nullptr, 300, 200));
+    QWidget* w = top.GetWidget();
+    w->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    w->setFixedSize(300, 200);
+    top.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(SetWindowPos(top.GetSafeHwnd(), nullptr, 40, -150, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
+    PumpMessages();
+    ASSERT_EQ(w->size(), QSize(300, 50));
+    w->windowHandle()->resize(300, 100);
+    PumpMessages();
+    ASSERT_EQ(w->size(), QSize(300, 100)) << "the late answer reached the window";
+    RECT r{};
+    top.GetWindowRect(&r);
+    EXPECT_EQ(r.bottom - r.top, 200);
+    EXPECT_EQ(r.top, -150);
+    ASSERT_TRUE(SetWindowPos(top.GetSafeHwnd(), nullptr, 40, -199, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
+    PumpMessages();
+    EXPECT_EQ(w->size(), QSize(300, 1));
+    top.DestroyWindow();
+}
+
 TEST_F(VelkaroUiDesktopTest, OpenUrlGoesToTheOpenerInPlace) {
     EXPECT_EQ(OpenUrl(nullptr), FALSE);
     EXPECT_EQ(OpenUrl(L""), FALSE);
