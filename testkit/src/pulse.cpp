@@ -170,6 +170,9 @@ void PulseServer::start(const Options& options) {
         "--realtime=no",
         "--high-priority=no",
         "--disallow-exit",
+        // Its shared-memory import can abort the server ("n_imported > 0" in memblock_replace_import) when a
+        // client's blocks are revoked; the samples go over the socket instead, which a test's few streams afford.
+        "--disable-shm=yes",
         "--log-target=file:" + folder_ + "/pulse.log",
         "--load=module-null-sink sink_name=" + sink_ + " rate=" + std::to_string(options.rate) +
             " channels=" + std::to_string(options.channels) + " format=" + options.format +
