@@ -523,15 +523,20 @@ std::optional<TopWindow> XDesktop::Focused() {
     return Window(w);
 }
 
-std::optional<TopWindow> XDesktop::TopAt(int x, int y) {
-    if (!conn_) return std::nullopt;
+uint32_t XDesktop::RootChildAt(int x, int y) {
+    if (!conn_) return 0;
     xcb_connection_t* conn = c(conn_);
     // The server's own answer: the viewable child of the root whose bounding and input shapes hold the point.
     xcb_translate_coordinates_reply_t* t = xcb_translate_coordinates_reply(
         conn, xcb_translate_coordinates(conn, root_, root_, static_cast<int16_t>(x), static_cast<int16_t>(y)), nullptr);
-    if (!t) return std::nullopt;
+    if (!t) return 0;
     const xcb_window_t child = t->child;
     std::free(t);
+    return child;
+}
+
+std::optional<TopWindow> XDesktop::TopAt(int x, int y) {
+    const uint32_t child = RootChildAt(x, y);
     if (child == XCB_NONE) return std::nullopt;
     return Window(child);
 }

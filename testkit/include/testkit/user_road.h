@@ -339,6 +339,8 @@ public:
     std::string WindowManager();
     // The top-level window the pointer would land on at (x, y): the top-most viewable one whose input shape holds it.
     std::optional<TopWindow> TopAt(int x, int y);
+    // The child of the root there, whatever it is (0 for none): what TopAt starts from.
+    uint32_t RootChildAt(int x, int y);
     // Asks the window to close as a window manager's close box does: a WM_DELETE_WINDOW message to it. False when
     // it does not take that request.
     bool SendDeleteWindow(uint32_t id);

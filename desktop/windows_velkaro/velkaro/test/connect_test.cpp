@@ -846,7 +846,12 @@ TEST_F(ConnectRoadTest, ACodeVerifyingTerminalAsksForTheCodeWithoutThePasswordDi
     ConnectByBox();
     ASSERT_TRUE(Until([&] { return closed; }));
     EXPECT_EQ(dlg->m_verifyMode, 1);
-    EXPECT_EQ(dlg->m_nCurStatus, SARVO_STATUS_CANCELING);
+    // Escape cancels the attempt; the terminal's answer to the disconnect may already have ended the cancel.
+    EXPECT_TRUE(Until([&] {
+        return dlg->m_nCurStatus == SARVO_STATUS_CANCELING ||
+               (dlg->m_nCurStatus == SARVO_STATUS_FREE &&
+                Log().find("{CMainWindowDlg::OnDisConnectRsp}") != std::string::npos);
+    })) << dlg->m_nCurStatus;
     EXPECT_THAT(Log(), HasSubstr("current mode is projection code not show the input password dlg, m_verifyMode = 1"));
     EXPECT_THAT(Log(), HasSubstr("{CMainWindowDlg::OnCancelConnect}"));
 }

@@ -1664,14 +1664,19 @@ void ChooseCloseAction(UserRoad& road, const char* radio) {
 // ---- The menus on every desktop
 
 // The program's window the probe shows as window, once the X server (and a window manager) has it there.
+// The program learns where a window went a moment after the window manager has put it there, so a snapshot from
+// before may still place it at 0,0: `seen` gets the one in which the program and the X server agree.
 std::optional<velkaro::testkit::TopWindow> PlacedXWindow(UserRoad& road,
-                                                         const std::function<const UiNode*(const UiSnapshot&)>& of) {
+                                                         const std::function<const UiNode*(const UiSnapshot&)>& of,
+                                                         std::optional<UiSnapshot>* seen = nullptr) {
     std::optional<velkaro::testkit::TopWindow> x;
     velkaro::testkit::eventually(
         [&] {
             const UiSnapshot s = road.Snapshot();
             const UiNode* w = of(s);
-            return w && (x = road.XWindowOf(*w)).has_value();
+            if (!w || !(x = road.XWindowOf(*w)).has_value()) return false;
+            if (seen) *seen = s;
+            return true;
         },
         velkaro::testkit::kRoadWaitMs);
     return x;
@@ -1707,13 +1712,24 @@ void ExpectTheMainWindowAloneInTheTaskbar(UserRoad& road, const std::string& whe
     for (const auto& w : listed) EXPECT_TRUE(main && w.id == main->id) << "in the taskbar: " << w.describe();
 }
 
+// The top-level windows from the bottom of the stack up, a line each, for a failure's message.
+std::string StackOf(velkaro::testkit::XDesktop& screen) {
+    std::string out;
+    for (const auto& w : screen.TopWindows()) out += "\n  " + w.describe();
+    return out;
+}
+
 // The menu as the user sees it: a window of the program's that the window manager shows at once (never iconic),
 // wholly inside the work area (above or below a panel), each of its entries there too; no taskbar lists it.
-void ExpectTheMenuWhollyOnTheScreen(UserRoad& road, const UiSnapshot& open) {
+void ExpectTheMenuWhollyOnTheScreen(UserRoad& road, const UiSnapshot& opened) {
+    ASSERT_TRUE(MenuWindowOf(opened)) << opened.dump();
+    // Judged where the program and the X server agree it is.
+    std::optional<UiSnapshot> placed;
+    const auto x = PlacedXWindow(road, MenuWindowOf, &placed);
+    ASSERT_TRUE(x) << "no window of the program where the menu is: " << MenuWindowOf(opened)->describe();
+    const UiSnapshot& open = *placed;
     const UiNode* menu = MenuWindowOf(open);
     ASSERT_TRUE(menu) << open.dump();
-    const auto x = PlacedXWindow(road, MenuWindowOf);
-    ASSERT_TRUE(x) << "no window of the program where the menu is: " << menu->describe();
     EXPECT_TRUE(x->viewable && !x->iconic) << x->describe();
     const RoadOptions& o = road.options();
     velkaro::testkit::ScreenRect area{0, 0, o.screenWidth, o.screenHeight};
@@ -1736,7 +1752,9 @@ void ExpectTheMenuWhollyOnTheScreen(UserRoad& road, const UiSnapshot& open) {
     EXPECT_TRUE(
         velkaro::testkit::eventually([&] { return (top = screen.TopAt(menu->cx(), menu->cy())) && top->id == x->id; },
                                      velkaro::testkit::kRoadWaitMs))
-        << (top ? top->describe() : std::string("nothing"));
+        << (top ? top->describe() : std::string("nothing")) << " at " << menu->cx() << "," << menu->cy()
+        << " (child of the root 0x" << std::hex << screen.RootChildAt(menu->cx(), menu->cy()) << std::dec << ")"
+        << "; the menu: " << x->describe() << "; the stack:" << StackOf(screen);
     ExpectTheMainWindowAloneInTheTaskbar(road, "with the menu open");
 }
 
@@ -1989,7 +2007,9 @@ TEST(UserRoad, WinADialogStaysOverTheMainWindowAndKeepsTheKeys) {
     };
     const auto about = road.WaitFor("About open", [&](const UiSnapshot& s) { return aboutWindow(s) != nullptr; });
     ASSERT_TRUE(about);
-    const UiNode before = *aboutWindow(*about);
+    std::optional<UiSnapshot> placed;
+    ASSERT_TRUE(PlacedXWindow(road, aboutWindow, &placed)) << aboutWindow(*about)->describe();
+    const UiNode before = *aboutWindow(*placed);
     constexpr int kDx = -180, kDy = 140;
     const auto dragged = DragBy(road, "Static11", aboutWindow, kDx, kDy);
     ASSERT_TRUE(dragged) << before.describe();

@@ -769,20 +769,25 @@ constexpr uint32_t kLookupPollMs = 5;
 constexpr uint32_t kResultUnauthorised = 602070001;
 constexpr uint32_t kResultLocked = 602070004;
 
-// The normal HTTPS client and the record its answer fills (written by the socket thread before the end flag).
+// The normal HTTPS client and the record its answer fills on the socket thread.
 // `active` is the client of the look-up under way: the normal one, or over the dongle the borrowed data client.
+// The record is filled only while its look-up is open: one that ended on a 401 status or on its time-out takes
+// what it has, and an answer still on its way then fills nothing, neither it nor the next look-up's.
 struct LookupState {
     CHttpsClient* client = nullptr;
     std::atomic<CHttpsClient*> active{nullptr};
+    std::mutex mutex;  // guards the fields below
+    bool open = false;
     tagSARVO_S_SEARCH_PROJECTON_CODE_RESULT result{};
-    std::atomic<uint32_t> refused{0};
-    std::atomic<uint32_t> answered{0};  // a response came (a failed receive leaves it 0)
+    uint32_t refused = 0;
+    uint32_t answered = 0;  // a response came (a failed receive leaves it 0)
 };
 LookupState g_lookup;
 
 int OnLookupReceive(uint32_t, void*, int state) {
+    std::lock_guard<std::mutex> lock(g_lookup.mutex);
     CHttpsClient* client = g_lookup.active.load();
-    if (client == nullptr) return 0;
+    if (client == nullptr || !g_lookup.open) return 0;
     if (state == QEN_HTTP_RCV_FAIL) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "Receive the wrong response!");
         client->SetEndFlag(1);
@@ -911,17 +916,25 @@ uint32_t SearchProjectionCode(CHttpsClient* client, bool usb, const tagSEARCH_PR
     }
     SARVO_LOG_CTRL(SARVO_LOG_INF, "search projection code: %s, Authorization: ***", url.c_str());
     if (result == SARVO_OK) {
-        g_lookup.result = tagSARVO_S_SEARCH_PROJECTON_CODE_RESULT{};
-        g_lookup.refused = 0;
-        g_lookup.answered = 0;
+        {
+            std::lock_guard<std::mutex> lock(g_lookup.mutex);
+            g_lookup.result = tagSARVO_S_SEARCH_PROJECTON_CODE_RESULT{};
+            g_lookup.refused = 0;
+            g_lookup.answered = 0;
+            g_lookup.open = true;
+        }
         client->InitReturnCode();
         client->SetEndFlag(0);
         ret = client->Send(nullptr, 0);
         if (ret != SARVO_OK) {
             SARVO_LOG_CTRL(SARVO_LOG_ERR, "http send failed: 0x%x", ret);
+            std::lock_guard<std::mutex> lock(g_lookup.mutex);
+            g_lookup.open = false;
             result = SARVO_ERR;
         }
     }
+    tagSARVO_S_SEARCH_PROJECTON_CODE_RESULT answer{};
+    uint32_t refused = 0, answered = 0;
     if (result == SARVO_OK) {
         // A 401 answer without a challenge ends in the library giving up server authentication, not in a
         // received answer: that state ends the wait too.
@@ -931,12 +944,20 @@ uint32_t SearchProjectionCode(CHttpsClient* client, bool usb, const tagSEARCH_PR
             ZORP_SleepMs(kLookupPollMs);
             waited += kLookupPollMs;
         }
+        {
+            std::lock_guard<std::mutex> lock(g_lookup.mutex);
+            g_lookup.open = false;
+            answer = g_lookup.result;
+            refused = g_lookup.refused;
+            answered = g_lookup.answered;
+            kelto_memset_s(&g_lookup.result, sizeof(g_lookup.result), 0, sizeof(g_lookup.result));
+        }
         if (client->GetEndFlag() == 0 && !unauthorised()) {
             SARVO_LOG_CTRL(SARVO_LOG_ERR, "search projection code timeout !");
             result = 26;
         } else {
             // The dongle's reports carry no status line: over it an answer that came stands for 200.
-            uint32_t status = usb ? (g_lookup.answered.load() == 1 ? 200 : 0) : client->GetReturnCode();
+            uint32_t status = usb ? (answered == 1 ? 200 : 0) : client->GetReturnCode();
             if (client->GetEndFlag() == 0) status = 401;
             if (status == 0) {
                 result = SARVO_ERR;  // the receive failed: no answer to map
@@ -946,24 +967,24 @@ uint32_t SearchProjectionCode(CHttpsClient* client, bool usb, const tagSEARCH_PR
                 result = 14;
             } else if (status != 200) {
                 result = status;
-            } else if (g_lookup.refused.load() == SARVO_ERR_NOT_UNICAST) {
+            } else if (refused == SARVO_ERR_NOT_UNICAST) {
                 result = SARVO_ERR_NOT_UNICAST;  // it named no terminal's address
-            } else if (g_lookup.refused.load() != 0) {
+            } else if (refused != 0) {
                 result = 2;  // an answer with a value that does not fit its field
-            } else if (g_lookup.result.uiResultCode == kResultUnauthorised) {
+            } else if (answer.uiResultCode == kResultUnauthorised) {
                 result = 3;
-            } else if (g_lookup.result.uiResultCode == kResultLocked) {
+            } else if (answer.uiResultCode == kResultLocked) {
                 result = 14;
-            } else if (g_lookup.result.acTermIpAddress[0] == '\0') {
+            } else if (answer.acTermIpAddress[0] == '\0') {
                 // Found, yet naming no terminal: nothing to connect to is no success.
                 SARVO_LOG_CTRL(SARVO_LOG_ERR, "the access server's answer names no terminal address");
-                kelto_memset_s(&g_lookup.result, sizeof(g_lookup.result), 0, sizeof(g_lookup.result));
+                kelto_memset_s(&answer, sizeof(answer), 0, sizeof(answer));
                 result = SARVO_ERR_NOT_UNICAST;
             }
         }
     }
-    SarvoClientNotifySearchProjectCodeRst(result, &g_lookup.result);
-    kelto_memset_s(&g_lookup.result, sizeof(g_lookup.result), 0, sizeof(g_lookup.result));
+    SarvoClientNotifySearchProjectCodeRst(result, &answer);
+    kelto_memset_s(&answer, sizeof(answer), 0, sizeof(answer));
     if (client->DisConnect() != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "Normal Http disconnect fail");
     // The session and its TLS set go with the look-up; the next one makes them anew.
     if (client->CloseClientSession() != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "Normal Http stop fail");

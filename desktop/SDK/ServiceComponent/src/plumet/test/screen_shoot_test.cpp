@@ -500,8 +500,14 @@ TEST_F(ScreenShoot, AFreshPullIntoTheCallersBufferWhereTheFrameFits) {
             EXPECT_EQ(room[0], 0xA5) << "the buffer untouched";
             std::free(data);
         }
+        // The pull emptied the slot: only a capture tick since then may have filled it again, never with the older
+        // frame the pull replaced.
         uint8_t* left = nullptr;
-        EXPECT_FALSE(m_->fetchCacheImageData(&left, &fw, &fh)) << "the slot is empty after a fresh pull";
+        if (m_->fetchCacheImageData(&left, &fw, &fh)) {
+            EXPECT_EQ(fw, w) << "the older frame left in the slot";
+            EXPECT_EQ(fh, h);
+            std::free(left);
+        }
     }
     m_->pauseScreenShoot();
     // Paused, a pull captures nothing: it takes the slot, which holds at most what a tick begun before the pause
