@@ -1769,7 +1769,9 @@ TEST(UserRoad, WinTheWindowIsMovedByItsTitleBarAndComesBackThere) {
         return MainWindowOf(s) && Enabled(s, "Button32");
     });
     ASSERT_TRUE(first);
-    const UiNode start = *MainWindowOf(*first);
+    std::optional<UiSnapshot> placed;
+    ASSERT_TRUE(PlacedXWindow(road, MainWindowOf, &placed)) << MainWindowOf(*first)->describe();
+    const UiNode start = *MainWindowOf(*placed);
     EXPECT_NEAR(start.cx(), o.screenWidth / 2, 2);
     EXPECT_GT(start.y, 0) << "never docked by itself";
 
