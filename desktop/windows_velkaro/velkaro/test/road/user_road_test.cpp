@@ -1618,6 +1618,17 @@ std::optional<UiNode> DragBy(UserRoad& road, const char* titleName,
     return at;
 }
 
+// Whether the X server has a window of the program of the window's size within two pixels of where the program
+// has it, as a drag's steps are judged: under load, a window manager's answers to a drag's quick run of moves may
+// leave the window a pixel off the last one asked.
+bool XServerHasItNear(UserRoad& road, const UiNode& window) {
+    const auto windows = road.ProgramWindows();
+    return std::any_of(windows.begin(), windows.end(), [&](const velkaro::testkit::TopWindow& x) {
+        return x.viewable && x.geometry.w == window.w && x.geometry.h == window.h &&
+               std::abs(x.geometry.x - window.x) <= 2 && std::abs(x.geometry.y - window.y) <= 2;
+    });
+}
+
 // Drags the main window by its title bar.
 std::optional<UiNode> DragTitle(UserRoad& road, int dx, int dy) {
     return DragBy(road, "TitleName", MainWindowOf, dx, dy);
@@ -1719,6 +1730,13 @@ std::string StackOf(velkaro::testkit::XDesktop& screen) {
     return out;
 }
 
+// The program's top-level windows, a line each, for a failure's message.
+std::string WindowsOf(UserRoad& road) {
+    std::string out;
+    for (const auto& w : road.ProgramWindows()) out += "\n  " + w.describe();
+    return out;
+}
+
 // The menu as the user sees it: a window of the program's that the window manager shows at once (never iconic),
 // wholly inside the work area (above or below a panel), each of its entries there too; no taskbar lists it.
 void ExpectTheMenuWhollyOnTheScreen(UserRoad& road, const UiSnapshot& opened) {
@@ -1785,9 +1803,9 @@ TEST(UserRoad, WinTheWindowIsMovedByItsTitleBarAndComesBackThere) {
     ASSERT_TRUE(moved);
     const UiNode there = *MainWindowOf(*moved);
     // The X server has it there too, once a window manager has carried the last move out.
-    EXPECT_TRUE(velkaro::testkit::eventually([&] { return road.XWindowOf(there).has_value(); },
+    EXPECT_TRUE(velkaro::testkit::eventually([&] { return XServerHasItNear(road, there); },
                                              velkaro::testkit::kRoadWaitMs))
-        << "the X server has it elsewhere: " << there.describe();
+        << "the X server has it elsewhere: " << there.describe() << "; the program's windows:" << WindowsOf(road);
     road.Screenshot("moved");
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 
@@ -2023,10 +2041,10 @@ TEST(UserRoad, WinADialogStaysOverTheMainWindowAndKeepsTheKeys) {
             const UiSnapshot now = road.Snapshot();
             const UiNode* w = aboutWindow(now);
             return w && std::abs(w->x - dragged->x) <= 2 && std::abs(w->y - dragged->y) <= 2 &&
-                   road.XWindowOf(*w).has_value();
+                   XServerHasItNear(road, *w);
         },
         velkaro::testkit::kRoadWaitMs))
-        << "the X server has it elsewhere: " << dragged->describe();
+        << "the X server has it elsewhere: " << dragged->describe() << "; the program's windows:" << WindowsOf(road);
     road.Screenshot("about-dragged");
     road.Key(keysym::Escape);
     ASSERT_TRUE(road.WaitGoneName("Static18"));
