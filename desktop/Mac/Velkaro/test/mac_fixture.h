@@ -4,6 +4,7 @@
 // its folder, and the real service component started over the message layer's loop.
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +83,12 @@ protected:
     std::unique_ptr<LumoraLogger> logger;
     LumoraLogger* previous = nullptr;
 };
+
+// The pump thread reads the client's managers as it dispatches: a swap while it runs is an atomic store.
+template <class Manager>
+void SwapManager(Manager*& member, std::type_identity_t<Manager>* manager) {
+    std::atomic_ref<Manager*>(member).store(manager, std::memory_order_release);
+}
 
 // With the real client initialised (its support folder in the test's home).
 class ClientTest : public MacTest {

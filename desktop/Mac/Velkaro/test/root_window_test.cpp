@@ -531,9 +531,9 @@ TEST_F(RootWindowTest, TheOpenAlertsCloseOneAtATimeInTheirOrder) {
     // No attempt without password goes out: nothing is connected, and the service's failed answer to it would end
     // the attempt and close the entry while the confirmations run.
     auto* manager = client->connectionMgr;
-    client->connectionMgr = nullptr;
+    mactest::SwapManager(client->connectionMgr, nullptr);
     Post(VKClientConnectResultNotify, Result(true, 0));  // the entry alert
-    client->connectionMgr = manager;
+    mactest::SwapManager(client->connectionMgr, manager);
     SetState(VKConnectStateVerified);
     Dictionary conf;
     conf.set(VKNotifyKeyConfState, uint32_t(1));
@@ -588,9 +588,9 @@ TEST_F(RootWindowTest, APasswordNotSentEndsTheAttemptAtOnce) {
     ASSERT_NE(root->connectAlert(), nullptr);
     TypePassword(*root->connectAlert(), "4321");
     auto* manager = client->connectionMgr;
-    client->connectionMgr = nullptr;
+    mactest::SwapManager(client->connectionMgr, nullptr);
     root->connectAlert()->onOkButtonAction();
-    client->connectionMgr = manager;
+    mactest::SwapManager(client->connectionMgr, manager);
     EXPECT_EQ(State(), VKConnectStateFailed);
     EXPECT_EQ(ShownState(), VKConnectStateFailed);
     EXPECT_EQ(ErrorText(), ErrorTextFor(8));

@@ -237,9 +237,9 @@ TEST_F(SlotsTest, TheContainerConnectsAndDisconnectsOnce) {
     EXPECT_TRUE(r.seen.empty());
     // Without a manager at connect time the container counts as connected and its slots stay quiet.
     uc::model::connection::ConnectionMgr* saved = client->connectionMgr;
-    client->connectionMgr = nullptr;
+    mactest::SwapManager(client->connectionMgr, nullptr);
     api->registerSlots();
-    client->connectionMgr = saved;
+    mactest::SwapManager(client->connectionMgr, saved);
     EXPECT_TRUE(ServiceSlotsContainer::isConnected());
     EXPECT_EQ(connection().observer, nullptr);
     connection().ServerSendAuxNotifySignal.emit();
@@ -334,13 +334,13 @@ TEST_F(SlotsTest, ItemsArrivingAfterTheManagerIsGoneAreFreed) {
     auto* c = client->connectionMgr;
     auto* w = client->webControlChannelMgr;
     auto* k = client->callControlMgr;
-    client->connectionMgr = nullptr;
-    client->webControlChannelMgr = nullptr;
-    client->callControlMgr = nullptr;
+    mactest::SwapManager(client->connectionMgr, nullptr);
+    mactest::SwapManager(client->webControlChannelMgr, nullptr);
+    mactest::SwapManager(client->callControlMgr, nullptr);
     ui::PumpMessages();
-    client->connectionMgr = c;
-    client->webControlChannelMgr = w;
-    client->callControlMgr = k;
+    mactest::SwapManager(client->connectionMgr, c);
+    mactest::SwapManager(client->webControlChannelMgr, w);
+    mactest::SwapManager(client->callControlMgr, k);
     EXPECT_TRUE(r.seen.empty());
 }
 

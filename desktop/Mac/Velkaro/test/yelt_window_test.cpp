@@ -276,9 +276,9 @@ TEST_F(YeltWindowTest, ARefusedTestRequestLeavesTheWindowClosable) {
     Type(w, "127.0.0.1", "8544");
     const size_t mark = Log().size();
     auto* manager = client->connectionMgr;
-    client->connectionMgr = nullptr;
+    mactest::SwapManager(client->connectionMgr, nullptr);
     w.okButton()->performClick();
-    client->connectionMgr = manager;
+    mactest::SwapManager(client->connectionMgr, manager);
     EXPECT_THAT(LogSince(mark), HasSubstr("TestYeltHTTPDetectReq:param erro "));
     EXPECT_EQ(Tip(w), LocalizedString("VELKARO_ST_YELT_PORTINVAIL"));
     EXPECT_FALSE(yelt::yeltDetectState());
