@@ -312,7 +312,8 @@ TEST(UserRoad, MacKeysOnPagesGoNowhere) {
     t.ReturnClosingEntry();
     auto connected = t.WaitConnected();
     ASSERT_TRUE(connected);
-    t.road->Type("5678");
+    // Digits no port, address or number of a log holds by chance, as four might.
+    t.road->Type("56789021");
     t.road->Key(keysym::Return);
     t.road->Screenshot("keys-typed-connected");
     t.Disconnect(*connected);
@@ -340,9 +341,10 @@ TEST(UserRoad, MacKeysOnPagesGoNowhere) {
     EXPECT_NE(log.find("ConnectTerminal with ip -> 127.0.0.9"), std::string::npos);
     // Looked for in what the program wrote, not in the loggers' stamps (a thread id may hold the digits).
     const std::string written = velkaro::testkit::WithoutLogStamps(log);
-    for (const char* typed : {"5678", "127.0.0.999"}) {
+    for (const char* typed : {"56789021", "127.0.0.999"}) {
         SCOPED_TRACE(typed);
-        EXPECT_EQ(written.find(typed), std::string::npos);
+        const size_t at = written.find(typed);
+        EXPECT_EQ(at, std::string::npos) << written.substr(at < 300 ? 0 : at - 300, 600);
     }
     t.QuitByMenu();
     t.ExpectCleanEnd();
