@@ -1723,17 +1723,10 @@ void ExpectTheMainWindowAloneInTheTaskbar(UserRoad& road, const std::string& whe
     for (const auto& w : listed) EXPECT_TRUE(main && w.id == main->id) << "in the taskbar: " << w.describe();
 }
 
-// The top-level windows from the bottom of the stack up, a line each, for a failure's message.
-std::string StackOf(velkaro::testkit::XDesktop& screen) {
+// Windows a line each, for a failure's message.
+std::string Listed(const std::vector<velkaro::testkit::TopWindow>& windows) {
     std::string out;
-    for (const auto& w : screen.TopWindows()) out += "\n  " + w.describe();
-    return out;
-}
-
-// The program's top-level windows, a line each, for a failure's message.
-std::string WindowsOf(UserRoad& road) {
-    std::string out;
-    for (const auto& w : road.ProgramWindows()) out += "\n  " + w.describe();
+    for (const auto& w : windows) out += "\n  " + w.describe();
     return out;
 }
 
@@ -1772,7 +1765,7 @@ void ExpectTheMenuWhollyOnTheScreen(UserRoad& road, const UiSnapshot& opened) {
                                      velkaro::testkit::kRoadWaitMs))
         << (top ? top->describe() : std::string("nothing")) << " at " << menu->cx() << "," << menu->cy()
         << " (child of the root 0x" << std::hex << screen.RootChildAt(menu->cx(), menu->cy()) << std::dec << ")"
-        << "; the menu: " << x->describe() << "; the stack:" << StackOf(screen);
+        << "; the menu: " << x->describe() << "; the stack:" << Listed(screen.TopWindows());
     ExpectTheMainWindowAloneInTheTaskbar(road, "with the menu open");
 }
 
@@ -1805,7 +1798,7 @@ TEST(UserRoad, WinTheWindowIsMovedByItsTitleBarAndComesBackThere) {
     // The X server has it there too, once a window manager has carried the last move out.
     EXPECT_TRUE(velkaro::testkit::eventually([&] { return XServerHasItNear(road, there); },
                                              velkaro::testkit::kRoadWaitMs))
-        << "the X server has it elsewhere: " << there.describe() << "; the program's windows:" << WindowsOf(road);
+        << "the X server has it elsewhere: " << there.describe() << "; the program's windows:" << Listed(road.ProgramWindows());
     road.Screenshot("moved");
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 
@@ -2044,7 +2037,7 @@ TEST(UserRoad, WinADialogStaysOverTheMainWindowAndKeepsTheKeys) {
                    XServerHasItNear(road, *w);
         },
         velkaro::testkit::kRoadWaitMs))
-        << "the X server has it elsewhere: " << dragged->describe() << "; the program's windows:" << WindowsOf(road);
+        << "the X server has it elsewhere: " << dragged->describe() << "; the program's windows:" << Listed(road.ProgramWindows());
     road.Screenshot("about-dragged");
     road.Key(keysym::Escape);
     ASSERT_TRUE(road.WaitGoneName("Static18"));
