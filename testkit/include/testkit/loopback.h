@@ -6,11 +6,13 @@
 namespace velkaro::testkit {
 
 // Moves the calling thread, and every thread it starts afterwards, into a new network namespace whose loopback
-// interface is up. Call it before the test starts any thread. False when the system does not allow it (no
-// privilege); the caller then holds a PortLock instead.
+// interface is up; without the privilege for it, inside a new user namespace that maps the user to itself. Call
+// it before the test starts any thread. False when the system allows neither; the caller then holds a PortLock.
 bool privateLoopback();
 
-// An exclusive lock on a port's name shared by every process of the machine, held while the object lives.
+// An exclusive lock on a port's name shared by every process and every user of the machine, held while the
+// object lives. held() is false, with error() saying why, when the lock cannot be had: the port is then not the
+// caller's to use.
 class PortLock {
 public:
     explicit PortLock(int port);
@@ -18,8 +20,12 @@ public:
     PortLock(const PortLock&) = delete;
     PortLock& operator=(const PortLock&) = delete;
 
+    bool held() const { return fd_ >= 0; }
+    const std::string& error() const { return error_; }
+
 private:
     int fd_ = -1;
+    std::string error_;
 };
 
 }  // namespace velkaro::testkit

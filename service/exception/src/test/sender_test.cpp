@@ -30,6 +30,8 @@ WsListener::Expect expected() {
 class ExceptionSender : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (!exception_test::listenerPortUnavailable().empty())
+            GTEST_SKIP() << exception_test::listenerPortUnavailable();
         ASSERT_TRUE(lib_.loaded());
         api().setLogPath((lib_.folder() + "/").c_str());
     }

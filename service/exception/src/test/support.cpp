@@ -10,11 +10,16 @@ namespace exception_test {
 
 namespace {
 
+// Why the listener's port is not this run's, or empty when it is.
+std::string g_portUnavailable;
+
 // Tests reach the listener's fixed port on a loopback of their own, or else one process at a time.
 class LoopbackEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        if (!velkaro::testkit::privateLoopback()) lock_ = std::make_unique<velkaro::testkit::PortLock>(7681);
+        if (velkaro::testkit::privateLoopback()) return;
+        lock_ = std::make_unique<velkaro::testkit::PortLock>(7681);
+        if (!lock_->held()) g_portUnavailable = "no loopback of this run's own, and " + lock_->error();
     }
     void TearDown() override { lock_.reset(); }
 
@@ -32,6 +37,8 @@ void bind(void* handle, const char* name, F& out) {
 }
 
 }  // namespace
+
+const std::string& listenerPortUnavailable() { return g_portUnavailable; }
 
 std::vector<std::string> loggedRecords(const std::string& logFile) {
     const std::string text = velkaro::testkit::readFile(logFile);

@@ -19,6 +19,9 @@ inline std::string blankTime(const std::string& text) {
     return std::regex_replace(text, time, "\"time\":\"@\"");
 }
 
+// Why the listener's fixed port cannot be this run's (empty when it can): the tests that listen there then skip.
+const std::string& listenerPortUnavailable();
+
 // The record texts logged in a Pennor log (what follows the line prefix), in order.
 std::vector<std::string> loggedRecords(const std::string& logFile);
 
