@@ -18,6 +18,7 @@
 #include "sec_ocsp.h"
 #include "sec_pem.h"
 #include "tamsec_osal.h"
+#include "testkit/loopback.h"
 
 using namespace movra_test;
 
@@ -135,8 +136,11 @@ TEST_F(OcspRequest, OpensslAnswersOurRequest) {
 }
 
 // openssl as a live responder on a loopback port: our request goes over HTTP as a POST, and its answer is read and
-// checked here (signature by the CA, nonce echoed, the leaf good).
+// checked here (signature by the CA, nonce echoed, the leaf good). The responder listens on every address it
+// has, so it runs in a network namespace of its own whose only address is the loopback.
 TEST_F(OcspRequest, OpensslResponderOnAPortAnswersOurRequest) {
+    if (!velkaro::testkit::privateLoopback())
+        GTEST_SKIP() << "no network namespace of the test's own, where the responder would reach only the loopback";
     Req req = leafRequest();
     ASSERT_NE(req, nullptr);
     SEC_AsnOcts_S nonceValue = {8, const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>("nonce-02"))};
