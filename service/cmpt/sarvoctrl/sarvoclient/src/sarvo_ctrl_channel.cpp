@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -158,12 +159,15 @@ uint32_t RecvClose() {
 // connection's state, in the order they came. Each run of whole frames waits here with the connection it came on.
 struct ReceivedFrames {
     std::mutex lock;
+    std::condition_variable taken;  // the main thread took runs, or the receiving ended
     std::deque<std::pair<uint32_t, std::vector<uint8_t>>> runs;
     size_t bytes = 0;
     bool posted = false;  // a SARVO_E_MSG_CTRL_RECEIVED is on its way to the main thread
 };
 ReceivedFrames g_received;
-// What may wait while the main thread is busy (a blocked main thread must not take all memory).
+// What may wait while the main thread is busy (a blocked main thread must not take all memory). Past it the
+// receive thread stops reading until the main thread catches up: the terminal's sends then wait in TCP, and no
+// frame is lost.
 constexpr size_t kReceivedLimit = 1u << 20;
 
 void WipeRun(std::vector<uint8_t>& run) {
@@ -173,11 +177,16 @@ void WipeRun(std::vector<uint8_t>& run) {
 void ParseSink(const uint8_t* bytes, size_t len, void*) {
     bool post = false;
     {
-        std::lock_guard<std::mutex> hold(g_received.lock);
-        if (g_received.bytes + len > kReceivedLimit) {
-            SARVO_LOG_CTRL(SARVO_LOG_ERR, "[tcp]clt<-srv: %zu bytes dropped, the main thread has %zu waiting", len,
+        std::unique_lock<std::mutex> hold(g_received.lock);
+        const auto room = [len] { return g_received.bytes == 0 || g_received.bytes + len <= kReceivedLimit; };
+        if (!room()) {
+            SARVO_LOG_CTRL(SARVO_LOG_INF, "[tcp]clt<-srv: reading paused, the main thread has %zu bytes waiting",
                            g_received.bytes);
-            return;
+            // The close ends the receiving before it joins this thread: the wait looks at it between wake-ups.
+            while (!room() && g_ctrl.receiving.load() == 1) {
+                g_received.taken.wait_for(hold, std::chrono::milliseconds(kRecvPollMs));
+            }
+            if (!room()) return;  // the connection ends: what it still brought belongs to nobody
         }
         g_received.runs.emplace_back(g_ctrl.connection.load(), std::vector<uint8_t>(bytes, bytes + len));
         g_received.bytes += len;
@@ -207,6 +216,7 @@ void ActOnReceived() {
             g_received.runs.pop_front();
             g_received.bytes -= run.second.size();
         }
+        g_received.taken.notify_one();
         if (run.first == g_ctrl.connection.load() && g_ctrl.status.load() != SARVO_STATUS_FREE) {
             ParseCtrlReceive(run.second.data(), static_cast<int32_t>(run.second.size()));
         } else {
@@ -219,10 +229,13 @@ void ActOnReceived() {
 
 // The close: what waits belongs to the connection that ends.
 void DropReceived() {
-    std::lock_guard<std::mutex> hold(g_received.lock);
-    for (auto& run : g_received.runs) WipeRun(run.second);
-    g_received.runs.clear();
-    g_received.bytes = 0;
+    {
+        std::lock_guard<std::mutex> hold(g_received.lock);
+        for (auto& run : g_received.runs) WipeRun(run.second);
+        g_received.runs.clear();
+        g_received.bytes = 0;
+    }
+    g_received.taken.notify_one();
 }
 
 // One pass over the network socket: waits up to one poll period for data, then reads all the socket has (up to

@@ -6,11 +6,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <cstring>
 #include <string>
+#include <mutex>
 #include <thread>
 
 #include "sarvo_ctrl.h"
@@ -288,6 +292,73 @@ TEST_F(CtrlChannelTest, AFloodIsReadAsFastAsItComes) {
     // At 4 KB every 50 ms this took thirteen seconds; five leave room for a loaded machine under a sanitizer.
     EXPECT_LT(velkaro::testkit::msSince(t0), 5000);
     EXPECT_EQ(6u, Events::Get().Of(SARVO_E_C_EVT_DEV_CONF_STATE)[0].param2);
+}
+
+// The main thread held up (its log function waits) while twice the receive limit arrives: the receive thread stops
+// reading until the main thread catches up, and the frame behind the flood is still acted on.
+namespace held_main {
+std::mutex mutex;
+std::condition_variable changed;
+bool holding = false, held = false, released = false;
+void Log(const char* module, uint32_t level, const char* function, const char* file, int32_t line,
+         const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, copy);
+    va_end(copy);
+    sarvotest::LogLines::Capture(module, level, function, file, line, format, args);
+    if (std::strstr(text, "cmd [21014") == nullptr || std::strstr(text, "param2 = 99") == nullptr) return;
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!holding) return;
+    held = true;
+    changed.notify_all();
+    changed.wait(lock, [] { return released; });
+}
+}  // namespace held_main
+
+TEST_F(CtrlChannelTest, AFloodBehindABusyMainThreadWaitsAndLosesNothing) {
+    Open(false);
+    sarvotest::LogLines::Clear();
+    {
+        std::lock_guard<std::mutex> lock(held_main::mutex);
+        held_main::holding = true;
+        held_main::held = held_main::released = false;
+    }
+    kelto_sarvo_client_register_logfun(held_main::Log);
+    const auto release = [] {
+        std::lock_guard<std::mutex> lock(held_main::mutex);
+        held_main::released = true;
+        held_main::holding = false;
+        held_main::changed.notify_all();
+    };
+    ASSERT_TRUE(term_.sendCmd(21014, 0, 1, 99));
+    {
+        std::unique_lock<std::mutex> lock(held_main::mutex);
+        ASSERT_TRUE(held_main::changed.wait_for(lock, std::chrono::seconds(10), [] { return held_main::held; }));
+    }
+    const Bytes one = FakeTerminalControl::cmdFrame(21003, 0, 0, 0);
+    Bytes flood;
+    const size_t count = 2 * (1u << 20) / one.size();
+    flood.reserve(one.size() * (count + 1));
+    for (size_t i = 0; i < count; ++i) flood.insert(flood.end(), one.begin(), one.end());
+    const Bytes last = FakeTerminalControl::cmdFrame(21014, 0, 1, 6);
+    flood.insert(flood.end(), last.begin(), last.end());
+    // The terminal's send waits in TCP while the client holds back: it goes on its own thread.
+    std::thread terminal([&] { EXPECT_TRUE(term_.sendRaw(flood)); });
+    const bool backedUp = velkaro::testkit::eventually(
+        [] { return sarvotest::LogLines::Count("reading paused") + sarvotest::LogLines::Count("bytes dropped") > 0; },
+        10000);
+    release();
+    terminal.join();
+    EXPECT_TRUE(backedUp) << "the flood never filled what may wait";
+    EXPECT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE, 2, 10000));
+    const auto states = Events::Get().Of(SARVO_E_C_EVT_DEV_CONF_STATE);
+    ASSERT_EQ(2u, states.size());
+    EXPECT_EQ(99u, states[0].param2);
+    EXPECT_EQ(6u, states[1].param2);
+    EXPECT_EQ(0u, sarvotest::LogLines::Count("bytes dropped"));
+    kelto_sarvo_client_register_logfun(sarvotest::LogLines::Capture);
 }
 
 // The fixture plays a terminal that sends input records (36102) whatever the state, and claims a share of its
