@@ -56,6 +56,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -115,6 +116,12 @@ bool MakeFolder(const std::string& folder) {
     std::fprintf(stderr, "fake_terminal_share: cannot make the folder %s: %s\n", folder.c_str(),
                  error ? error.message().c_str() : "a file of that name is in the way");
     return false;
+}
+
+// Says which file could not be written and why (the reason of the call that just failed); the exit status to give.
+int CannotWrite(const std::string& path) {
+    std::fprintf(stderr, "fake_terminal_share: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+    return 1;
 }
 
 void PutLe32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
@@ -519,13 +526,11 @@ int main(int argc, char** argv) {
     KillPoint killPoint(killFile);
     FILE* stampFile = nullptr;
     if (!stamps.empty() && (stampFile = std::fopen(stamps.c_str(), "w")) == nullptr) {
-        std::fprintf(stderr, "fake_terminal_share: cannot write %s\n", stamps.c_str());
-        return 1;
+        return CannotWrite(stamps);
     }
     FILE* syncFile = nullptr;
     if (!sync.empty() && (syncFile = std::fopen(sync.c_str(), "w")) == nullptr) {
-        std::fprintf(stderr, "fake_terminal_share: cannot write %s\n", sync.c_str());
-        return 1;
+        return CannotWrite(sync);
     }
     Pictures pictures(frames, keep, stampFile);
     if (!pictures.ok()) {
@@ -534,8 +539,7 @@ int main(int argc, char** argv) {
     }
     velkaro::testkit::TerminalSound sound(takeSound ? frames + "/sound.wav" : std::string());
     if (!sound.ok()) {
-        std::fprintf(stderr, "fake_terminal_share: cannot write %s\n", sound.wavPath().c_str());
-        return 1;
+        return CannotWrite(sound.wavPath());
     }
     FakeTerminal discovery(address, static_cast<uint16_t>(ports[0]));
     if (!discovery.ok() || !discovery.addTerminal(address, name, 1)) {
@@ -560,8 +564,7 @@ int main(int argc, char** argv) {
     if (!secrets.empty()) {
         FILE* f = std::fopen(secrets.c_str(), "w");
         if (f == nullptr) {
-            std::fprintf(stderr, "fake_terminal_share: cannot write %s\n", secrets.c_str());
-            return 1;
+            return CannotWrite(secrets);
         }
         for (const std::string* s : {&config.sessionId, &config.newSessionId, &config.transmitId, &config.controlId,
                                      &config.key, &config.iv, &config.tempKey}) {
@@ -755,12 +758,10 @@ int main(int argc, char** argv) {
         }
     }
     if (stampFile != nullptr && std::fclose(stampFile) != 0) {
-        std::fprintf(stderr, "fake_terminal_share: cannot write %s\n", stamps.c_str());
-        return 1;
+        return CannotWrite(stamps);
     }
     if (syncFile != nullptr && std::fclose(syncFile) != 0) {
-        std::fprintf(stderr, "fake_terminal_share: cannot write %s\n", sync.c_str());
-        return 1;
+        return CannotWrite(sync);
     }
     std::printf("uploads: %d video, %d sound; pictures decoded: %d, written: %d; decode errors: %d; "
                 "write errors: %d\n",

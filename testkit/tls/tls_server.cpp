@@ -72,9 +72,15 @@ X509* makeCert(EVP_PKEY* key, const std::string& commonName, X509* issuer, EVP_P
     return cert;
 }
 
-void writePem(const std::string& path, X509* cert, X509* second = nullptr) {
+// Opens a file of the test PKI for writing; a refusal names the file and the reason.
+FILE* openForWrite(const std::string& path) {
     FILE* file = std::fopen(path.c_str(), "w");
-    check(file != nullptr, "open");
+    check(file != nullptr, "cannot write " + path + ": " + std::strerror(errno));
+    return file;
+}
+
+void writePem(const std::string& path, X509* cert, X509* second = nullptr) {
+    FILE* file = openForWrite(path);
     PEM_write_X509(file, cert);
     if (second != nullptr) {
         PEM_write_X509(file, second);
@@ -83,8 +89,7 @@ void writePem(const std::string& path, X509* cert, X509* second = nullptr) {
 }
 
 void writeKey(const std::string& path, EVP_PKEY* key) {
-    FILE* file = std::fopen(path.c_str(), "w");
-    check(file != nullptr, "open");
+    FILE* file = openForWrite(path);
     PEM_write_PrivateKey(file, key, nullptr, nullptr, 0, nullptr, nullptr);
     std::fclose(file);
 }
@@ -155,8 +160,7 @@ TlsTestPki::TlsTestPki(const std::string& dir) : dir_(dir) {
     otherCaPem_ = dir_ + "/other_ca.pem";
     writePem(caPem_, ca);
     writePem(otherCaPem_, other);
-    FILE* der = std::fopen(caDer_.c_str(), "w");
-    check(der != nullptr, "open");
+    FILE* der = openForWrite(caDer_);
     i2d_X509_fp(der, ca);
     std::fclose(der);
     STACK_OF(X509)* cas = sk_X509_new_null();
@@ -167,8 +171,7 @@ TlsTestPki::TlsTestPki(const std::string& dir) : dir_(dir) {
     sk_X509_free(cas);
     check(p12 != nullptr, "pkcs12");
     check(PKCS12_set_mac(p12, "secret", -1, nullptr, 0, 2048, EVP_sha1()) == 1, "pkcs12 mac");
-    FILE* pfx = std::fopen(caPfx_.c_str(), "w");
-    check(pfx != nullptr, "open");
+    FILE* pfx = openForWrite(caPfx_);
     i2d_PKCS12_fp(pfx, p12);
     std::fclose(pfx);
     PKCS12_free(p12);

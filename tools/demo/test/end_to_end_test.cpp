@@ -338,4 +338,29 @@ TEST_F(SoundShare, NoSoundUnlessTheShareTakesIt) {
     EXPECT_EQ(terminal_->output().find("sound heard:"), std::string::npos);
 }
 
+// The terminal's folders are given by the user: one it cannot make or write stops it at once, and its message
+// names the path and the reason.
+TEST(FakeTerminalFolders, AFolderItCannotUseIsNamedWithTheReason) {
+    ASSERT_FALSE(BuildDir().empty());
+    TempDir dir;
+    ASSERT_TRUE(velkaro::testkit::writeFile(dir.file("a-file"), "x"));
+    fs::create_directories(dir.file("work/ca.pem"));  // where the terminal writes its authority's certificate
+    struct Case {
+        std::string frames, work, message;
+    } cases[] = {
+        {dir.file("a-file/frames"), dir.file("w1"),
+         "cannot make the folder " + dir.file("a-file/frames") + ": Not a directory"},
+        {dir.file("frames"), dir.file("work"), "cannot write " + dir.file("work/ca.pem") + ": Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        Child terminal("/bin/sh",
+                       {"-c", "exec \"$0\" \"$@\" 2>&1", BuildDir() + "/tests/fake_terminal_share", "--address",
+                        "127.0.0.2", "--frames", c.frames, "--work", c.work},
+                       {});
+        EXPECT_EQ(terminal.Wait(60000), 1);
+        EXPECT_NE(terminal.output().find(c.message), std::string::npos) << terminal.output();
+    }
+}
+
 }  // namespace
