@@ -108,6 +108,12 @@ void Stop(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
+// What a client of the server started here runs with; the test program's sanitizer settings do not reach it.
+std::vector<std::string> ClientEnv(const std::string& folder, const std::string& server) {
+    return {"PULSE_SERVER=" + server, "PULSE_CLIENTCONFIG=" + folder + "/client.conf",
+            "PULSE_COOKIE=" + folder + "/cookie", "LD_PRELOAD="};
+}
+
 }  // namespace
 
 bool PulseServer::available() { return !findProgram("pulseaudio").empty(); }
@@ -118,6 +124,10 @@ PulseServer::PulseServer(const Options& options) {
     if (const char* old = std::getenv("PULSE_SERVER")) {
         hadServer_ = true;
         oldServer_ = old;
+    }
+    if (const char* old = std::getenv("PULSE_COOKIE")) {
+        hadCookie_ = true;
+        oldCookie_ = old;
     }
     start(options);
     if (!ok() && !folder_.empty()) {
@@ -201,6 +211,8 @@ void PulseServer::start(const Options& options) {
     }
     pid_ = pid;
     setenv("PULSE_SERVER", server_.c_str(), 1);
+    // A client makes the cookie it is pointed at when it finds none: in the server's folder, not the user's home.
+    setenv("PULSE_COOKIE", (folder_ + "/cookie").c_str(), 1);
     if (!setDefaultSink(sink_)) {
         error_ = "pactl could not select the null sink";
         Stop(pid_);
@@ -228,6 +240,11 @@ PulseServer::~PulseServer() {
         } else {
             unsetenv("PULSE_SERVER");
         }
+        if (hadCookie_) {
+            setenv("PULSE_COOKIE", oldCookie_.c_str(), 1);
+        } else {
+            unsetenv("PULSE_COOKIE");
+        }
     }
     if (!folder_.empty()) {
         std::error_code ec;
@@ -238,9 +255,7 @@ PulseServer::~PulseServer() {
 int PulseServer::pactl(const std::vector<std::string>& args, std::string* out) const {
     const std::string program = findProgram("pactl");
     if (program.empty() || server_.empty()) return -1;
-    return Run(program, args, {"PULSE_SERVER=" + server_, "PULSE_CLIENTCONFIG=" + folder_ + "/client.conf",
-                               "LD_PRELOAD="},
-               out, true, nullptr);
+    return Run(program, args, ClientEnv(folder_, server_), out, true, nullptr);
 }
 
 bool PulseServer::addNullSink(const std::string& name, int rate, int channels, const std::string& format,
@@ -276,9 +291,7 @@ PulseServer::Playback PulseServer::play(const std::string& file, const std::stri
     if (!channelMap.empty()) args.push_back("--channel-map=" + channelMap);
     args.push_back(file);
     pid_t pid = -1;
-    if (Run(program, args, {"PULSE_SERVER=" + server_, "PULSE_CLIENTCONFIG=" + folder_ + "/client.conf",
-                            "LD_PRELOAD="},
-            nullptr, false, &pid) != 0) {
+    if (Run(program, args, ClientEnv(folder_, server_), nullptr, false, &pid) != 0) {
         return Playback();
     }
     return Playback(pid);

@@ -40,6 +40,28 @@ TEST(PulseFixture, StartsWithItsNullSinkAsDefaultAndStopsCleanly) {
     EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
+// A client finding no cookie makes one where it is pointed: the user's home stays as it was.
+TEST(PulseFixture, ClientsMakeNoCookieInTheUsersHome) {
+    VELKARO_REQUIRE_PULSE();
+    TempDir home;
+    const char* old = std::getenv("HOME");
+    const std::string oldHome = old != nullptr ? old : "";
+    setenv("HOME", home.path().c_str(), 1);
+    {
+        PulseServer pulse;
+        ASSERT_TRUE(pulse.ok()) << pulse.error();
+        EXPECT_EQ(pulse.pactl({"info"}), 0);
+        EXPECT_TRUE(std::filesystem::exists(pulse.folder() + "/cookie"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(home.file(".config/pulse"))) << home.path();
+    EXPECT_EQ(std::getenv("PULSE_COOKIE"), nullptr);
+    if (old != nullptr) {
+        setenv("HOME", oldHome.c_str(), 1);
+    } else {
+        unsetenv("HOME");
+    }
+}
+
 TEST(PulseFixture, SecondSinkMuteAndDefaultChange) {
     VELKARO_REQUIRE_PULSE();
     PulseServer pulse;

@@ -101,6 +101,8 @@ private:
     std::string error_;
     bool hadServer_ = false;
     std::string oldServer_;
+    bool hadCookie_ = false;
+    std::string oldCookie_;
 };
 
 }  // namespace velkaro::testkit
