@@ -11,6 +11,8 @@ import math
 import os
 import sys
 
+# The Windows program's drawing script is loaded as a module: its compiled form would land in the source tree.
+sys.dont_write_bytecode = True
 _here = os.path.dirname(os.path.abspath(__file__))
 _spec = importlib.util.spec_from_file_location(
     "windows_images", os.path.join(_here, "..", "..", "..", "windows_velkaro", "velkaro", "tools", "make-images.py"))
