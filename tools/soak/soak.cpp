@@ -794,34 +794,270 @@ std::string Sibling(const std::string& path) {
     return (fs::read_symlink("/proc/self/exe").parent_path() / path).lexically_normal().string();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    int cycles = -1, shareSeconds = 2, leakKb = 0;
+struct Options {
+    int cycles = -1;
+    int shareSeconds = 2;
+    int leakKb = 0;
     bool restarts = false;
     std::string work;
+};
+
+// The command line; false when it is not the usage's.
+bool ParseOptions(int argc, char** argv, Options* o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--restarts") {
-            restarts = true;
+            o->restarts = true;
             continue;
         }
-        if (i + 1 >= argc) return Usage();
+        if (i + 1 >= argc) return false;
         const std::string value = argv[++i];
         if (arg == "--cycles") {
-            cycles = std::atoi(value.c_str());
+            o->cycles = std::atoi(value.c_str());
         } else if (arg == "--share-seconds") {
-            shareSeconds = std::atoi(value.c_str());
+            o->shareSeconds = std::atoi(value.c_str());
         } else if (arg == "--work") {
-            work = value;
+            o->work = value;
         } else if (arg == "--leak") {
-            leakKb = std::atoi(value.c_str());
+            o->leakKb = std::atoi(value.c_str());
         } else {
-            return Usage();
+            return false;
         }
     }
-    if (cycles == -1) cycles = restarts ? 20 : 1000;
-    if (cycles < 1 || shareSeconds < 1) return Usage();
+    if (o->cycles == -1) o->cycles = o->restarts ? 20 : 1000;
+    return o->cycles >= 1 && o->shareSeconds >= 1;
+}
+
+// Starts the projection client and ends it again before any search, and lists in early what that leaves behind:
+// descriptor 0 must stay the host's, and only the message layer's loop (which runs once per process and is kept
+// for the next start) and the timer thread may stay, which join threadsBefore. False when the client did not
+// start.
+bool StartAndEndOnce(const std::string& logs, const HeldInput& held,
+                     const std::map<int, std::string>& descriptorsBefore, std::multiset<std::string>* threadsBefore,
+                     std::vector<std::pair<std::string, std::string>>* early) {
+    kelto_sarvo_client_log_start(3, 3072, 3, (logs + "/keltoLog").c_str());
+    if (kelto_sarvo_client_init(0) != SARVO_OK) {
+        std::fprintf(stderr, "velkaro-soak: the projection client did not start (see %s)\n", logs.c_str());
+        return false;
+    }
+    kelto_sarvo_client_uninit();
+    if (!held.Same()) early->emplace_back("descriptor 0 closed by an uninit with no search", "");
+    for (const auto& [fd, target] : Descriptors()) {
+        const auto before = descriptorsBefore.find(fd);
+        if (before == descriptorsBefore.end() || before->second != target) {
+            early->emplace_back("left open after an uninit", std::to_string(fd) + " " + target);
+        }
+    }
+    std::multiset<std::string> kept = Threads();
+    for (const std::string& name : *threadsBefore) {
+        const auto it = kept.find(name);
+        if (it != kept.end()) kept.erase(it);
+    }
+    for (const std::string& name : kept) {
+        // The audio loopback's sender starts with its first sound, whenever that comes, and lives to the end.
+        if ((name == "sarvo_msgp" || name == "kelto_timer" || name == "audio_send") &&
+            threadsBefore->count(name) == 0) {
+            threadsBefore->insert(name);
+        } else {
+            early->emplace_back("thread left after an uninit", name);
+        }
+    }
+    return true;
+}
+
+// The run of whole roads: each cycle one road, checked for error lines, descriptor 0 and the logs' limits, with a
+// reading at the checkpoints; the memory, descriptor and thread goals over the run go into missed.
+void RunCycles(Soak& soak, const Terminal& terminal, const HeldInput& held, int spareInput, const std::string& logs,
+               int cycles, int leakKb, std::vector<std::string>* missed) {
+    std::map<int, Reading> readings;
+    // The heap in use and the resident size after each cycle, for the memory goal.
+    std::vector<double> heap, rss;
+    long long totalMs = 0, sinceMs = 0;
+    int sinceCycles = 0;
+    velkaro::soak::LogErrors logErrors;
+    logErrors.New(logs);  // the start's lines are the start's
+    WarmUp(
+        soak,
+        [&](int road) {
+            if (road == 1 && !held.Same()) soak.Fail(road, "descriptor 0 closed by the first search");
+            for (const std::string& line : logErrors.New(logs)) soak.Fail(road, "error line in the logs", line);
+        },
+        missed);
+    // Descriptor 0 is free while the client connects and authenticates (the connect makes the control socket),
+    // from cycle 2 on until that socket has taken it once: that socket must work and be closed with the
+    // connection like any other, and whatever else of the client takes 0 meanwhile too. The client's short-lived
+    // sockets (look-ups, the discovery) may take it first, so it takes a few tries; none in ten is a failure.
+    constexpr int kInputTries = 10;
+    bool inputLanded = false;
+    int inputTries = 0;
+    for (int cycle = 1; cycle <= cycles; ++cycle) {
+        const bool freeInput = cycle >= 2 && !inputLanded && inputTries < kInputTries;
+        const auto start = Clock::now();
+        if (freeInput) {
+            ++inputTries;
+            soak.beforeConnect = [] { close(0); };
+            soak.afterAuthentication = [&] {
+                if (PeerPort(0) == terminal.port(2)) inputLanded = true;
+            };
+        }
+        soak.Road(cycle);
+        soak.beforeConnect = nullptr;
+        soak.afterAuthentication = nullptr;
+        Leak(leakKb);
+        const Reading after = Read(logs);
+        heap.push_back(static_cast<double>(after.heapBytes));
+        rss.push_back(static_cast<double>(after.rssKb));
+        // A road with no fault logs no error.
+        for (const std::string& line : logErrors.New(logs)) soak.Fail(cycle, "error line in the logs", line);
+        const long long ms = MsSince(start);
+        totalMs += ms;
+        sinceMs += ms;
+        ++sinceCycles;
+        if (freeInput) {
+            if (fcntl(0, F_GETFD) != -1) {
+                soak.Fail(cycle, "descriptor 0 left open after the disconnect", Descriptors()[0]);
+            } else if (dup2(spareInput, 0) != 0) {
+                soak.Fail(cycle, "descriptor 0 cannot be given back");
+            }
+        }
+        if (!IsCheckpoint(cycle, cycles)) continue;
+        Reading now = Read(logs);
+        if (readings.count(10) != 0 && cycle > 10) now = Settle(logs, readings[10], 10000);
+        readings[cycle] = now;
+        if (!held.Same() && !freeInput) soak.Fail(cycle, "descriptor 0 is not the host's");
+        for (const std::string& over : LogsOverTheirLimits(logs)) soak.Fail(cycle, "log over its limit", over);
+        PrintReading(cycle, now, ms, sinceMs / sinceCycles, soak.failures);
+        sinceMs = 0;
+        sinceCycles = 0;
+    }
+    if (cycles >= 2 && !inputLanded) {
+        soak.Fail(cycles, "descriptor 0 is not the control socket",
+                  "in none of " + std::to_string(inputTries) + " authentications with it free");
+    }
+    std::printf("mean cycle: %lld ms\n", totalMs / cycles);
+    CheckMemory(heap, rss, missed);
+    if (cycles > 10) {
+        const Reading& at10 = readings[10];
+        const Reading& last = readings[cycles];
+        if (last.descriptors != at10.descriptors) {
+            missed->push_back("descriptors " + std::to_string(last.descriptors) + " at the last cycle, " +
+                              std::to_string(at10.descriptors) + " at cycle 10");
+        }
+        if (last.threads != at10.threads) {
+            missed->push_back("threads " + std::to_string(last.threads) + " at the last cycle, " +
+                              std::to_string(at10.threads) + " at cycle 10");
+        }
+    }
+}
+
+// The run in which the terminal is lost at each kill point in turn and started again, then a whole road; each cycle
+// must come back to what the warm-up left (descriptors, threads, memory).
+void RunRestarts(Soak& soak, Terminal& terminal, const std::string& logs, int cycles, int leakKb,
+                 std::vector<std::string>* missed) {
+    std::vector<double> heap, rss;
+    std::string why;
+    // Whole roads first: what the client holds after them is what every cycle must come back to.
+    WarmUp(soak, [](int) {}, missed);
+    const Reading reference = Read(logs);
+    PrintReading(0, reference, 0, 0, soak.failures);
+    for (int cycle = 1; cycle <= cycles; ++cycle) {
+        const auto start = Clock::now();
+        const KillPoint& point = kKillPoints[(cycle - 1) % kKillPointCount];
+        if (point.terminalPoint != nullptr) terminal.ArmKill(point.terminalPoint);
+        soak.Road(cycle, &point);
+        terminal.Kill();
+        terminal.DisarmKill();
+        if (!terminal.Start(&why)) {
+            soak.Fail(cycle, "the terminal did not start again", why);
+            break;
+        }
+        soak.TerminalStarted();
+        // Back to a state where it connects: a whole road again.
+        soak.Road(cycle);
+        Leak(leakKb);
+        const long long ms = MsSince(start);
+        const Reading now = Settle(logs, reference, 10000);
+        heap.push_back(static_cast<double>(now.heapBytes));
+        rss.push_back(static_cast<double>(now.rssKb));
+        if (now.descriptors != reference.descriptors) {
+            soak.Fail(cycle, "descriptors left", std::to_string(now.descriptors) + " after losing it at " +
+                                                     point.name + ", " + std::to_string(reference.descriptors) +
+                                                     " before");
+        }
+        if (now.threads != reference.threads) {
+            soak.Fail(cycle, "threads left", std::to_string(now.threads) + " after losing it at " + point.name +
+                                                 ", " + std::to_string(reference.threads) + " before");
+        }
+        std::printf("cycle %5d: lost at %s (%s); memory %.1f MB (heap %.1f MB), descriptors %d, threads %d, "
+                    "%lld ms\n",
+                    cycle, point.name, Name(point.step), now.rssKb / 1024.0,
+                    static_cast<double>(now.heapBytes) / 1048576.0, now.descriptors, now.threads, ms);
+        std::fflush(stdout);
+    }
+    std::printf("loss reports by kill point (times met, slowest):\n");
+    for (const KillPoint& point : kKillPoints) {
+        const auto it = soak.losses().find(point.name);
+        if (it == soak.losses().end()) continue;
+        std::printf("  %-36s %-15s %3d  %5lld ms\n", point.name, Name(point.step), it->second.count,
+                    it->second.slowestMs);
+    }
+    std::printf("slowest loss report: %lld ms\n", soak.lossMs_);
+    CheckMemory(heap, rss, missed);
+}
+
+// Descriptor 0 becomes a pipe of ours for the whole run, which the client must never close; held is what it is.
+bool HoldInput(HeldInput* held) {
+    int input[2];
+    if (pipe(input) != 0 || dup2(input[0], 0) != 0) {
+        std::perror("velkaro-soak: descriptor 0");
+        return false;
+    }
+    close(input[0]);
+    struct stat st {};
+    fstat(0, &st);
+    held->dev = st.st_dev;
+    held->ino = st.st_ino;
+    return true;
+}
+
+// The client's settings in its support folder, leading the search and the connection to the terminal.
+void WriteSettings(const std::string& support, const Terminal& terminal) {
+    std::ofstream settings(support + "/VKConfig.ini", std::ios::trunc);
+    settings << "[CONNECTION]\nmulticast-ipv4-address=" << kAddress << "\nbroadcast-ipv4-address=" << kAddress
+             << "\ngroup-port=" << terminal.port(0) << "\nsearch-max-terminal-num=1\nsearch-over-time=5000"
+             << "\ntcp-port=" << terminal.port(2) << "\nhttps-port=" << terminal.port(1) << "\n";
+}
+
+// What the host's end must leave: descriptor 0 and every descriptor and thread as before the start (the audio
+// loopback's sender aside), one verify result per authentication, and the logs within their limits.
+void CheckTheEnd(Soak& soak, const HeldInput& held, const std::map<int, std::string>& descriptorsBefore,
+                 const std::multiset<std::string>& threadsBefore, const std::string& logs, int cycles) {
+    if (!held.Same()) soak.Fail(cycles, "descriptor 0 is not the host's after the end");
+    for (const auto& [fd, target] : Descriptors()) {
+        const auto before = descriptorsBefore.find(fd);
+        if (before != descriptorsBefore.end() && before->second == target) continue;
+        soak.Fail(cycles, "left open after the end", std::to_string(fd) + " " + target);
+    }
+    std::multiset<std::string> threadsAfter = Threads();
+    for (const std::string& name : threadsBefore) {
+        const auto it = threadsAfter.find(name);
+        if (it != threadsAfter.end()) threadsAfter.erase(it);
+    }
+    for (const std::string& name : threadsAfter) {
+        if (name != "audio_send") soak.Fail(cycles, "thread left after the end", name);
+    }
+    if (soak.ExtraVerifyResults() > 0) soak.Fail(cycles, "authentication answered twice");
+    for (const std::string& over : LogsOverTheirLimits(logs)) soak.Fail(cycles, "log over its limit", over);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!ParseOptions(argc, argv, &o)) return Usage();
+    const int cycles = o.cycles, shareSeconds = o.shareSeconds, leakKb = o.leakKb;
+    const bool restarts = o.restarts;
+    std::string work = o.work;
     bool temporary = false;
     if (work.empty()) {
         std::string pattern = (fs::temp_directory_path() / "velkaro-soak.XXXXXX").string();
@@ -845,20 +1081,8 @@ int main(int argc, char** argv) {
     fs::create_directories(work + "/home", made);
     fs::create_directories(work + "/terminal", made);
 
-    // Descriptor 0 is a pipe of ours for the whole run: the client must never close it.
-    int input[2];
-    if (pipe(input) != 0 || dup2(input[0], 0) != 0) {
-        std::perror("velkaro-soak: descriptor 0");
-        return 1;
-    }
-    close(input[0]);
     HeldInput held;
-    {
-        struct stat st {};
-        fstat(0, &st);
-        held.dev = st.st_dev;
-        held.ino = st.st_ino;
-    }
+    if (!HoldInput(&held)) return 1;
     const int spareInput = dup(0);
 
     Xvfb xvfb(1280, 720);
@@ -890,12 +1114,7 @@ int main(int argc, char** argv) {
     const std::string support = brinx::getApplicationSupportPath().str();
     const std::string logs = support + "/log";
     fs::create_directories(support, made);
-    {
-        std::ofstream settings(support + "/VKConfig.ini", std::ios::trunc);
-        settings << "[CONNECTION]\nmulticast-ipv4-address=" << kAddress << "\nbroadcast-ipv4-address=" << kAddress
-                 << "\ngroup-port=" << terminal.port(0) << "\nsearch-max-terminal-num=1\nsearch-over-time=5000"
-                 << "\ntcp-port=" << terminal.port(2) << "\nhttps-port=" << terminal.port(1) << "\n";
-    }
+    WriteSettings(support, terminal);
     // The host's own log (the service component's process log) lives as long as the process: opened first. So does
     // the audio loopback, which records the default output from its first use to the host's end.
     davo::util::LogFactory::Instance();
@@ -903,35 +1122,9 @@ int main(int argc, char** argv) {
     const std::map<int, std::string> descriptorsBefore = Descriptors();
     std::multiset<std::string> threadsBefore = Threads();
 
-    // The projection client started and ended once with no search: descriptor 0 stays the host's, and what is left
-    // is the message layer's loop alone, which runs once per process and is kept for the next start.
+    // The projection client started and ended once with no search.
     std::vector<std::pair<std::string, std::string>> early;
-    kelto_sarvo_client_log_start(3, 3072, 3, (logs + "/keltoLog").c_str());
-    if (kelto_sarvo_client_init(0) != SARVO_OK) {
-        std::fprintf(stderr, "velkaro-soak: the projection client did not start (see %s)\n", logs.c_str());
-        return 1;
-    }
-    kelto_sarvo_client_uninit();
-    if (!held.Same()) early.emplace_back("descriptor 0 closed by an uninit with no search", "");
-    for (const auto& [fd, target] : Descriptors()) {
-        const auto before = descriptorsBefore.find(fd);
-        if (before == descriptorsBefore.end() || before->second != target) {
-            early.emplace_back("left open after an uninit", std::to_string(fd) + " " + target);
-        }
-    }
-    std::multiset<std::string> kept = Threads();
-    for (const std::string& name : threadsBefore) {
-        const auto it = kept.find(name);
-        if (it != kept.end()) kept.erase(it);
-    }
-    for (const std::string& name : kept) {
-        // The audio loopback's sender starts with its first sound, whenever that comes, and lives to the end.
-        if ((name == "sarvo_msgp" || name == "kelto_timer" || name == "audio_send") && threadsBefore.count(name) == 0) {
-            threadsBefore.insert(name);
-        } else {
-            early.emplace_back("thread left after an uninit", name);
-        }
-    }
+    if (!StartAndEndOnce(logs, held, descriptorsBefore, &threadsBefore, &early)) return 1;
 
     static SoundCycles sound;
     ScreenShootManager::setAudioControl(&sound);
@@ -960,138 +1153,13 @@ int main(int argc, char** argv) {
     Soak soak(manager, queue, receiver, terminal, logs, shareSeconds, sound);
     for (const auto& [kind, detail] : early) soak.Fail(0, kind, detail);
     std::vector<std::string> missed;
-    std::map<int, Reading> readings;
-    // The heap in use and the resident size after each cycle, for the memory goal.
-    std::vector<double> heap, rss;
     std::printf("velkaro-soak: %d cycles%s, %d s shares, logs in %s\n", cycles,
                 restarts ? " stopping the terminal" : "", shareSeconds, logs.c_str());
     std::fflush(stdout);
-
     if (!restarts) {
-        long long totalMs = 0, sinceMs = 0;
-        int sinceCycles = 0;
-        velkaro::soak::LogErrors logErrors;
-        logErrors.New(logs);  // the start's lines are the start's
-        WarmUp(
-            soak,
-            [&](int road) {
-                if (road == 1 && !held.Same()) soak.Fail(road, "descriptor 0 closed by the first search");
-                for (const std::string& line : logErrors.New(logs)) soak.Fail(road, "error line in the logs", line);
-            },
-            &missed);
-        // Descriptor 0 is free while the client connects and authenticates (the connect makes the control socket),
-        // from cycle 2 on until that socket has taken it once: that socket must work and be closed with the
-        // connection like any other, and whatever else of the client takes 0 meanwhile too. The client's short-lived
-        // sockets (look-ups, the discovery) may take it first, so it takes a few tries; none in ten is a failure.
-        constexpr int kInputTries = 10;
-        bool inputLanded = false;
-        int inputTries = 0;
-        for (int cycle = 1; cycle <= cycles; ++cycle) {
-            const bool freeInput = cycle >= 2 && !inputLanded && inputTries < kInputTries;
-            const auto start = Clock::now();
-            if (freeInput) {
-                ++inputTries;
-                soak.beforeConnect = [] { close(0); };
-                soak.afterAuthentication = [&] {
-                    if (PeerPort(0) == terminal.port(2)) inputLanded = true;
-                };
-            }
-            soak.Road(cycle);
-            soak.beforeConnect = nullptr;
-            soak.afterAuthentication = nullptr;
-            Leak(leakKb);
-            const Reading after = Read(logs);
-            heap.push_back(static_cast<double>(after.heapBytes));
-            rss.push_back(static_cast<double>(after.rssKb));
-            // A road with no fault logs no error.
-            for (const std::string& line : logErrors.New(logs)) soak.Fail(cycle, "error line in the logs", line);
-            const long long ms = MsSince(start);
-            totalMs += ms;
-            sinceMs += ms;
-            ++sinceCycles;
-            if (freeInput) {
-                if (fcntl(0, F_GETFD) != -1) {
-                    soak.Fail(cycle, "descriptor 0 left open after the disconnect", Descriptors()[0]);
-                } else if (dup2(spareInput, 0) != 0) {
-                    soak.Fail(cycle, "descriptor 0 cannot be given back");
-                }
-            }
-            if (!IsCheckpoint(cycle, cycles)) continue;
-            Reading now = Read(logs);
-            if (readings.count(10) != 0 && cycle > 10) now = Settle(logs, readings[10], 10000);
-            readings[cycle] = now;
-            if (!held.Same() && !freeInput) soak.Fail(cycle, "descriptor 0 is not the host's");
-            for (const std::string& over : LogsOverTheirLimits(logs)) soak.Fail(cycle, "log over its limit", over);
-            PrintReading(cycle, now, ms, sinceMs / sinceCycles, soak.failures);
-            sinceMs = 0;
-            sinceCycles = 0;
-        }
-        if (cycles >= 2 && !inputLanded) {
-            soak.Fail(cycles, "descriptor 0 is not the control socket",
-                      "in none of " + std::to_string(inputTries) + " authentications with it free");
-        }
-        std::printf("mean cycle: %lld ms\n", totalMs / cycles);
-        CheckMemory(heap, rss, &missed);
-        if (cycles > 10) {
-            const Reading& at10 = readings[10];
-            const Reading& last = readings[cycles];
-            if (last.descriptors != at10.descriptors) {
-                missed.push_back("descriptors " + std::to_string(last.descriptors) + " at the last cycle, " +
-                                 std::to_string(at10.descriptors) + " at cycle 10");
-            }
-            if (last.threads != at10.threads) {
-                missed.push_back("threads " + std::to_string(last.threads) + " at the last cycle, " +
-                                 std::to_string(at10.threads) + " at cycle 10");
-            }
-        }
+        RunCycles(soak, terminal, held, spareInput, logs, cycles, leakKb, &missed);
     } else {
-        // Whole roads first: what the client holds after them is what every cycle must come back to.
-        WarmUp(soak, [](int) {}, &missed);
-        const Reading reference = Read(logs);
-        PrintReading(0, reference, 0, 0, soak.failures);
-        for (int cycle = 1; cycle <= cycles; ++cycle) {
-            const auto start = Clock::now();
-            const KillPoint& point = kKillPoints[(cycle - 1) % kKillPointCount];
-            if (point.terminalPoint != nullptr) terminal.ArmKill(point.terminalPoint);
-            soak.Road(cycle, &point);
-            terminal.Kill();
-            terminal.DisarmKill();
-            if (!terminal.Start(&why)) {
-                soak.Fail(cycle, "the terminal did not start again", why);
-                break;
-            }
-            soak.TerminalStarted();
-            // Back to a state where it connects: a whole road again.
-            soak.Road(cycle);
-            Leak(leakKb);
-            const long long ms = MsSince(start);
-            const Reading now = Settle(logs, reference, 10000);
-            heap.push_back(static_cast<double>(now.heapBytes));
-            rss.push_back(static_cast<double>(now.rssKb));
-            if (now.descriptors != reference.descriptors) {
-                soak.Fail(cycle, "descriptors left", std::to_string(now.descriptors) + " after losing it at " +
-                                                         point.name + ", " + std::to_string(reference.descriptors) +
-                                                         " before");
-            }
-            if (now.threads != reference.threads) {
-                soak.Fail(cycle, "threads left", std::to_string(now.threads) + " after losing it at " + point.name +
-                                                     ", " + std::to_string(reference.threads) + " before");
-            }
-            std::printf("cycle %5d: lost at %s (%s); memory %.1f MB (heap %.1f MB), descriptors %d, threads %d, "
-                        "%lld ms\n",
-                        cycle, point.name, Name(point.step), now.rssKb / 1024.0,
-                        static_cast<double>(now.heapBytes) / 1048576.0, now.descriptors, now.threads, ms);
-            std::fflush(stdout);
-        }
-        std::printf("loss reports by kill point (times met, slowest):\n");
-        for (const KillPoint& point : kKillPoints) {
-            const auto it = soak.losses().find(point.name);
-            if (it == soak.losses().end()) continue;
-            std::printf("  %-36s %-15s %3d  %5lld ms\n", point.name, Name(point.step), it->second.count,
-                        it->second.slowestMs);
-        }
-        std::printf("slowest loss report: %lld ms\n", soak.lossMs_);
-        CheckMemory(heap, rss, &missed);
+        RunRestarts(soak, terminal, logs, cycles, leakKb, &missed);
     }
 
     // The end, as a host ends: the service component, then the projection client it leaves running.
@@ -1101,22 +1169,7 @@ int main(int argc, char** argv) {
     queue.Drop();
     ScreenShootManager::destory();
     AppController::getAudioInstance()->applicationWillTerminate();
-    if (!held.Same()) soak.Fail(cycles, "descriptor 0 is not the host's after the end");
-    for (const auto& [fd, target] : Descriptors()) {
-        const auto before = descriptorsBefore.find(fd);
-        if (before != descriptorsBefore.end() && before->second == target) continue;
-        soak.Fail(cycles, "left open after the end", std::to_string(fd) + " " + target);
-    }
-    std::multiset<std::string> threadsAfter = Threads();
-    for (const std::string& name : threadsBefore) {
-        const auto it = threadsAfter.find(name);
-        if (it != threadsAfter.end()) threadsAfter.erase(it);
-    }
-    for (const std::string& name : threadsAfter) {
-        if (name != "audio_send") soak.Fail(cycles, "thread left after the end", name);
-    }
-    if (soak.ExtraVerifyResults() > 0) soak.Fail(cycles, "authentication answered twice");
-    for (const std::string& over : LogsOverTheirLimits(logs)) soak.Fail(cycles, "log over its limit", over);
+    CheckTheEnd(soak, held, descriptorsBefore, threadsBefore, logs, cycles);
 
     terminal.Stop();
     close(spareInput);

@@ -2,6 +2,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,7 @@
 
 #include "../http/http_internal.h"
 #include "https_internal.h"
+#include "tlsterms/tls_terms.h"
 
 extern "C" {
 uint32_t g_ulSSL_ShakeHand_Timeout = 3;
@@ -25,23 +27,16 @@ uint32_t g_ulHttpsInitTimes = 0;
 uint32_t g_ulHTTPSClientDebugSwitch = 0;
 
 constexpr char kVersion[] = "Velkaro HTTPS client TLS layer 1.0";
-// The TLS terms of every client that sets none of its own, in this one place: TLS 1.2 and later (the TLS 1.2 bit
-// lets TLS 1.3 in with it), and forward secrecy with AEAD first, for RSA and ECDSA certificates; the static-RSA
-// CBC suites stay behind them for peers whose TLS stack offers nothing else.
+// The TLS terms of every client that sets none of its own: the system's (tlsterms), in this library's forms, the
+// version bits and the suites as 0x03000000 plus the suite number.
+static_assert(tlsterms::kLowestVersion == 0x0303, "TLS 1.2 is QEN_HTTPS_TLSV12, which lets TLS 1.3 in with it");
 constexpr uint16_t kDefaultVersions = QEN_HTTPS_TLSV12;
-constexpr uint32_t kDefaultCiphers[] = {
-    0x0300C02Bu,  // ECDHE_ECDSA_WITH_AES_128_GCM_SHA256
-    0x0300C02Fu,  // ECDHE_RSA_WITH_AES_128_GCM_SHA256
-    0x0300C02Cu,  // ECDHE_ECDSA_WITH_AES_256_GCM_SHA384
-    0x0300C030u,  // ECDHE_RSA_WITH_AES_256_GCM_SHA384
-    0x0300CCA9u,  // ECDHE_ECDSA_WITH_CHACHA20_POLY1305_SHA256
-    0x0300CCA8u,  // ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256
-    0x03000035u,  // RSA_WITH_AES_256_CBC_SHA
-    0x0300002Fu,  // RSA_WITH_AES_128_CBC_SHA
-    0x0300003Cu,  // RSA_WITH_AES_128_CBC_SHA256
-    0x0300003Du,  // RSA_WITH_AES_256_CBC_SHA256
-};
-constexpr uint32_t kDefaultCipherCount = sizeof kDefaultCiphers / sizeof kDefaultCiphers[0];
+constexpr std::array<uint32_t, tlsterms::kSuiteCount> kDefaultCiphers = [] {
+    std::array<uint32_t, tlsterms::kSuiteCount> out{};
+    for (size_t i = 0; i < tlsterms::kSuiteCount; ++i) out[i] = 0x03000000u | tlsterms::kSuites[i].id;
+    return out;
+}();
+constexpr uint32_t kDefaultCipherCount = static_cast<uint32_t>(kDefaultCiphers.size());
 constexpr uint32_t kMaxDirFiles = 10;
 constexpr long kBaseOptions = 0x87000400;
 
@@ -202,7 +197,7 @@ uint32_t buildContext(QEN_HTTPS_CTL_PARA_S* set, TAMSEC_SSL_CTX_S* ctx) {
     }
     SSL_ctxSetVerifyDepth(ctx, 10);
     if (set->pulCipherList == nullptr || set->ulCipherNum == 0) {
-        const uint32_t stored = QEN_HTTPS_SetCipherList(set, kDefaultCiphers, kDefaultCipherCount);
+        const uint32_t stored = QEN_HTTPS_SetCipherList(set, kDefaultCiphers.data(), kDefaultCipherCount);
         if (stored != 0) {
             return stored;
         }
@@ -312,7 +307,7 @@ int QEN_HTTPS_setCAKeyUsageMandatoryCheck(int flag) { return SSL_setCAKeyUsageMa
 
 uint32_t QEN_HTTPS_GetDefaultCipherList(uint32_t* out, uint32_t max) {
     if (out != nullptr) {
-        std::copy_n(kDefaultCiphers, std::min(kDefaultCipherCount, max), out);
+        std::copy_n(kDefaultCiphers.data(), std::min(kDefaultCipherCount, max), out);
     }
     return kDefaultCipherCount;
 }

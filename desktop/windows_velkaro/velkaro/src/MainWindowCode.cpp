@@ -17,7 +17,7 @@ constexpr uint32_t kCodeFound = 0;
 constexpr uint32_t kCodeRejected = 3;
 constexpr uint32_t kCodeLocked = 14;
 // The server named an address that is no device's: the user is told, and nothing is connected to.
-constexpr uint32_t kCodeNotUnicast = 31;
+constexpr uint32_t kCodeNotUnicast = VK_E_ERROR_NOT_UNICAST_ADDRESS;
 constexpr UINT kTickMs = 1000;
 
 // Frees the answer with its key wiped.
@@ -103,7 +103,7 @@ LRESULT CMainWindowDlg::OnSearchCodeResult(WPARAM wParam, LPARAM) {
     }
     if (result->Result == kCodeNotUnicast) {
         ConnecttingFailedView();
-        ShowFailedReason(1, static_cast<int32_t>(kCodeNotUnicast), ATTEMPTS_UNKNOWN);
+        ShowFailedReason(1, VK_E_ERROR_NOT_UNICAST_ADDRESS, SARVO_RETRY_UNKNOWN);
         return 0;
     }
     if (result->Result == kCodeLocked) {

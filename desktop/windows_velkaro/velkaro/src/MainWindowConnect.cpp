@@ -17,8 +17,6 @@ namespace {
 // How long a dropped connection gets before the wrong-password road connects again.
 constexpr auto kReconnectPause = std::chrono::milliseconds(1200);
 
-bool IsVerifySuccess(int32_t error) { return error == VK_E_ERROR_SUCCESS || error == 2000 || error == 2001; }
-
 // The verify results that tell of a password the user typed.
 bool IsRefusedPassword(int32_t error) {
     return error == VK_E_ERROR_CONNECT_WRONG_PWD || error == VK_E_ERROR_PASSWORD_EXPIRE;
@@ -229,7 +227,7 @@ LRESULT CMainWindowDlg::OnConnectRsp(WPARAM wParam, LPARAM) {
                 VK_LOG_INFO("CMainWindowDlg::OnConnectRsp", "YELT server locked");
                 ShowYeltServerLockTip(0, true);
             } else {
-                ShowFailedReason(1, error, ATTEMPTS_UNKNOWN);
+                ShowFailedReason(1, error, SARVO_RETRY_UNKNOWN);
             }
         });
         return 0;
@@ -346,7 +344,7 @@ LRESULT CMainWindowDlg::OnVerifyRsp(WPARAM wParam, LPARAM lParam) {
         });
     };
     VKClient* client = VKClient::GetClient();
-    if (IsVerifySuccess(error)) {
+    if (VKVerifyPassed(error)) {
         m_nCurStatus = SARVO_STATUS_CONNECT;
         endDialog();
         ConnectingViewToConnectedView();
@@ -393,7 +391,7 @@ LRESULT CMainWindowDlg::OnVerifyRsp(WPARAM wParam, LPARAM lParam) {
         dlg.DoModal();
         return 0;
     }
-    showFailure(ATTEMPTS_UNKNOWN);
+    showFailure(SARVO_RETRY_UNKNOWN);
     return 0;
 }
 

@@ -90,7 +90,7 @@ LRESULT CMainWindowDlg::OnDisConnectRsp(WPARAM wParam, LPARAM) {
             m_IsDisConnByUI = 0;
         } else if (m_nCurStatus != SARVO_STATUS_CANCELING) {
             m_nCurStatus = SARVO_STATUS_FREE;
-            ShowFailedReason(0, error, ATTEMPTS_UNKNOWN);
+            ShowFailedReason(0, error, SARVO_RETRY_UNKNOWN);
         }
     }
     SetTimer(TIMER_TRIM_WORKING_SET, 1500);
@@ -113,7 +113,7 @@ LRESULT CMainWindowDlg::OnDisConnectInd(WPARAM wParam, LPARAM) {
     if (error != 0) {
         ShowFailurePage([this, error] {
             ConnecttingFailedView();
-            ShowFailedReason(1, error, ATTEMPTS_UNKNOWN);
+            ShowFailedReason(1, error, SARVO_RETRY_UNKNOWN);
         });
     } else {
         CancelAndDisConnToMainView();
@@ -134,7 +134,7 @@ void CMainWindowDlg::OnDisconnectWaitTimer() {
     CancelAndDisConnToMainView();
     m_nCurStatus = SARVO_STATUS_FREE;
     m_IsDisConnByUI = 0;
-    ShowFailedReason(0, VK_E_ERROR_SYSTEM_ABNORMITY, ATTEMPTS_UNKNOWN);
+    ShowFailedReason(0, VK_E_ERROR_SYSTEM_ABNORMITY, SARVO_RETRY_UNKNOWN);
     SetTimer(TIMER_TRIM_WORKING_SET, 1500);
 }
 

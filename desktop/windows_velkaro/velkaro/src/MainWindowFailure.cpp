@@ -1,47 +1,29 @@
 // The failure page and the text that explains a failure, chosen from the error id, the attempts left and
 // whether the connection went by projection code.
+#include <string_view>
+
 #include "MainWindowDlg.h"
 #include "commonutil/Constants.h"
 #include "commonutil/commonlog/CommonLog.h"
+#include "plumet/ErrorTexts.h"
 
 namespace {
 
 // Counts that mean "no count to show": none known, none left, and the terminal's full allowance.
 bool IsPlainCount(uint32_t count) {
-    return count == ATTEMPTS_UNKNOWN || count == ATTEMPTS_NONE_LEFT || count == ATTEMPTS_FULL_ALLOWANCE;
+    return count == SARVO_RETRY_UNKNOWN || count == ATTEMPTS_NONE_LEFT || count == ATTEMPTS_FULL_ALLOWANCE;
 }
 
 }  // namespace
 
 void CMainWindowDlg::FillErrorReason() {
-    m_mapErrorReason = {
-        {0, L"MAIN_STC_ERROR_SUCCESS"},
-        {1, L"MAIN_STC_ERROR_CONNECT_FAIL"},
-        {2, L"MAIN_STC_ERROR_INVALID_ENDPOINT_PARAM"},
-        {3, L"MAIN_STC_ERROR_CONNECT_WRONG_PWD"},
-        {4, L"MAIN_STC_ERROR_CONNECT_BUSY"},
-        {5, L"MAIN_STC_ERROR_CONNECT_REJECT"},
-        {6, L"MAIN_STC_ERROR_CONNECT_UPDATING"},
-        {7, L"MAIN_STC_ERROR_CONNECT_INTERUPT"},
-        {8, L"MAIN_STC_ERROR_SYSTEM_ABNORMITY"},
-        {9, L"MAIN_STC_ERROR_IN_CONNECTION"},
-        {10, L"MAIN_STC_ERROR_NO_SUPPORT_SARVOAUX"},
-        {11, L"MAIN_STC_ERROR_NO_SARVOAUX_CAPS"},
-        {12, L"MAIN_STC_ERROR_SEND_AUX_FAIL"},
-        {13, L"MAIN_STC_ERROR_WEB_DENY"},
-        {14, L"MAIN_STC_ERROR_USER_LOCK"},
-        {15, L"MAIN_STC_ERROR_SHARE_NOTCONNECT"},
-        {16, L"MAIN_STC_ERROR_SHARE_ALREADY"},
-        {23, L"MAIN_STC_ERROR_PASSWORD_EXPIRE"},
-        {26, L"MAIN_STC_ERROR_VERIFY_TIMEOUT"},
-        {30, L"MAIN_STC_ERROR_CERTIFICATE_CHANGED"},
-        {31, L"MAIN_STC_ERROR_NOT_UNICAST_ADDRESS"},
-        {36, L"MAIN_STC_ERROR_NO_PASSWORD_IN_FORBIDDEN"},
-        {37, L"MAIN_STC_ERROR_NO_PASSWORD_IN_WND_EXIST"},
-        {38, L"MAIN_STC_ERROR_NO_SARVOAUX_WITH_LOW_BANDWIDTH"},
-        {39, L"MAIN_STC_ERROR_NO_SARVOAUX_CAP"},
-        {2002, L"MAIN_STC_ERROR_MULTICONNECT_TERMINAL_BUSY"},
-    };
+    // The keys are ASCII: each character widens as it is.
+    m_mapErrorReason.clear();
+    for (const plumet::ErrorText& row : plumet::kErrorTexts) {
+        if (row.windowsKey == nullptr) continue;
+        const std::string_view key = row.windowsKey;
+        m_mapErrorReason[row.code] = std::wstring(key.begin(), key.end());
+    }
 }
 
 void CMainWindowDlg::ShowFailurePage(std::function<void()> show) {

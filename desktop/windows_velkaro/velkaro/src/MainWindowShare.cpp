@@ -106,7 +106,7 @@ LRESULT CMainWindowDlg::OnSendAuxResult(WPARAM wParam, LPARAM) {
     VK_LOG_INFO("CMainWindowDlg::OnSendAuxResult", "error " << static_cast<int32_t>(wParam));
     if (wParam == 0) return 0;
     m_nCurStatus = SARVO_STATUS_CONNECT;
-    ShowFailedReason(0, static_cast<int32_t>(wParam), ATTEMPTS_UNKNOWN);
+    ShowFailedReason(0, static_cast<int32_t>(wParam), SARVO_RETRY_UNKNOWN);
     return 0;
 }
 
@@ -124,7 +124,7 @@ LRESULT CMainWindowDlg::OnSendDataResult(WPARAM wParam, LPARAM) {
     VK_LOG_INFO("CMainWindowDlg::OnSendDataResult",
                 "m_nCurStatus = " << m_nCurStatus << ", error " << static_cast<int32_t>(wParam));
     if (m_nCurStatus == SARVO_STATUS_SENDING) m_nCurStatus = SARVO_STATUS_CONNECT;
-    ShowFailedReason(0, static_cast<int32_t>(wParam), ATTEMPTS_UNKNOWN);
+    ShowFailedReason(0, static_cast<int32_t>(wParam), SARVO_RETRY_UNKNOWN);
     return 0;
 }
 

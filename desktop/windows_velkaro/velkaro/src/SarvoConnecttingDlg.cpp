@@ -159,7 +159,7 @@ void CSarvoConnecttingDlg::InitLangResource() {
             // A count the terminal did not give (0, 255) or one no attempt count can be (an unsigned
             // count past the integer range arrives negative) shows the text without a number.
             CString tip;
-            if (m_nRetryCount <= 0 || m_nRetryCount == static_cast<int>(ATTEMPTS_UNKNOWN)) {
+            if (m_nRetryCount <= 0 || m_nRetryCount == static_cast<int>(SARVO_RETRY_UNKNOWN)) {
                 tip = LangText(wrong ? L"MAIN_STC_PASSWORD_WRONG_TIP" : L"MAIN_STC_ERROR_PASSWORD_EXPIRE");
             } else {
                 // The pack's text is the format; the count only ever fills its one integer conversion.

@@ -334,10 +334,12 @@ void appendAll(SEC_PKI_X509_STORE_CTX_S* ctx, SEC_List_S* list) {
 }
 
 // Phases B to F. The saved top is handed back for release.
-int32_t verifyAfterPeers(SEC_PKI_X509_STORE_CTX_S* ctx, SEC_PKI_X509_CERT_EXTND_S** savedTop) {
+// The chain completed from the trust store: a self-issued top is looked up there (alone, it must be found; above
+// peers, it is set aside in savedTop), then the store is asked for the issuers above the last certificate while
+// the depth allows. -2 on a failure that ends the verification, else 1.
+int32_t completeFromTrustStore(SEC_PKI_X509_STORE_CTX_S* ctx, SEC_PKI_X509_CERT_EXTND_S** savedTop) {
     int32_t depth = ctx->pstParam->iDepth;
     SEC_PKI_CA_STORE_S* caStore = ctx->pstStore != nullptr ? ctx->pstStore->pstCAStore : nullptr;
-    // Phase B: completion from the trust store.
     auto* x = static_cast<SEC_PKI_X509_CERT_EXTND_S*>(ctx->pstChain->last->data);
     int32_t self = selfIssued(ctx, x);
     if (self == -2) {
@@ -391,9 +393,14 @@ int32_t verifyAfterPeers(SEC_PKI_X509_STORE_CTX_S* ctx, SEC_PKI_X509_CERT_EXTND_
             appendAll(ctx, above);
         }
     }
-    // Phase C: the top of the chain.
-    x = static_cast<SEC_PKI_X509_CERT_EXTND_S*>(ctx->pstChain->last->data);
-    self = selfIssued(ctx, x);
+    return 1;
+}
+
+// The top of the chain: one not self-issued is either the issuer of the top set aside (which goes back on top,
+// as a self-signed certificate in the chain) or an issuer not found; both are reported. -2, 0 (stop) or 1.
+int32_t checkChainTop(SEC_PKI_X509_STORE_CTX_S* ctx, SEC_PKI_X509_CERT_EXTND_S** savedTop) {
+    auto* x = static_cast<SEC_PKI_X509_CERT_EXTND_S*>(ctx->pstChain->last->data);
+    int32_t self = selfIssued(ctx, x);
     if (self == -2) {
         return -2;
     }
@@ -420,7 +427,12 @@ int32_t verifyAfterPeers(SEC_PKI_X509_STORE_CTX_S* ctx, SEC_PKI_X509_CERT_EXTND_
             return 0;
         }
     }
-    // Phase D: extensions of the certificates from the peer's side.
+    return 1;
+}
+
+// The extensions of the certificates from the peer's side: critical ones not handled, CA marks, the purpose and
+// the path length. 0 when a report stops the verification, else 1.
+int32_t checkPeerExtensions(SEC_PKI_X509_STORE_CTX_S* ctx) {
     uint32_t flags = ctx->pstParam->uiFlags;
     int32_t below = 0;
     for (int32_t i = 0; i < ctx->iLastUntrusted; ++i) {
@@ -474,15 +486,23 @@ int32_t verifyAfterPeers(SEC_PKI_X509_STORE_CTX_S* ctx, SEC_PKI_X509_CERT_EXTND_
             below += names == 0 ? 0 : 1;
         }
     }
-    // Phase E: revocation.
-    if ((flags & SEC_PKI_VERIFY_FLAG_CRL_CHECK) != 0) {
+    return 1;
+}
+
+// Revocation, when the flags ask for it. 0 when it stops the verification, else 1.
+int32_t checkRevocation(SEC_PKI_X509_STORE_CTX_S* ctx) {
+    if ((ctx->pstParam->uiFlags & SEC_PKI_VERIFY_FLAG_CRL_CHECK) != 0) {
         if (ctx->pfCheckRevocation(ctx) == 0) {
             return 0;
         }
     } else {
         SEC_log(SEC_LOG_DBG, __FILE__, __LINE__, "SEC_PKI_checkRevocationForCert:No need to check revocation");
     }
-    // Phase F: signatures and validity times, from the top down.
+    return 1;
+}
+
+// Signatures and validity times, from the top down; the result of the verification.
+int32_t checkSignaturesAndTimes(SEC_PKI_X509_STORE_CTX_S* ctx) {
     int32_t n = ctx->pstChain->count - 1;
     ctx->iErrorDepth = n;
     SEC_PKI_X509_CERT_EXTND_S* xi = chainAt(ctx->pstChain, n);
@@ -493,7 +513,7 @@ int32_t verifyAfterPeers(SEC_PKI_X509_STORE_CTX_S* ctx, SEC_PKI_X509_CERT_EXTND_
         return 0;
     }
     SEC_PKI_X509_CERT_EXTND_S* xs = xi;
-    self = selfIssued(ctx, xi);
+    int32_t self = selfIssued(ctx, xi);
     if (self == -2) {
         return -2;
     }
@@ -554,6 +574,21 @@ int32_t verifyAfterPeers(SEC_PKI_X509_STORE_CTX_S* ctx, SEC_PKI_X509_CERT_EXTND_
         }
     }
     return 1;
+}
+
+int32_t verifyAfterPeers(SEC_PKI_X509_STORE_CTX_S* ctx, SEC_PKI_X509_CERT_EXTND_S** savedTop) {
+    int32_t result = completeFromTrustStore(ctx, savedTop);
+    if (result != 1) {
+        return result;
+    }
+    result = checkChainTop(ctx, savedTop);
+    if (result != 1) {
+        return result;
+    }
+    if (checkPeerExtensions(ctx) == 0 || checkRevocation(ctx) == 0) {
+        return 0;
+    }
+    return checkSignaturesAndTimes(ctx);
 }
 
 void updateVerifyResult(SEC_PKI_OBJ_S* obj) {

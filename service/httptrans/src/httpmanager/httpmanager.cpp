@@ -9,6 +9,7 @@
 #include "http_manager_internal.h"
 #include "httptrans/curl_adapt.h"
 #include "httptrans/http_log.h"
+#include "tlsterms/tls_terms.h"
 
 tagHTTP_SESSION_CB* g_pstHttpSessionCBHead = nullptr;
 tagHTTP_MULTI_SESSION_CB* g_pstHttpMultiSessionCBHead = nullptr;
@@ -16,10 +17,18 @@ uint32_t g_max_session_cb = 16;
 uint32_t g_HandleIndex = 0;
 uint32_t g_MultiHandleIndex = 0;
 HTTP_MUTEX_HANDLE g_mutex = nullptr;
-char g_acCipherList[1024] = "AES256-SHA:AES128-SHA:AES128-SHA256:AES256-SHA256";
+// The system's one cipher list until a caller sets its own (HTTPMGR_setOfflineCipherList).
+char g_acCipherList[1024] = {};
 uint32_t g_use_kavun = 0;
 
 namespace {
+
+static_assert(tlsterms::kCipherList.size() <= sizeof g_acCipherList, "the transport's buffer holds the list");
+// Filled when the library is loaded, before anything can read or replace it.
+[[maybe_unused]] const bool g_cipherListSet = [] {
+    std::memcpy(g_acCipherList, tlsterms::kCipherList.data(), tlsterms::kCipherList.size());
+    return true;
+}();
 
 // One transport mutex per OpenSSL lock number; made by the manager's start, freed by its global release.
 HTTP_MUTEX_HANDLE* mutex_buf = nullptr;

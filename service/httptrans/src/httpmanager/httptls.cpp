@@ -1,5 +1,5 @@
 // TLS of libcurl requests: the block's TLS settings, how they reach libcurl before each send, the CA loading
-// context callback and the transport-wide cipher list.
+// context callback and the transport-wide cipher list (the system's TLS terms, tlsterms, until a caller sets one).
 #include <dirent.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -12,6 +12,7 @@
 
 #include "http_manager_internal.h"
 #include "httptrans/http_log.h"
+#include "tlsterms/tls_terms.h"
 
 uint32_t g_use_systemCAs = 0;
 
@@ -184,11 +185,11 @@ uint32_t http_TlsSetClientCertInfo(tagHTTP_SESSION_CB* block) {
 
 uint32_t http_SetCurlTlsInfo(tagHTTP_SESSION_CB* block) {
     const uint32_t mode = block->enTlsMode;
-    if (mode >= 1 && mode <= 4) {
-        HTTP_LOG(HTTP_LOG_INFO, "set tls version: CURL_SSLVERSION_TLSv1_2 !");
-        http_SetOption(block->pCurl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2),
-                  "CURLOPT_SSLVERSION  fail!");
-    }
+    // The system's lowest TLS version holds in every mode, also for a request that sets no TLS of its own.
+    static_assert(tlsterms::kLowestVersion == 0x0303, "TLS 1.2 is CURL_SSLVERSION_TLSv1_2");
+    HTTP_LOG(HTTP_LOG_INFO, "set tls version: CURL_SSLVERSION_TLSv1_2 !");
+    http_SetOption(block->pCurl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2),
+                   "CURLOPT_SSLVERSION  fail!");
     HTTP_LOG(HTTP_LOG_INFO, "tlsMode:%u", mode);
     uint32_t result = 0;
     switch (mode) {

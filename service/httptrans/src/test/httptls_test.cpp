@@ -1,16 +1,19 @@
 // TLS of libcurl requests: settings copied into the block, the cipher-list rules, CA files and folders loaded by
-// the context callback, and real TLS 1.2 requests against an `openssl s_server` on loopback.
+// the context callback, and real TLS requests against an `openssl s_server` on loopback, with the system's TLS
+// terms for a request that sets none.
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "http_manager_internal.h"
 #include "httptrans/curl_adapt.h"
 #include "httptrans/http_manager.h"
 #include "testkit/tempdir.h"
+#include "tlsterms/tls_terms.h"
 #include "tls_server.h"
 
 namespace {
@@ -18,7 +21,8 @@ namespace {
 using velkaro::testkit::TempDir;
 using velkaro::testkit::writeFile;
 
-const char kDefaultCiphers[] = "AES256-SHA:AES128-SHA:AES128-SHA256:AES256-SHA256";
+// The list every request gets until a caller sets its own: the system's TLS terms.
+const char* const kDefaultCiphers = tlsterms::kCipherList.data();
 
 class HttpTls : public testing::Test {
 protected:
@@ -66,6 +70,27 @@ protected:
 
 TempDir* HttpTls::dir_ = nullptr;
 bool HttpTls::ok_ = false;
+
+TEST(TlsTerms, EverySuiteNameIsOpensslsNameOfItsNumber) {
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+    ASSERT_NE(context, nullptr);
+    for (const tlsterms::Suite& suite : tlsterms::kSuites) {
+        SCOPED_TRACE(suite.name);
+        ASSERT_EQ(SSL_CTX_set_cipher_list(context.get(), suite.name), 1);
+        std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(context.get()), SSL_free);
+        STACK_OF(SSL_CIPHER)* ciphers = SSL_get1_supported_ciphers(ssl.get());
+        bool found = false;
+        for (int i = 0; i < sk_SSL_CIPHER_num(ciphers); ++i) {
+            const SSL_CIPHER* c = sk_SSL_CIPHER_value(ciphers, i);
+            if (SSL_CIPHER_get_version(c) != std::string("TLSv1.3")) {
+                EXPECT_EQ(SSL_CIPHER_get_protocol_id(c), suite.id);
+                found = true;
+            }
+        }
+        sk_SSL_CIPHER_free(ciphers);
+        EXPECT_TRUE(found);
+    }
+}
 
 TEST_F(HttpTls, OfflineCipherListRules) {
     const std::string longest(1023, 'A');
@@ -200,6 +225,40 @@ TEST_F(HttpTls, RequestsOverTls12) {
         HTTP_TLS_S tls{c.ca, nullptr, nullptr, nullptr, nullptr, nullptr, c.verifyHost, nullptr};
         const int rc = get(server.port(), c.mode, tls);
         if (c.succeeds) {
+            EXPECT_EQ(rc, 0);
+        } else {
+            EXPECT_GT(rc, 0);
+        }
+    }
+}
+
+// A request that sets no TLS terms of its own meets a server that offers one suite or one version: it speaks
+// what the system's terms allow, and nothing else.
+TEST_F(HttpTls, ARequestThatSetsNoTermsGetsTheSystemsTerms) {
+    EXPECT_STREQ(g_acCipherList, tlsterms::kCipherList.data());
+    const struct {
+        const char* what;
+        std::vector<std::string> offer;
+        const char* version;
+        bool connects;
+    } cases[] = {
+        {"forward secrecy with AEAD", {"-cipher", "ECDHE-RSA-AES128-GCM-SHA256"}, "-tls1_2", true},
+        {"forward secrecy with ChaCha20", {"-cipher", "ECDHE-RSA-CHACHA20-POLY1305"}, "-tls1_2", true},
+        {"static RSA with CBC, last in the terms", {"-cipher", "AES128-SHA"}, "-tls1_2", true},
+        {"forward secrecy with CBC, outside the terms", {"-cipher", "ECDHE-RSA-AES128-SHA"}, "-tls1_2", false},
+        {"TLS 1.3", {}, "-tls1_3", true},
+        {"TLS 1.1, below the lowest version", {"-cipher", "AES128-SHA:@SECLEVEL=0"}, "-tls1_1", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TlsServer server(file("server.pem"), file("server.key"), file("s_server_terms" + std::to_string(n++) + ".out"),
+                         c.offer, c.version);
+        ASSERT_NE(server.port(), 0) << "openssl s_server did not start";
+        ASSERT_EQ(HTTP_AllocSessionCBByHandle(nullptr, 20, 0, handle), 0U);
+        HTTP_TLS_S none{};
+        const int rc = get(server.port(), 1, none);
+        if (c.connects) {
             EXPECT_EQ(rc, 0);
         } else {
             EXPECT_GT(rc, 0);

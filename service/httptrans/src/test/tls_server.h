@@ -17,8 +17,9 @@
 
 extern char** environ;
 
-// Makes a self-signed certificate and its key (PEM) for 127.0.0.1 and localhost; RSA when rsa is set (the
-// transport's default cipher list needs RSA key exchange), else a P-256 key (quick). True when both files exist.
+// Makes a self-signed certificate and its key (PEM) for 127.0.0.1 and localhost; RSA when rsa is set (for the
+// suites of RSA certificates, static-RSA key exchange among them), else a P-256 key (quick). True when both files
+// exist.
 inline bool makeCertificate(const std::string& cert, const std::string& key, const std::string& name, bool rsa) {
     const std::string command = "openssl req -x509 -newkey " +
                                 std::string(rsa ? "rsa:2048" : "ec -pkeyopt ec_paramgen_curve:prime256v1") +
@@ -30,11 +31,12 @@ inline bool makeCertificate(const std::string& cert, const std::string& key, con
 
 class TlsServer {
 public:
-    // Extra arguments are passed to s_server (for example -Verify 1 -CAfile file to ask for a client certificate).
+    // Extra arguments are passed to s_server (for example -Verify 1 -CAfile file to ask for a client certificate);
+    // version is the one protocol version it speaks.
     TlsServer(const std::string& cert, const std::string& key, const std::string& outFile,
-              const std::vector<std::string>& extra = {}) {
+              const std::vector<std::string>& extra = {}, const std::string& version = "-tls1_2") {
         std::vector<std::string> args = {"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", cert,
-                                         "-key", key, "-www", "-tls1_2"};
+                                         "-key", key, "-www", version};
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& a : args) {

@@ -13,6 +13,7 @@
 #include "Model/YeltCodeParem.h"
 #include "Service/ServiceAPI.h"
 #include "Service/VKNotifyDefine.h"
+#include "plumet/ServiceModel.h"
 #include "velkaro_ui/appkit/application.h"
 #include "velkaro_ui/appkit/defaults.h"
 #include "velkaro_ui/appkit/strings.h"
@@ -23,18 +24,10 @@ const char* const RootWindowController::kHttpDetectYeltIPKey = "HttpDectectYeltI
 namespace {
 
 constexpr appkit::Color kBackground{199, 229, 249};
-// The verify errors and the disconnect error the handlers tell apart.
-constexpr uint32_t kVerifyWrongPassword = 3;
-constexpr uint32_t kVerifyExpired = 23;
-constexpr uint32_t kVerifyNeedsPassword = 36;
-constexpr uint32_t kDisconnectInterrupted = 7;
-// The text of a request the service refused to send.
-constexpr int32_t kRequestNotSent = 8;
-constexpr int32_t kLockedCodeError = 2003;
+// A request the service refused to send shows the text of this refusal code.
+constexpr int32_t kRequestNotSent = VK_E_ERROR_SYSTEM_ABNORMITY;
 // The search result list's group of the terminals found by the search.
 constexpr const char* kFoundGroupId = "200";
-// The access server named no device's address (a broadcast or multicast one, a name, any other text).
-constexpr uint32_t kNotUnicastAddress = 31;
 
 appkit::UserDefaults* defaults() { return appkit::UserDefaults::standardUserDefaults(); }
 
@@ -590,7 +583,7 @@ void RootWindowController::OnTimer() {
     --remain_locktime_;
     VKLog("remain_locktime :%d \n", remain_locktime_);
     if (remain_locktime_ > 0 && remain_locktime_ < 100) {
-        connectViewController_->updateErrorCodeInProjectionCode(kLockedCodeError, static_cast<uint32_t>(remain_locktime_));
+        connectViewController_->updateErrorCodeInProjectionCode(VK_E_ERROR_CONNECT_14, static_cast<uint32_t>(remain_locktime_));
     } else if (remain_locktime_ <= 0) {
         remain_locktime_ = 0;
         stopTimer();
@@ -689,7 +682,7 @@ void RootWindowController::OnVKClientConnectResultNotify(const appkit::Notificat
         if (isFaild14Error_) {
             if (remain_locktime_ != 0) {
                 startTimer();
-                connectViewController_->updateErrorCodeInProjectionCode(kLockedCodeError,
+                connectViewController_->updateErrorCodeInProjectionCode(VK_E_ERROR_CONNECT_14,
                                                                         static_cast<uint32_t>(remain_locktime_));
                 setState(VKConnectStateCodeLocked);
             } else {
@@ -701,7 +694,7 @@ void RootWindowController::OnVKClientConnectResultNotify(const appkit::Notificat
             setState(VKConnectStateFailed);
             updateConnectViewState();
             if (remain_time_ != 0) {
-                connectViewController_->updateErrorCodeInProjectionCode(kVerifyExpired, static_cast<uint32_t>(remain_time_));
+                connectViewController_->updateErrorCodeInProjectionCode(VK_E_ERROR_PASSWORD_EXPIRE, static_cast<uint32_t>(remain_time_));
                 remain_time_ = 0;
             }
         }
@@ -727,12 +720,12 @@ void RootWindowController::OnVKVerifyResultNotify(const appkit::Notification& n)
     // either way, so a password typed now could only fail).
     const bool answersAttemptWithoutPassword = verifyWithoutPasswordPending_;
     verifyWithoutPasswordPending_ = false;
-    if (!success && answersAttemptWithoutPassword && error == kVerifyNeedsPassword) {
+    if (!success && answersAttemptWithoutPassword && error == VK_E_ERROR_NO_PASSWORD_IN_FORBIDDEN) {
         VKLog("Verify without password refused (error = %u), waiting for the entry", error);
         return;
     }
     if (!success && answersAttemptWithoutPassword && state() == VKConnectStateConnected &&
-        (error == kVerifyWrongPassword || error == kVerifyExpired) && !StateManager::instance()->connectCodeStyle()) {
+        (error == VK_E_ERROR_CONNECT_WRONG_PWD || error == VK_E_ERROR_PASSWORD_EXPIRE) && !StateManager::instance()->connectCodeStyle()) {
         askForThePasswordOnANewSession(error);
         return;
     }
@@ -750,12 +743,12 @@ void RootWindowController::OnVKVerifyResultNotify(const appkit::Notification& n)
         if (!reportedEmptyVersion()) ServiceAPI::requestUpgradeInfo();
     } else {
         VKLog("Verify Result Failure");
-        if (error == kVerifyNeedsPassword) {
+        if (error == VK_E_ERROR_NO_PASSWORD_IN_FORBIDDEN) {
             setState(VKConnectStateConnected);
             updateConnectViewState();
-        } else if (error == kVerifyWrongPassword || error == kVerifyExpired) {
+        } else if (error == VK_E_ERROR_CONNECT_WRONG_PWD || error == VK_E_ERROR_PASSWORD_EXPIRE) {
             ServiceAPI::requestDisconnect();
-            lastVerifyResult_ = error == kVerifyWrongPassword ? 1 : 2;
+            lastVerifyResult_ = error == VK_E_ERROR_CONNECT_WRONG_PWD ? 1 : 2;
             if (StateManager::instance()->connectCodeStyle()) {
                 connectViewController_->updateErrorCodeInProjectionCode(static_cast<int32_t>(error), retryCount_);
                 setState(VKConnectStateFailed);
@@ -800,7 +793,7 @@ void RootWindowController::OnVKClientDisconnectResultNotify(const appkit::Notifi
     showPage(searchViewController_.get());
     setState(VKConnectStateIdle);
     updateSearchViewWithOnSearch(false);
-    if (error == kDisconnectInterrupted && wasConnected && !isManualDisconnect_) {
+    if (error == VK_E_ERROR_CONNECT_INTERUPT && wasConnected && !isManualDisconnect_) {
         showWarning("VELKARO_CODESTR_VK_E_ERROR_CONNECT_INTERUPT");
     }
     VKLog("Leave, with current state : %d", state());
@@ -1054,13 +1047,13 @@ void RootWindowController::OnVKTSearchCodeResultNotify(const appkit::Notificatio
     remain_locktime_ = clampToInt32((lockSeconds + 59) / 60);
     isFaild14Error_ = false;
     const bool saving = yelt_ && yelt_->getIsYeltSaveFlag();
-    if (result == kNotUnicastAddress) {
+    if (result == VK_E_ERROR_NOT_UNICAST_ADDRESS) {
         // The server named no device's address: the user is told why, and nothing is connected to.
         VKLogError("search code result names no device's address");
         if (saving) {
             yelt_->setYeltTipLable(false);
         } else if (!isYeltDetectTest_) {
-            connectViewController_->updateErrorWitnCodeInController(static_cast<int32_t>(kNotUnicastAddress));
+            connectViewController_->updateErrorWitnCodeInController(VK_E_ERROR_NOT_UNICAST_ADDRESS);
             setState(VKConnectStateFailed);
             updateConnectViewState();
         }

@@ -1,46 +1,11 @@
 #include "Model/ErrorcodeTransform.h"
 
+#include "plumet/ErrorTexts.h"
 #include "velkaro_ui/appkit/strings.h"
 
-namespace {
-struct Entry {
-    int32_t code;
-    const char* key;
-};
-constexpr Entry kTexts[] = {
-    {0, "VELKARO_CODESTR_VK_E_ERROR_SUCCESS"},
-    {1, "VELKARO_CODESTR_VK_E_ERROR_CONNECT_FAIL"},
-    {2, "VELKARO_CODESTR_VK_E_ERROR_INVALID_ENDPOINT_PARAM"},
-    {3, "VELKARO_CODESTR_VK_E_ERROR_CONNECT_WRONG_PWD"},
-    {4, "VELKARO_CODESTR_VK_E_ERROR_CONNECT_BUSY"},
-    {5, "VELKARO_CODESTR_VK_E_ERROR_CONNECT_REJECT"},
-    {6, "VELKARO_CODESTR_VK_E_ERROR_CONNECT_UPDATING"},
-    {7, "VELKARO_CODESTR_VK_E_ERROR_CONNECT_INTERUPT"},
-    {8, "VELKARO_CODESTR_VK_E_ERROR_SYSTEM_ABNORMITY"},
-    {9, "VELKARO_CODESTR_VK_E_ERROR_IN_CONNECTION"},
-    {10, "VELKARO_CODESTR_VK_E_ERROR_NO_SUPPORT_SARVOAUX"},
-    {11, "VELKARO_CODESTR_VK_E_ERROR_NO_SARVOAUX_CAPS"},
-    {12, "VELKARO_CODESTR_VK_E_ERROR_SEND_AUX_FAIL"},
-    {13, "VELKARO_CODESTR_VK_E_ERROR_WEB_DENY"},
-    {14, "VELKARO_CODESTR_VK_E_ERROR_USER_LOCK"},
-    {16, "VELKARO_CODESTR_VK_E_ERROR_SHARE_ALREADY"},
-    {26, "VELKARO_CODESTR_VK_E_ERROR_VERIFY_TIMEOUT"},
-    {30, "VELKARO_CODESTR_VK_E_ERROR_CERTIFICATE_CHANGED"},
-    {31, "VELKARO_CODESTR_VK_E_ERROR_NOT_UNICAST_ADDRESS"},
-    {36, "VELKARO_CODESTR_VK_E_ERROR_NO_PASSWORD_IN_FORBIDDEN"},
-    {37, "VELKARO_CODESTR_VK_E_ERROR_NO_PASSWORD_IN_WND_EXIST"},
-    {38, "VELKARO_CODESTR_VK_E_ERROR_NO_SARVOAUX_WITH_LOW_BANDWIDTH"},
-    {39, "VELKARO_CODESTR_VK_E_ERROR_NO_SARVOAUX_CAP"},
-    {2002, "VELKARO_CODESTR_VK_E_ERROR_MULTICONNECT_TERMINAL_BUSY"},
-    {2003, "VELKARO_CODESTR_VK_E_ERROR_CONNECT_14"},
-};
-}  // namespace
-
 const char* ErrorcodeTransform::keyFromErrorcode(int32_t code) {
-    for (const Entry& e : kTexts) {
-        if (e.code == code) return e.key;
-    }
-    return "VELKARO_CODESTR_VK_E_ERROR_UNKNOW";
+    const plumet::ErrorText* row = plumet::FindErrorText(code);
+    return row != nullptr && row->macKey != nullptr ? row->macKey : "VELKARO_CODESTR_VK_E_ERROR_UNKNOW";
 }
 
 std::string ErrorcodeTransform::stringFromErrorcode(int32_t code) { return appkit::LocalizedString(keyFromErrorcode(code)); }

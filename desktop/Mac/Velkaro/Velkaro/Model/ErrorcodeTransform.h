@@ -1,5 +1,6 @@
 #pragma once
-// The text the user sees for an error code of the service component (and the program's own 2002, 2003).
+// The text the user sees for a refusal code of the service component (and the program's own 2002, 2003), by the
+// keys of the one code-to-text table (plumet/ErrorTexts.h).
 #include <cstdint>
 #include <string>
 

@@ -5,6 +5,7 @@
 #include "Model/ErrorcodeTransform.h"
 #include "Model/StateManager.h"
 #include "Model/VKTerminal.h"
+#include "plumet/ServiceModel.h"
 #include "velkaro_ui/appkit/strings.h"
 
 using appkit::LocalizedString;
@@ -312,33 +313,35 @@ void ConnectView::updateTerminalInfo(const std::string& name, const std::string&
     setTextAndTip(connectTerminalIPLabel_, ip);
 }
 
-void ConnectView::updateErrorWitnCodeInView(int32_t code) {
-    const std::string text = ErrorcodeTransform::stringFromErrorcode(code);
+void ConnectView::updateErrorWitnCodeInView(int32_t error) {
+    const std::string text = ErrorcodeTransform::stringFromErrorcode(error);
     LumoraLog(VKLogFlagDebug, __FILE__, __LINE__, __func__, "codestr = %s", text.c_str());
     setTextAndTip(errorcodeLabel_, text);
 }
 
-std::string ConnectView::projectionCodeErrorText(int32_t type, uint32_t retryCount) {
-    const bool noCount = retryCount == 0 || retryCount == 255;
-    switch (type) {
-    case 2003:
+std::string ConnectView::projectionCodeErrorText(int32_t error, uint32_t retryCount) {
+    const bool noCount = retryCount == 0 || retryCount == SARVO_RETRY_UNKNOWN;
+    switch (error) {
+    case VK_E_ERROR_CONNECT_14:
+        // The count is the lock's minutes left.
         if (retryCount >= 1 && retryCount <= 9)
             return appkit::StringWithFormatArgs(LocalizedString("VELKARO_CODESTR_VK_E_ERROR_CONNECT_14"), retryCount);
         return LocalizedString("VELKARO_ST_CONNECT_INFO_PROJECTIONCODE_EXPIRE");
-    case 23:
+    case VK_E_ERROR_PASSWORD_EXPIRE:
         if (noCount) return LocalizedString("VELKARO_ST_CONNECT_INFO_PROJECTIONCODE_EXPIRE");
         return appkit::StringWithFormatArgs(LocalizedString("VELKARO_ST_CONNECT_INFO_PROJECTIONCODE_EXPIRE_EX"), retryCount);
-    case 3:
+    case VK_E_ERROR_CONNECT_WRONG_PWD:
         if (noCount) return LocalizedString("VELKARO_ST_CONNECT_INFO_PROJECTIONCODE_ERROR");
         return appkit::StringWithFormatArgs(LocalizedString("VELKARO_ST_CONNECT_INFO_PROJECTIONCODE_ERROR_EX"), retryCount);
     default:
-        return ErrorcodeTransform::stringFromErrorcode(type);
+        return ErrorcodeTransform::stringFromErrorcode(error);
     }
 }
 
-void ConnectView::updateErrorCodeInProjectionCode(int32_t type, uint32_t retryCount) {
-    if (type == 2003) LumoraLog(VKLogFlagDebug, __FILE__, __LINE__, __func__, "retryCount = %d", static_cast<int>(retryCount));
-    const std::string text = projectionCodeErrorText(type, retryCount);
-    LumoraLog(VKLogFlagDebug, __FILE__, __LINE__, __func__, "errorid = %d, codestr = %s", type, text.c_str());
+void ConnectView::updateErrorCodeInProjectionCode(int32_t error, uint32_t retryCount) {
+    if (error == VK_E_ERROR_CONNECT_14)
+        LumoraLog(VKLogFlagDebug, __FILE__, __LINE__, __func__, "retryCount = %d", static_cast<int>(retryCount));
+    const std::string text = projectionCodeErrorText(error, retryCount);
+    LumoraLog(VKLogFlagDebug, __FILE__, __LINE__, __func__, "errorid = %d, codestr = %s", error, text.c_str());
     setTextAndTip(errorcodeLabel_, text);
 }

@@ -76,13 +76,13 @@ public:
     void updateConnectDevInfoViewWithStepDown(bool stepDown);
     void updateViewWithConfState(int32_t confState);
     void updateTerminalInfo(const std::string& name, const std::string& ip);
-    void updateErrorWitnCodeInView(int32_t code);
-    void updateErrorCodeInProjectionCode(int32_t type, uint32_t retryCount);
+    void updateErrorWitnCodeInView(int32_t error);
+    void updateErrorCodeInProjectionCode(int32_t error, uint32_t retryCount);
     // White behind everything.
     void drawRect(const appkit::Rect& dirtyRect) override;
 
-    // The text of a projection-code error (type, count), as the error label shows it.
-    static std::string projectionCodeErrorText(int32_t type, uint32_t retryCount);
+    // The text of a projection-code refusal (code, count), as the error label shows it.
+    static std::string projectionCodeErrorText(int32_t error, uint32_t retryCount);
 
     appkit::View* onConnectView() const { return onConnectView_; }
     appkit::View* connectFailureView() const { return connectFailureView_; }

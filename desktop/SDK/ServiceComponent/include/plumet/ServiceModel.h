@@ -25,7 +25,8 @@ struct tagSARVO_HTTP_DETECT_PARAM {
 };
 
 // The result of a request carried by the managers' signals: the projection client's result codes passed through;
-// any other value is an unrecognised error.
+// any other value is an unrecognised error. These are the names of the refusal codes everywhere above the
+// projection client; the text each program shows for one is in plumet/ErrorTexts.h.
 enum tagVK_ERROR_ID : int32_t {
     VK_E_ERROR_SUCCESS = 0,
     VK_E_ERROR_CONNECT_FAIL = 1,
@@ -42,16 +43,32 @@ enum tagVK_ERROR_ID : int32_t {
     VK_E_ERROR_SEND_AUX_FAIL = 12,
     VK_E_ERROR_WEB_DENY = 13,
     VK_E_ERROR_USER_LOCK = 14,
+    VK_E_ERROR_SHARE_NOTCONNECT = 15,
     VK_E_ERROR_SHARE_ALREADY = 16,
     VK_E_ERROR_PASSWORD_EXPIRE = 23,
     VK_E_ERROR_VERIFY_TIMEOUT = 26,
+    // The terminal's certificate is not the one pinned for it.
+    VK_E_ERROR_CERTIFICATE_CHANGED = 30,
+    // The address to connect to is no single device's (broadcast, multicast, a name).
+    VK_E_ERROR_NOT_UNICAST_ADDRESS = 31,
     VK_E_ERROR_NO_PASSWORD_IN_FORBIDDEN = 36,
     VK_E_ERROR_NO_PASSWORD_IN_WND_EXIST = 37,
     VK_E_ERROR_NO_SARVOAUX_WITH_LOW_BANDWIDTH = 38,
     VK_E_ERROR_NO_SARVOAUX_CAP = 39,
+    // Two more codes by which a terminal reports a passed verification (beside 0).
+    VK_E_ERROR_VERIFIED = 2000,
+    VK_E_ERROR_VERIFIED_2001 = 2001,
     VK_E_ERROR_MULTICONNECT_TERMINAL_BUSY = 2002,
+    // The projection code is locked for a while (the programs' own code; its count is the minutes left).
     VK_E_ERROR_CONNECT_14 = 2003,
+    // An event item that carries no code at all.
+    VK_E_ERROR_NOT_REPORTED = 3001,
 };
+
+// Whether a verify result's code means the verification passed.
+constexpr bool VKVerifyPassed(int64_t error) {
+    return error == VK_E_ERROR_SUCCESS || error == VK_E_ERROR_VERIFIED || error == VK_E_ERROR_VERIFIED_2001;
+}
 
 // Why a terminal search ended (the reason of the search-stop event). A found terminal is reported with 4; a stop
 // message without a reason with 5.

@@ -85,7 +85,50 @@ int QueryNumber(const char* name, int64_t* out) {
     return 0;
 }
 
-uint32_t Macroblocks(uint32_t width, uint32_t height) { return (width / 16) * (height / 16); }
+// A macroblock is 16x16 pixels; a picture counts its whole ones.
+constexpr uint32_t kMacroblockSide = 16;
+constexpr uint32_t kPixelsPerMacroblock = kMacroblockSide * kMacroblockSide;
+
+constexpr uint32_t Macroblocks(uint32_t width, uint32_t height) {
+    return (width / kMacroblockSide) * (height / kMacroblockSide);
+}
+
+struct PictureSize {
+    uint32_t width;
+    uint32_t height;
+    constexpr uint32_t pixels() const { return width * height; }
+    constexpr uint32_t macroblocks() const { return Macroblocks(width, height); }
+};
+
+// The largest picture the policy encodes for a new terminal: 1920x1080, whose 8,040 whole macroblocks lie within
+// H.264 level 4's frame size (MaxFS 8,192). A larger screen is encoded at this size.
+constexpr PictureSize k1080p{1920, 1080};
+static_assert(k1080p.macroblocks() == 8040);
+// The size an accelerated encoder is held to.
+constexpr PictureSize k720p{1280, 720};
+// 4CIF, the picture of H.264 levels 2.2 to 3 (1,584 macroblocks): a smaller policy picture is raised to it, or
+// lowered to CIF, level 1.1 to 2's picture, when CIF is forced.
+constexpr PictureSize k4Cif{704, 576};
+constexpr PictureSize kCif{352, 288};
+static_assert(k4Cif.macroblocks() == 1584);
+// Older terminals take one of two fixed pictures, 4:3 or 16:9, and their rate is scaled by its pixel count
+// (786,432 and 921,600).
+constexpr PictureSize kOlder4x3{1024, 768};
+constexpr PictureSize kOlder16x9{1280, 720};
+static_assert(kOlder4x3.pixels() == 786432 && kOlder16x9.pixels() == 921600);
+// A screen whose height per width is above 21/32, the mean of 4:3's 3/4 and 16:9's 9/16, is nearer 4:3:
+// width * 21 < height * 32.
+constexpr uint32_t kNearer4x3Width = 21;
+constexpr uint32_t kNearer4x3Height = 32;
+// Older terminals show at most 15 pictures a second.
+constexpr uint32_t kOlderMaxFrameRate = 15;
+// Below this bandwidth (kbit/s) the terminal's level does not bound the picture: its format does.
+constexpr uint32_t kLevelBandwidthFloor = 128;
+// Pictures of more than 720p's 3,600 macroblocks (level 3.1's published MaxFS) and at most 1080p's are held to
+// the lower rate caps; all others get 30.
+constexpr uint32_t kCappedMacroblocksAbove = k720p.macroblocks();
+static_assert(kCappedMacroblocksAbove == 3600);
+constexpr uint32_t kUncappedFrameRate = 30;
 
 std::string Size(uint32_t width, uint32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
 
@@ -174,7 +217,7 @@ void CConfigManager::inMaxFrameRateLimit(uint32_t width, uint32_t height, uint32
         rate -= rate % 5;
     }
     const uint32_t mbs = Macroblocks(width, height);
-    if (mbs < 3601 || mbs > 8040) cap = 30;
+    if (mbs <= kCappedMacroblocksAbove || mbs > k1080p.macroblocks()) cap = kUncappedFrameRate;
     *frameRate = rate < cap ? rate : cap;
     LogInfo(op, "puiFrameRate = " + std::to_string(*frameRate));
 }
@@ -227,27 +270,21 @@ void CConfigManager::SetPolicyCapsForScreen(const tagSARVO_S_SCREEN_INFO& screen
         bool bIs4CifLimit = true;
 
         if (isNewTerminal == 0) {
-            uint32_t divisor;
-            if (screenWidth * 21 < screenHeight * 32) {
-                out->width = 1024;
-                out->height = 768;
-                divisor = 786432;
-            } else {
-                out->width = 1280;
-                out->height = 720;
-                divisor = 921600;
-            }
+            const PictureSize older =
+                screenWidth * kNearer4x3Width < screenHeight * kNearer4x3Height ? kOlder4x3 : kOlder16x9;
+            out->width = older.width;
+            out->height = older.height;
             // Unsigned 32-bit arithmetic, as the terminal's peers compute it.
-            const uint32_t rate = formatWidth * formatHeight * in->fps / divisor;
-            out->frame_rate = rate < 15 ? rate : 15;
+            const uint32_t rate = formatWidth * formatHeight * in->fps / older.pixels();
+            out->frame_rate = rate < kOlderMaxFrameRate ? rate : kOlderMaxFrameRate;
         } else {
-            if (Macroblocks(screenWidth, screenHeight) > 8040) {
-                screenWidth = 1920;
-                screenHeight = 1080;
+            if (Macroblocks(screenWidth, screenHeight) > k1080p.macroblocks()) {
+                screenWidth = k1080p.width;
+                screenHeight = k1080p.height;
             }
             if (needAccelerate.load()) {
-                screenWidth = 1280;
-                screenHeight = 720;
+                screenWidth = k720p.width;
+                screenHeight = k720p.height;
             }
             H264LevelLimit limit{};
             for (const H264LevelLimit& row : g_astH264LevelLimit) {
@@ -257,7 +294,7 @@ void CConfigManager::SetPolicyCapsForScreen(const tagSARVO_S_SCREEN_INFO& screen
                 }
             }
             const std::string bandwidth = std::to_string(in->bandwidth);
-            if (in->bandwidth < 128 || limit.maxFS == 0) {
+            if (in->bandwidth < kLevelBandwidthFloor || limit.maxFS == 0) {
                 if (Macroblocks(formatWidth, formatHeight) <= Macroblocks(screenWidth, screenHeight)) {
                     out->width = formatWidth;
                     out->height = formatHeight;
@@ -268,7 +305,7 @@ void CConfigManager::SetPolicyCapsForScreen(const tagSARVO_S_SCREEN_INFO& screen
                     bIs4CifLimit = false;
                     LogInfo(op, "use screen: pAuxEncCaps->band_width = " + bandwidth);
                 }
-            } else if (limit.maxFS * 256 < screenWidth * screenHeight) {
+            } else if (limit.maxFS * kPixelsPerMacroblock < screenWidth * screenHeight) {
                 out->width = limit.width;
                 out->height = limit.height;
                 LogInfo(op, "use level: pAuxEncCaps->band_width = " + bandwidth);
@@ -281,14 +318,14 @@ void CConfigManager::SetPolicyCapsForScreen(const tagSARVO_S_SCREEN_INFO& screen
 
             const bool forceCif = g_isForceCIFflag.load();
             LogInfo(op, "g_isForceCIFflag = " + std::to_string(forceCif));
-            if (bIs4CifLimit && Macroblocks(out->width, out->height) < 1584) {
+            if (bIs4CifLimit && Macroblocks(out->width, out->height) < k4Cif.macroblocks()) {
                 if (forceCif) {
-                    out->width = 352;
-                    out->height = 288;
+                    out->width = kCif.width;
+                    out->height = kCif.height;
                     LogInfo(op, "bIs4CifLimit is " + std::to_string(bIs4CifLimit) + ",change to cif");
                 } else {
-                    out->width = 704;
-                    out->height = 576;
+                    out->width = k4Cif.width;
+                    out->height = k4Cif.height;
                     LogInfo(op, "format too low, change to 4cif");
                 }
             }

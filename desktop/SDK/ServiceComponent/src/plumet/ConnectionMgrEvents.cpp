@@ -94,7 +94,7 @@ bool ConnectionMgrImpl::processClientConnectNotify(const davo::framework::MsgIte
     davo::util::FunctionEntryTrace trace("ConnectionMgrImpl::processClientConnectNotify", kCategory);
     const char* op = "ConnectionMgrImpl::processClientConnectNotify";
     Reader xml(item);
-    const uint32_t error = xml.Number("errorcode", 3001);
+    const uint32_t error = xml.Number("errorcode", VK_E_ERROR_NOT_REPORTED);
     const bool success = error == VK_E_ERROR_SUCCESS;
     LogInfo(op, "[ConnectionMgr] processClientConnectNotify: errorcode = " + std::to_string(error));
     if (error == VK_E_ERROR_IN_CONNECTION) {
@@ -103,8 +103,8 @@ bool ConnectionMgrImpl::processClientConnectNotify(const davo::framework::MsgIte
                     "version");
     }
     if (m_eSolutionVersion != VK_E_SOLUTION_VERSION_2 && m_eSolutionVersion != VK_E_SOLUTION_VERSION_3 &&
-        error == VK_E_ERROR_CONNECT_FAIL && m_retryCount > 0 && !m_bUserDisconnect) {
-        --m_retryCount;
+        error == VK_E_ERROR_CONNECT_FAIL && m_reconnectsLeft > 0 && !m_bUserDisconnect) {
+        --m_reconnectsLeft;
         LogInfo(op, "[ConnectionMgr] processClientConnectNotify: Retry to connect compatible port");
         ConnectTerminal(m_connectedTerminal, static_cast<uint32_t>(gProfile.compatibleTcpPort),
                         static_cast<uint32_t>(gProfile.compatibleHttpsPort));
@@ -130,12 +130,12 @@ bool ConnectionMgrImpl::processClientConnectNotify(const davo::framework::MsgIte
 bool ConnectionMgrImpl::processClientVerifyResult(const davo::framework::MsgItem& item) {
     davo::util::FunctionEntryTrace trace("ConnectionMgrImpl::processClientVerifyResult", kCategory);
     Reader xml(item);
-    const uint32_t error = xml.Number("errorcode", 3001);
+    const uint32_t error = xml.Number("errorcode", VK_E_ERROR_NOT_REPORTED);
     const uint32_t retryCount = xml.Number("retrycount", SARVO_RETRY_UNKNOWN);
     LogInfo("ConnectionMgrImpl::processClientVerifyResult",
             "[ConnectionMgr] processClientVerifyResult: errorcode = " + std::to_string(error) +
                 ", retrycount = " + std::to_string(retryCount));
-    const bool success = error == 0 || error == 2000 || error == 2001;
+    const bool success = VKVerifyPassed(error);
     if (success && (m_eSolutionVersion == VK_E_SOLUTION_VERSION_NONE ||
                     m_eSolutionVersion == VK_E_SOLUTION_VERSION_2)) {
         startCapture();
@@ -146,7 +146,7 @@ bool ConnectionMgrImpl::processClientVerifyResult(const davo::framework::MsgItem
 
 bool ConnectionMgrImpl::processClientDisconnectResult(const davo::framework::MsgItem& item) {
     davo::util::FunctionEntryTrace trace("ConnectionMgrImpl::processClientDisconnectResult", kCategory);
-    const uint32_t error = Reader(item).Number("errorcode", 3001);
+    const uint32_t error = Reader(item).Number("errorcode", VK_E_ERROR_NOT_REPORTED);
     LogInfo("ConnectionMgrImpl::processClientDisconnectResult",
             "[ConnectionMgr] processClientDisconnectResult: errorcode = " + std::to_string(error));
     stopCapture();
@@ -156,7 +156,7 @@ bool ConnectionMgrImpl::processClientDisconnectResult(const davo::framework::Msg
 
 bool ConnectionMgrImpl::processServerDisconnectNotify(const davo::framework::MsgItem& item) {
     davo::util::FunctionEntryTrace trace("ConnectionMgrImpl::processServerDisconnectNotify", kCategory);
-    const uint32_t error = Reader(item).Number("errorcode", 3001);
+    const uint32_t error = Reader(item).Number("errorcode", VK_E_ERROR_NOT_REPORTED);
     LogInfo("ConnectionMgrImpl::processServerDisconnectNotify",
             "[ConnectionMgr] processServerDisconnectNotify: errorcode = " + std::to_string(error));
     stopCapture();
@@ -181,7 +181,7 @@ bool ConnectionMgrImpl::processServerStopAuxNotify(const davo::framework::MsgIte
 
 bool ConnectionMgrImpl::processClientSendAuxResult(const davo::framework::MsgItem& item) {
     davo::util::FunctionEntryTrace trace("ConnectionMgrImpl::processClientSendAuxResult", kCategory);
-    const uint32_t error = Reader(item).Number("errorcode", 3001);
+    const uint32_t error = Reader(item).Number("errorcode", VK_E_ERROR_NOT_REPORTED);
     LogInfo("ConnectionMgrImpl::processClientSendAuxResult",
             "[ConnectionMgr] processClientSendAuxResult: errorcode = " + std::to_string(error));
     const bool success = error == 0;
@@ -192,7 +192,7 @@ bool ConnectionMgrImpl::processClientSendAuxResult(const davo::framework::MsgIte
 
 bool ConnectionMgrImpl::processClientStopAuxResult(const davo::framework::MsgItem& item) {
     davo::util::FunctionEntryTrace trace("ConnectionMgrImpl::processClientStopAuxResult", kCategory);
-    const uint32_t error = Reader(item).Number("errorcode", 3001);
+    const uint32_t error = Reader(item).Number("errorcode", VK_E_ERROR_NOT_REPORTED);
     LogInfo("ConnectionMgrImpl::processClientStopAuxResult",
             "[ConnectionMgr] processClientStopAuxResult: errorcode = " + std::to_string(error));
     const bool success = error == 0;
@@ -204,7 +204,7 @@ bool ConnectionMgrImpl::processClientStopAuxResult(const davo::framework::MsgIte
 bool ConnectionMgrImpl::processClientSendDataResult(const davo::framework::MsgItem& item) {
     davo::util::FunctionEntryTrace trace("ConnectionMgrImpl::processClientSendDataResult", kCategory);
     const char* op = "ConnectionMgrImpl::processClientSendDataResult";
-    const uint32_t error = Reader(item).Number("errorcode", 3001);
+    const uint32_t error = Reader(item).Number("errorcode", VK_E_ERROR_NOT_REPORTED);
     const bool success = error == 0;
     LogInfo(op, "[ConnectionMgr] processClientSendDataResult: errorcode = " + std::to_string(error));
     if (!success) {
@@ -283,7 +283,7 @@ bool ConnectionMgrImpl::processTerminalInfoResult(const davo::framework::MsgItem
 bool ConnectionMgrImpl::processAuxTokenRequestResult(const davo::framework::MsgItem& item) {
     davo::util::FunctionEntryTrace trace("ConnectionMgrImpl::processAuxTokenRequestResult", kCategory);
     const char* op = "ConnectionMgrImpl::processAuxTokenRequestResult";
-    const uint32_t result = Reader(item).Number("result", 3001);
+    const uint32_t result = Reader(item).Number("result", VK_E_ERROR_NOT_REPORTED);
     LogInfo(op, "[ConnectionMgr]processAuxTokenRequestResult, result  = " + std::to_string(result));
     if (result != 0) {
         ClientSendAuxResultSignal.emit(false, ErrorId(result));

@@ -247,7 +247,7 @@ std::string ConnectionMgrImpl::parseProjectionCodeSimilarBase25(const std::strin
 
 bool ConnectionMgrImpl::ConnectTerminal(Terminal terminal) {
     davo::util::FunctionEntryTrace trace("ConnectionMgrImpl::ConnectTerminal", kCategory);
-    m_retryCount = 1;
+    m_reconnectsLeft = 1;
     m_bUserDisconnect = false;
     return ConnectTerminal(std::move(terminal), static_cast<uint32_t>(gProfile.tcpPort),
                            static_cast<uint32_t>(gProfile.httpsPort));

@@ -81,7 +81,7 @@ public:
     bool ConnectCodeMode() const { return m_bConnectCode; }
     bool HasConnectCode() const { return !m_strConnectCode.empty(); }
     tagVK_SOLUTION_VERSION SolutionVersion() const { return m_eSolutionVersion; }
-    int32_t RetryCount() const { return m_retryCount; }
+    int32_t ReconnectsLeft() const { return m_reconnectsLeft; }
     const Terminal& ConnectedTerminal() const { return m_connectedTerminal; }
 
     // --- USB dongle (the polling thread) ---
@@ -152,7 +152,8 @@ private:
     pthread_t m_hPollingThread{};
 
     Terminal m_connectedTerminal;
-    int32_t m_retryCount = 0;
+    // Reconnects left on the default ports after a failed connect (not the wrong-password attempt count).
+    int32_t m_reconnectsLeft = 0;
     bool m_bUserDisconnect = false;
     bool m_bConnectCode = false;
     std::string m_strConnectCode;

@@ -22,7 +22,7 @@ using plumet::LogError;
 using plumet::LogInfo;
 
 constexpr const char* kCategory = "QorQX";
-constexpr uint32_t kDefaultError = 3001;
+constexpr uint32_t kDefaultError = VK_E_ERROR_NOT_REPORTED;
 constexpr uint32_t kDefaultOperate = 12;
 constexpr uint32_t kCameraCommandCount = 19;
 constexpr uint32_t kCameraStateCount = 3;

@@ -43,9 +43,8 @@ inline constexpr const char* SOLUTION_VERSION_3 = "3.0";
 // An input holding neither is a projection code, not an address.
 inline constexpr const char* ADDRESS_MARK_DOT = ".";
 inline constexpr const char* ADDRESS_MARK_COLON = ":";
-// Attempt counts that carry no number to show: none known (the projection client's count when the terminal gave
-// none) and none left; and the terminal's full allowance, a count that tells of no failed attempt.
-inline constexpr uint32_t ATTEMPTS_UNKNOWN = 255;
+// Attempt counts that carry no number to show, beside none known (the projection client's SARVO_RETRY_UNKNOWN):
+// none left, and the terminal's full allowance, a count that tells of no failed attempt.
 inline constexpr uint32_t ATTEMPTS_NONE_LEFT = 0;
 inline constexpr uint32_t ATTEMPTS_FULL_ALLOWANCE = 5;
 // The fixed projection code of the access-server reachability test.

@@ -260,6 +260,159 @@ int CMediaCallBack::MEDIA_DataCallBackProc(void* hMMV, uint32_t ulEventId, const
     return VideoOrDataCallBackProc(true, hMMV, ulEventId, buf);
 }
 
+namespace {
+
+// Event 8: the picture's size changed (two words: width, height).
+bool FrameSizeChanged(bool data, uint32_t session, const MediaEventBuffer& buf, _CallBackParams& params) {
+    if (session == 0) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "ulSsd is invalid");
+        return false;
+    }
+    params.notifyType = data ? 30 : 12;
+    SetSession(params, session);
+    if (buf.HasWords(2)) {
+        params.auWord[1] = buf.Word(0) & 0xFFFF;
+        params.auWord[2] = buf.Word(1) & 0xFFFF;
+    } else {
+        MEDIA_LOG(MEDIA_LOG_ERR, "pTmp is null");
+    }
+    MEDIA_LOG(MEDIA_LOG_INFO, "ssd:%u, isdata:%u, framesize change:%u x %u", session, data ? 1u : 0u,
+              static_cast<unsigned>(params.auWord[1]), static_cast<unsigned>(params.auWord[2]));
+    return true;
+}
+
+// Events 10, 16 and 17: a key frame is needed, an IDR request came in, or it was reset.
+bool KeyFrameEvent(bool data, uint32_t session, uint32_t event, _CallBackParams& params) {
+    static const char* const kVideoNames[] = {"MMV_NEED_I_FRAME, ssd:%u", "MMV_IDR_REQUEST_RECEIVED, ssd:%u",
+                                              "MMV_IDR_REQUEST_RESET, ssd:%u"};
+    static const char* const kDataNames[] = {"MMV_NEED_I_FRAME, ssD:%u", "MMV_IDR_REQUEST_RECEIVED, ssD:%u",
+                                             "MMV_IDR_REQUEST_RESET, ssD:%u"};
+    const size_t which = event == 10 ? 0 : event == 16 ? 1 : 2;
+    MEDIA_LOG(MEDIA_LOG_INFO, data ? kDataNames[which] : kVideoNames[which], session);
+    if (MediaEventSession(session, "ulSsd is invalid or g_MediaService is null!", "The Session is not founded") ==
+        nullptr) {
+        return false;
+    }
+    params.notifyType = 35;
+    SetSession(params, session);
+    *MediaNtfByte(params, 8) = data ? 2 : 1;
+    memcpy(MediaNtfByte(params, 10), data ? "12" : "11", 2);
+    *MediaNtfByte(params, 9) = event == 10 ? 2 : event == 16 ? 1 : 0;
+    return true;
+}
+
+// Events 18 and 21: a camera view to add or remove (one word, not 0 to add); 21 is the preview's.
+bool CameraViewRefresh(uint32_t kind, uint32_t session, uint32_t event, const MediaEventBuffer& buf,
+                       _CallBackParams& params) {
+    const uint32_t view = event == 21 ? kKindVideoPreview : kind;
+    if (session == 0 || !buf.HasWords(1)) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "input error, ssd(%u), param(%p)", session, static_cast<const void*>(buf.data));
+        return false;
+    }
+    if (MediaEventSession(session, nullptr, "The Session is not founded") == nullptr) return false;
+    params.notifyType = 32;
+    SetSession(params, session);
+    *MediaNtfByte(params, 8) = view == kKindVideo ? 2 : view == kKindData ? 3 : 4;
+    const bool add = buf.Word(0) != 0;
+    MEDIA_LOG(MEDIA_LOG_INFO, "%s", add ? "MMV_NEED_REFRESH_CAMERA_VIEW:ADD" : "MMV_NEED_REFRESH_CAMERA_VIEW:REMOVE");
+    *MediaNtfByte(params, 9) = add ? 1 : 2;
+    return true;
+}
+
+// Events 22 and 34: the channel's run-time parameters, kept in the session (34 the SVC channel's); no notification.
+void SaveRunTimeParams(bool data, uint32_t session, uint32_t event, const MediaEventBuffer& buf) {
+    if (buf.data == nullptr) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "pvParam is null !");
+        return;
+    }
+    CMediaSession* stored = MediaEventSession(session, "ulSsd is invalid !", "The Session is not founded");
+    if (stored == nullptr) return;
+    if (event == 34) {
+        stored->SessionSaveSvcVideoRTParam(buf.data, buf.len);
+    } else if (data) {
+        stored->SessionSaveSecondVideoRTParam(buf.data, buf.len);
+    } else {
+        stored->SessionSaveVideoRTParam(buf.data, buf.len);
+    }
+}
+
+// Events 23 to 27: flow control asked for or indicated, a re-invite, flow control sent, IDR requests unanswered.
+bool FlowControlEvent(uint32_t kind, uint32_t session, uint32_t event, const MediaEventBuffer& buf,
+                      const CMediaService* service, _CallBackParams& params) {
+    static const char* const kNames[] = {"MMV_RECV_FLOWCTRL_REQ, ssd:%u", "MMV_RECV_FLOWCTRL_IND, ssd:%u",
+                                         "MMV_RECV_REINVITE_REQ, ssd:%u", "MMV_SEND_FLOWCTRL_REQ, ssd:%u",
+                                         "MMV_IDR_NORES_COUNT, ssd:%u"};
+    static constexpr uint32_t kTypes[] = {40, 41, 43, 44, 45};
+    MEDIA_LOG(MEDIA_LOG_INFO, kNames[event - 23], session);
+    if (session == 0) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "ulSsd: %u, g_MediaService: %p", session, static_cast<const void*>(service));
+        return false;
+    }
+    if (MediaEventSession(session, nullptr, "The Session is not founded !") == nullptr) return false;
+    const bool readsBuffer = event != 25;
+    if (readsBuffer && !buf.HasWords(1)) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "pvParam is null");
+        return false;
+    }
+    params.notifyType = kTypes[event - 23];
+    SetSession(params, session);
+    params.auWord[1] = KindCodeA(kind);
+    if (readsBuffer) params.auWord[2] = buf.Word(0);
+    return true;
+}
+
+// Event 28: the terminal's TMMBR bandwidth (three words), kept in the session when it is still there.
+bool TmmbrBandwidth(uint32_t session, const MediaEventBuffer& buf, _CallBackParams& params) {
+    if (session == 0) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "ulSsd is invalid");
+        return false;
+    }
+    if (!buf.HasWords(3)) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "pvParam is null");
+        return false;
+    }
+    params.notifyType = 46;
+    params.auWord[0] = buf.Word(1);
+    params.auWord[1] = buf.Word(2);
+    params.auWord[2] = buf.Word(0);
+    // The notification goes out even when the session to store in is gone.
+    CMediaSession* stored = MediaEventSession(session, nullptr, "The Session is not founded");
+    if (stored != nullptr) stored->SessionSaveVideoTmmbrBandWidth(buf.data);
+    return true;
+}
+
+// Events 32 (three words, two passed on) and 36 (four words, all passed on with the session).
+bool BandwidthWords(uint32_t session, uint32_t event, const MediaEventBuffer& buf, _CallBackParams& params) {
+    if (session == 0) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "ulSsd is invalid");
+        return false;
+    }
+    if (!buf.HasWords(event == 32 ? 3 : 4)) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "pvParam is null");
+        return false;
+    }
+    if (event == 32) {
+        params.notifyType = 49;
+        params.auWord[0] = buf.Word(1);
+        params.auWord[1] = buf.Word(2);
+    } else {
+        params.notifyType = 51;
+        SetSession(params, session);
+        for (size_t i = 0; i < 4; ++i) params.auWord[1 + i] = buf.Word(i);
+    }
+    return true;
+}
+
+// Events 19, 35 and 37: a notification that carries only the (valid) session, whose record must exist for some.
+bool SessionOnly(uint32_t session, uint32_t type, bool mustExist, _CallBackParams& params) {
+    if (mustExist && MediaEventSession(session, nullptr, "The Session is not founded") == nullptr) return false;
+    params.notifyType = type;
+    SetSession(params, session);
+    return true;
+}
+
+}  // namespace
+
 int CMediaCallBack::VideoOrDataCallBackProc(bool data, void* hMMV, uint32_t ulEventId,
                                             const MediaEventBuffer& buf) const {
     CMediaService* service = GetMediaServiceGlobal()->m_pMediaService;
@@ -286,147 +439,58 @@ int CMediaCallBack::VideoOrDataCallBackProc(bool data, void* hMMV, uint32_t ulEv
     }
     if (data && videoOnly) return 0;
 
+    bool notify = false;
     switch (ulEventId) {
     case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7:
         ProcessVideoOperation(data, session, ulEventId, params);
         if (params.notifyType != 0) Media_CallPlainNotify(&params);
         ProcessVideoState(data, session, ulEventId, params);
         return 0;
-    case 8: {
-        if (session == 0) {
-            MEDIA_LOG(MEDIA_LOG_ERR, "ulSsd is invalid");
-            return 0;
-        }
-        params.notifyType = data ? 30 : 12;
-        SetSession(params, session);
-        if (buf.HasWords(2)) {
-            params.auWord[1] = buf.Word(0) & 0xFFFF;
-            params.auWord[2] = buf.Word(1) & 0xFFFF;
-        } else {
-            MEDIA_LOG(MEDIA_LOG_ERR, "pTmp is null");
-        }
-        MEDIA_LOG(MEDIA_LOG_INFO, "ssd:%u, isdata:%u, framesize change:%u x %u", session, data ? 1u : 0u,
-                  static_cast<unsigned>(params.auWord[1]), static_cast<unsigned>(params.auWord[2]));
+    case 8:
+        notify = FrameSizeChanged(data, session, buf, params);
         break;
-    }
     case 9:
         ProcessVideoDeviceChange(session, buf);
         return 0;
     case 10:
     case 16:
-    case 17: {
-        static const char* const kVideoNames[] = {"MMV_NEED_I_FRAME, ssd:%u", "MMV_IDR_REQUEST_RECEIVED, ssd:%u",
-                                                  "MMV_IDR_REQUEST_RESET, ssd:%u"};
-        static const char* const kDataNames[] = {"MMV_NEED_I_FRAME, ssD:%u", "MMV_IDR_REQUEST_RECEIVED, ssD:%u",
-                                                 "MMV_IDR_REQUEST_RESET, ssD:%u"};
-        const size_t which = ulEventId == 10 ? 0 : ulEventId == 16 ? 1 : 2;
-        MEDIA_LOG(MEDIA_LOG_INFO, data ? kDataNames[which] : kVideoNames[which], session);
-        if (MediaEventSession(session, "ulSsd is invalid or g_MediaService is null!", "The Session is not founded") ==
-            nullptr) {
-            return 0;
-        }
-        params.notifyType = 35;
-        SetSession(params, session);
-        *MediaNtfByte(params, 8) = data ? 2 : 1;
-        memcpy(MediaNtfByte(params, 10), data ? "12" : "11", 2);
-        *MediaNtfByte(params, 9) = ulEventId == 10 ? 2 : ulEventId == 16 ? 1 : 0;
+    case 17:
+        notify = KeyFrameEvent(data, session, ulEventId, params);
         break;
-    }
     case 11:
     case 12:
-        if (!ProcessErrorInfo(kind, session, ulEventId == 11 ? 1 : 2, params)) return 0;
+        notify = ProcessErrorInfo(kind, session, ulEventId == 11 ? 1 : 2, params);
         break;
     case 13:
-        if (!ProcessNetQuality(kind, session, buf, params)) return 0;
+        notify = ProcessNetQuality(kind, session, buf, params);
         break;
     case 14:
-        if (!ProcessNetInfo(kind, session, buf, params)) return 0;
+        notify = ProcessNetInfo(kind, session, buf, params);
         break;
     case 15:
-        if (!ProcessCodecInfo(kind, session, buf, params)) return 0;
+        notify = ProcessCodecInfo(kind, session, buf, params);
         break;
     case 18:
-    case 21: {
-        const uint32_t view = ulEventId == 21 ? kKindVideoPreview : kind;
-        if (session == 0 || !buf.HasWords(1)) {
-            MEDIA_LOG(MEDIA_LOG_ERR, "input error, ssd(%u), param(%p)", session, static_cast<const void*>(buf.data));
-            return 0;
-        }
-        if (MediaEventSession(session, nullptr, "The Session is not founded") == nullptr) return 0;
-        params.notifyType = 32;
-        SetSession(params, session);
-        *MediaNtfByte(params, 8) = view == kKindVideo ? 2 : view == kKindData ? 3 : 4;
-        const bool add = buf.Word(0) != 0;
-        MEDIA_LOG(MEDIA_LOG_INFO, "%s", add ? "MMV_NEED_REFRESH_CAMERA_VIEW:ADD" : "MMV_NEED_REFRESH_CAMERA_VIEW:REMOVE");
-        *MediaNtfByte(params, 9) = add ? 1 : 2;
+    case 21:
+        notify = CameraViewRefresh(kind, session, ulEventId, buf, params);
         break;
-    }
     case 19:
         if (session == 0) {
             MEDIA_LOG(MEDIA_LOG_ERR, "input error, ssd(%u), param(%p)", session, static_cast<const void*>(buf.data));
             return 0;
         }
-        if (MediaEventSession(session, nullptr, "The Session is not founded") == nullptr) return 0;
-        params.notifyType = data ? 34 : 33;
-        SetSession(params, session);
+        notify = SessionOnly(session, data ? 34 : 33, true, params);
         break;
     case 22:
-    case 34: {
-        if (buf.data == nullptr) {
-            MEDIA_LOG(MEDIA_LOG_ERR, "pvParam is null !");
-            return 0;
-        }
-        CMediaSession* stored = MediaEventSession(session, "ulSsd is invalid !", "The Session is not founded");
-        if (stored == nullptr) return 0;
-        if (ulEventId == 34) {
-            stored->SessionSaveSvcVideoRTParam(buf.data, buf.len);
-        } else if (data) {
-            stored->SessionSaveSecondVideoRTParam(buf.data, buf.len);
-        } else {
-            stored->SessionSaveVideoRTParam(buf.data, buf.len);
-        }
+    case 34:
+        SaveRunTimeParams(data, session, ulEventId, buf);
         return 0;
-    }
-    case 23: case 24: case 25: case 26: case 27: {
-        static const char* const kNames[] = {"MMV_RECV_FLOWCTRL_REQ, ssd:%u", "MMV_RECV_FLOWCTRL_IND, ssd:%u",
-                                             "MMV_RECV_REINVITE_REQ, ssd:%u", "MMV_SEND_FLOWCTRL_REQ, ssd:%u",
-                                             "MMV_IDR_NORES_COUNT, ssd:%u"};
-        static constexpr uint32_t kTypes[] = {40, 41, 43, 44, 45};
-        MEDIA_LOG(MEDIA_LOG_INFO, kNames[ulEventId - 23], session);
-        if (session == 0) {
-            MEDIA_LOG(MEDIA_LOG_ERR, "ulSsd: %u, g_MediaService: %p", session, static_cast<void*>(service));
-            return 0;
-        }
-        if (MediaEventSession(session, nullptr, "The Session is not founded !") == nullptr) return 0;
-        const bool readsBuffer = ulEventId != 25;
-        if (readsBuffer && !buf.HasWords(1)) {
-            MEDIA_LOG(MEDIA_LOG_ERR, "pvParam is null");
-            return 0;
-        }
-        params.notifyType = kTypes[ulEventId - 23];
-        SetSession(params, session);
-        params.auWord[1] = KindCodeA(kind);
-        if (readsBuffer) params.auWord[2] = buf.Word(0);
+    case 23: case 24: case 25: case 26: case 27:
+        notify = FlowControlEvent(kind, session, ulEventId, buf, service, params);
         break;
-    }
-    case 28: {
-        if (session == 0) {
-            MEDIA_LOG(MEDIA_LOG_ERR, "ulSsd is invalid");
-            return 0;
-        }
-        if (!buf.HasWords(3)) {
-            MEDIA_LOG(MEDIA_LOG_ERR, "pvParam is null");
-            return 0;
-        }
-        params.notifyType = 46;
-        params.auWord[0] = buf.Word(1);
-        params.auWord[1] = buf.Word(2);
-        params.auWord[2] = buf.Word(0);
-        // The notification goes out even when the session to store in is gone.
-        CMediaSession* stored = MediaEventSession(session, nullptr, "The Session is not founded");
-        if (stored != nullptr) stored->SessionSaveVideoTmmbrBandWidth(buf.data);
+    case 28:
+        notify = TmmbrBandwidth(session, buf, params);
         break;
-    }
     case 30: {
         if (session == 0) return 0;
         if (MediaEventSession(session, nullptr, "The Session is not founded\n") == nullptr) return 0;
@@ -440,48 +504,30 @@ int CMediaCallBack::VideoOrDataCallBackProc(bool data, void* hMMV, uint32_t ulEv
         params.notifyType = 113;
         SetSession(params, session);
         params.auWord[1] = buf.Word(0);
+        notify = true;
         break;
     case 32:
     case 36:
-        if (session == 0) {
-            MEDIA_LOG(MEDIA_LOG_ERR, "ulSsd is invalid");
-            return 0;
-        }
-        if (!buf.HasWords(ulEventId == 32 ? 3 : 4)) {
-            MEDIA_LOG(MEDIA_LOG_ERR, "pvParam is null");
-            return 0;
-        }
-        if (ulEventId == 32) {
-            params.notifyType = 49;
-            params.auWord[0] = buf.Word(1);
-            params.auWord[1] = buf.Word(2);
-        } else {
-            params.notifyType = 51;
-            SetSession(params, session);
-            for (size_t i = 0; i < 4; ++i) params.auWord[1 + i] = buf.Word(i);
-        }
+        notify = BandwidthWords(session, ulEventId, buf, params);
         break;
     case 35:
         if (session == 0) {
             MEDIA_LOG(MEDIA_LOG_ERR, "input error, ssd(%u)", session);
             return 0;
         }
-        if (MediaEventSession(session, nullptr, "The Session is not founded") == nullptr) return 0;
-        params.notifyType = 50;
-        SetSession(params, session);
+        notify = SessionOnly(session, 50, true, params);
         break;
     case 37:
         if (session == 0) {
             MEDIA_LOG(MEDIA_LOG_ERR, "ulSsd is invalid");
             return 0;
         }
-        params.notifyType = 52;
-        SetSession(params, session);
+        notify = SessionOnly(session, 52, false, params);
         break;
     default:
         return 0;
     }
-    if (params.notifyType != 0) Media_CallPlainNotify(&params);
+    if (notify && params.notifyType != 0) Media_CallPlainNotify(&params);
     return 0;
 }
 

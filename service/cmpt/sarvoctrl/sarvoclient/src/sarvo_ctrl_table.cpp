@@ -137,20 +137,163 @@ struct Outcome {
     bool heartbeat = true;
 };
 
+// A frame that should carry data and carries none: the rest of the buffer is dropped, and it is no heartbeat.
+Outcome NullData() {
+    SARVO_LOG_CTRL(SARVO_LOG_ERR, "Receive null data");
+    Outcome o;
+    o.endBuffer = true;
+    o.heartbeat = false;
+    return o;
+}
+
+void OnConnectAck(const SarvoTermFrame& f) {
+    MsgProcChangeMTU(SARVO_MEDIA_MTU_MAX);
+    SarvoCtrlFreeConnectTimer();
+    if (f.param == 1) {
+        SarvoClientNotifyConnectStatus(SARVO_OK);
+    } else {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "Connect [terminal] failed, reason: %u[4: busy]", f.param1);
+        SarvoCtrlPostClose();
+        SarvoClientNotifyConnectStatus(f.param1);
+    }
+}
+
+void OnStartSend(uint16_t id) {
+    if (g_encCapsReceived.load() != 1) {
+        SARVO_LOG_CTRL(SARVO_LOG_WAR, "Receive the state msg before submit data. so return!");
+        return;
+    }
+    // The terminal takes the share this client asked for (its answer 21010 may come first); a start of the
+    // terminal's own, or one after the user stopped, starts nothing.
+    SarvoShareAsk asked = SarvoShareAsk::Requested;
+    if (!g_shareAsk.compare_exchange_strong(asked, SarvoShareAsk::Sharing) &&
+        !(asked == SarvoShareAsk::Accepted && g_shareAsk.compare_exchange_strong(asked, SarvoShareAsk::Sharing))) {
+        DropUnasked(kUnaskedStartSend, id, "a start of sending for no share request of this client");
+        return;
+    }
+    g_stopMsgPending = 0;
+    SarvoCtrlSetStatus(SARVO_STATUS_SEND);
+    SarvoClientNotifyDevSendData();
+}
+
+void OnStopSend(uint16_t id) {
+    SARVO_LOG_CTRL(SARVO_LOG_INF, "the current connect status: %u[1:connecting; 5:send]", SarvoCtrlGetStatus());
+    if (g_stopAwaited.exchange(0) != 0) {
+        // The answer to the user's stop, whatever state the share had reached: it ends.
+        StopSending();
+    } else if (TakeOwedStopAnswer()) {
+        SARVO_LOG_CTRL(SARVO_LOG_WAR, "late answer to a stop given up on, dropped");
+    } else if (g_encCapsReceived.load() != 1) {
+        SARVO_LOG_CTRL(SARVO_LOG_WAR, "Receive the state msg before submit data. so return!");
+    } else if (g_stopMsgPending.load() == 1) {
+        SARVO_LOG_CTRL(SARVO_LOG_WAR, "Receive 21007 between 20005 and 21010/21006. so return!");
+    } else if (SarvoCtrlGetStatus() == SARVO_STATUS_SEND) {
+        // The terminal stops taking the stream on its own: nothing more goes to it.
+        StopSending();
+    } else {
+        DropUnasked(kUnaskedStopSend, id, "a stop of sending while nothing is sent");
+    }
+}
+
+Outcome OnNewEncCaps(const SarvoTermFrame& f) {
+    if (f.dataLen == 0) return NullData();
+    Outcome o;
+    if (SarvoCtrlGetSolutionVersion() == SARVO_SOLUTION_2_0 && SarvoCtrlGetStatus() != SARVO_STATUS_SEND) {
+        SARVO_LOG_CTRL(SARVO_LOG_INF, "no need to re-create the encoder while nothing is sent");
+        o.heartbeat = false;
+        return o;
+    }
+    MsgProcStartEncode(f.data, f.dataLen);
+    return o;
+}
+
+void OnShareAck(const SarvoTermFrame& f, uint16_t id) {
+    // The one answer to this client's share request: a refusal ends the request, an acceptance awaits the start
+    // (21006). Any other 21010 is the terminal's own and changes nothing.
+    SarvoShareAsk asked = SarvoShareAsk::Requested;
+    const SarvoShareAsk next = f.param1 != 0 ? SarvoShareAsk::None : SarvoShareAsk::Accepted;
+    if (!g_shareAsk.compare_exchange_strong(asked, next)) {
+        DropUnasked(kUnaskedShareAnswer, id, "a share answer for no share request of this client");
+        return;
+    }
+    SarvoClientNotifyRsqSendData(f.param1 != 0 ? f.param2 : SARVO_OK);
+    g_stopMsgPending = 0;
+    if (SarvoCtrlIsNewVersion()) g_encCapsReceived = 1;
+    if (f.param1 != 0) MsgProcShareRefused();
+}
+
+Outcome OnUpgradeInfo(const SarvoTermFrame& f, uint16_t id) {
+    if (f.dataLen == 0) return NullData();
+    // Shown to the user only as the answer to this client's request (30000), once, within its wait.
+    const int64_t deadline = g_upgradeDeadline.exchange(0);
+    if (deadline == 0) {
+        DropUnasked(kUnaskedUpgrade, id, "upgrade information nobody asked for");
+        return Outcome();
+    }
+    if (SteadyMs() >= deadline) {
+        DropUnasked(kUnaskedUpgrade, id, "upgrade information after its request's wait");
+        return Outcome();
+    }
+    SARVO_LOG_CTRL(SARVO_LOG_INF, "GetDataLen: %u, VersionSize: %zu", f.dataLen, sizeof(tagSARVO_S_APP_VER_INFO));
+    // Bounded by the record, each text ending inside its own field: a longer payload is cut, a shorter one leaves
+    // the rest zero.
+    tagSARVO_S_APP_VER_INFO info{};
+    std::memcpy(&info, f.data, f.dataLen < sizeof(info) ? f.dataLen : sizeof(info));
+    info.app_version[sizeof info.app_version - 1] = '\0';
+    info.download_address[sizeof info.download_address - 1] = '\0';
+    SarvoClientNotifyUpgradeInfo(SARVO_OK, &info);
+    return Outcome();
+}
+
+void OnStopShare(uint16_t id) {
+    // The share ends here; the answer to a stop the user asked for may still follow, and ends nothing. While
+    // nothing is shared (none asked for, none sent, no stop awaited) it is a stop of nothing: an idle encoder may
+    // close, and nothing is reported.
+    const bool shared = g_shareAsk.load() != SarvoShareAsk::None || g_stopAwaited.load() != 0 ||
+                        SarvoCtrlGetStatus() == SARVO_STATUS_SEND;
+    if (!shared) DropUnasked(kUnaskedStopShare, id, "a stop of the share while nothing is shared");
+    if (g_stopAwaited.exchange(0) != 0) ++g_stopOwed;
+    EndRunningShare();
+    MsgProcCloseEncoder(shared);
+}
+
+void OnDebugCommand(const SarvoTermFrame& f, uint16_t id) {
+    SARVO_LOG_CTRL(SARVO_LOG_INF, "[tcp]clt<-srv:%u, SARVO_TCP_SRV2CLT_SEND_DEBUG_CMD_IND, len=%u.", id, f.dataLen);
+    if (f.dataLen == 0) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "Invalid param!");
+        return;
+    }
+    tagSARVO_S_DEBUG_CMD cmd{};
+    std::memcpy(&cmd, f.data, f.dataLen < sizeof(cmd) ? f.dataLen : sizeof(cmd));
+    SarvoClientNotifyDbgCmd(&cmd, f.dataLen);
+}
+
+void OnHidData(const SarvoTermFrame& f) {
+    SARVO_HID_RECV_FUNC hid = SarvoGetHidRecv();
+    if (hid != nullptr && InputAllowed()) {
+        int ret = hid(f.data, f.dataLen);
+        if (ret != 0) SARVO_LOG_CTRL(SARVO_LOG_ERR, "g_hidDataToVelkaro ret %d!", ret);
+    }
+}
+
+// An id no case takes: the audio process link's are ignored, any other ends the buffer.
+Outcome OnOther(uint16_t id) {
+    Outcome o;
+    o.heartbeat = false;
+    if (id >= SRV2CLT_ICP_HEART && id <= SRV2CLT_ICP_AUDIO_END_CALL) {
+        // The audio process link is not part of this build.
+        SARVO_LOG_CTRL(SARVO_LOG_INF, "audio process message %u ignored", id);
+        return o;
+    }
+    SARVO_LOG_CTRL(SARVO_LOG_ERR, "unknow cmd: %u", id);
+    o.endBuffer = true;
+    return o;
+}
+
 Outcome Act(const SarvoTermFrame& f, uint16_t id) {
     Outcome o;
     switch (id) {
-        case SRV2CLT_CONNECT_ACK:
-            MsgProcChangeMTU(SARVO_MEDIA_MTU_MAX);
-            SarvoCtrlFreeConnectTimer();
-            if (f.param == 1) {
-                SarvoClientNotifyConnectStatus(SARVO_OK);
-            } else {
-                SARVO_LOG_CTRL(SARVO_LOG_ERR, "Connect [terminal] failed, reason: %u[4: busy]", f.param1);
-                SarvoCtrlPostClose();
-                SarvoClientNotifyConnectStatus(f.param1);
-            }
-            break;
+        case SRV2CLT_CONNECT_ACK: OnConnectAck(f); break;
         case SRV2CLT_AUTH_RESULT: MsgProcCertificate(f.param, f.param1); break;
         case SRV2CLT_HEART_ACK:
             SarvoCtrlHeartbeatAnswered();
@@ -158,12 +301,7 @@ Outcome Act(const SarvoTermFrame& f, uint16_t id) {
             o.heartbeat = false;
             break;
         case SRV2CLT_ENC_CAPS:
-            if (f.dataLen == 0) {
-                SARVO_LOG_CTRL(SARVO_LOG_ERR, "Receive null data");
-                o.endBuffer = true;
-                o.heartbeat = false;
-                break;
-            }
+            if (f.dataLen == 0) return NullData();
             MsgProcSubmitData(f.data, f.dataLen);
             break;
         case SRV2CLT_CLOSE:
@@ -171,74 +309,11 @@ Outcome Act(const SarvoTermFrame& f, uint16_t id) {
             SarvoCtrlPostClose();
             SarvoClientNotifyDevDisConnect(f.param1);
             break;
-        case SRV2CLT_START_SEND: {
-            if (g_encCapsReceived.load() != 1) {
-                SARVO_LOG_CTRL(SARVO_LOG_WAR, "Receive the state msg before submit data. so return!");
-                break;
-            }
-            // The terminal takes the share this client asked for (its answer 21010 may come first); a start of
-            // the terminal's own, or one after the user stopped, starts nothing.
-            SarvoShareAsk asked = SarvoShareAsk::Requested;
-            if (!g_shareAsk.compare_exchange_strong(asked, SarvoShareAsk::Sharing) &&
-                !(asked == SarvoShareAsk::Accepted &&
-                  g_shareAsk.compare_exchange_strong(asked, SarvoShareAsk::Sharing))) {
-                DropUnasked(kUnaskedStartSend, id, "a start of sending for no share request of this client");
-                break;
-            }
-            g_stopMsgPending = 0;
-            SarvoCtrlSetStatus(SARVO_STATUS_SEND);
-            SarvoClientNotifyDevSendData();
-            break;
-        }
-        case SRV2CLT_STOP_SEND:
-            SARVO_LOG_CTRL(SARVO_LOG_INF, "the current connect status: %u[1:connecting; 5:send]",
-                           SarvoCtrlGetStatus());
-            if (g_stopAwaited.exchange(0) != 0) {
-                // The answer to the user's stop, whatever state the share had reached: it ends.
-                StopSending();
-            } else if (TakeOwedStopAnswer()) {
-                SARVO_LOG_CTRL(SARVO_LOG_WAR, "late answer to a stop given up on, dropped");
-            } else if (g_encCapsReceived.load() != 1) {
-                SARVO_LOG_CTRL(SARVO_LOG_WAR, "Receive the state msg before submit data. so return!");
-            } else if (g_stopMsgPending.load() == 1) {
-                SARVO_LOG_CTRL(SARVO_LOG_WAR, "Receive 21007 between 20005 and 21010/21006. so return!");
-            } else if (SarvoCtrlGetStatus() == SARVO_STATUS_SEND) {
-                // The terminal stops taking the stream on its own: nothing more goes to it.
-                StopSending();
-            } else {
-                DropUnasked(kUnaskedStopSend, id, "a stop of sending while nothing is sent");
-            }
-            break;
-        case SRV2CLT_NEW_ENC_CAPS:
-            if (f.dataLen == 0) {
-                SARVO_LOG_CTRL(SARVO_LOG_ERR, "Receive null data");
-                o.endBuffer = true;
-                o.heartbeat = false;
-                break;
-            }
-            if (SarvoCtrlGetSolutionVersion() == SARVO_SOLUTION_2_0 && SarvoCtrlGetStatus() != SARVO_STATUS_SEND) {
-                SARVO_LOG_CTRL(SARVO_LOG_INF, "no need to re-create the encoder while nothing is sent");
-                o.heartbeat = false;
-                break;
-            }
-            MsgProcStartEncode(f.data, f.dataLen);
-            break;
+        case SRV2CLT_START_SEND: OnStartSend(id); break;
+        case SRV2CLT_STOP_SEND: OnStopSend(id); break;
+        case SRV2CLT_NEW_ENC_CAPS: return OnNewEncCaps(f);
         case SRV2CLT_IFRAME_REQ: MsgProcSendIFrameReq(); break;
-        case SRV2CLT_SHARE_ACK: {
-            // The one answer to this client's share request: a refusal ends the request, an acceptance awaits
-            // the start (21006). Any other 21010 is the terminal's own and changes nothing.
-            SarvoShareAsk asked = SarvoShareAsk::Requested;
-            const SarvoShareAsk next = f.param1 != 0 ? SarvoShareAsk::None : SarvoShareAsk::Accepted;
-            if (!g_shareAsk.compare_exchange_strong(asked, next)) {
-                DropUnasked(kUnaskedShareAnswer, id, "a share answer for no share request of this client");
-                break;
-            }
-            SarvoClientNotifyRsqSendData(f.param1 != 0 ? f.param2 : SARVO_OK);
-            g_stopMsgPending = 0;
-            if (SarvoCtrlIsNewVersion()) g_encCapsReceived = 1;
-            if (f.param1 != 0) MsgProcShareRefused();
-            break;
-        }
+        case SRV2CLT_SHARE_ACK: OnShareAck(f, id); break;
         case SRV2CLT_FLOW_CTRL: MsgProcFlowCtrl(f.param1); break;
         case SRV2CLT_FRAME_CTRL: MsgProcChangeFrameCode(f.param1, f.param2); break;
         case SRV2CLT_MTU: MsgProcChangeMTU(f.param1); break;
@@ -246,34 +321,7 @@ Outcome Act(const SarvoTermFrame& f, uint16_t id) {
             g_confState = f.param1;
             SarvoClientNotifyDevConfState(f.param1, f.param2);
             break;
-        case SRV2CLT_UPGRADE_INFO: {
-            if (f.dataLen == 0) {
-                SARVO_LOG_CTRL(SARVO_LOG_ERR, "Receive null data");
-                o.endBuffer = true;
-                o.heartbeat = false;
-                break;
-            }
-            // Shown to the user only as the answer to this client's request (30000), once, within its wait.
-            const int64_t deadline = g_upgradeDeadline.exchange(0);
-            if (deadline == 0) {
-                DropUnasked(kUnaskedUpgrade, id, "upgrade information nobody asked for");
-                break;
-            }
-            if (SteadyMs() >= deadline) {
-                DropUnasked(kUnaskedUpgrade, id, "upgrade information after its request's wait");
-                break;
-            }
-            SARVO_LOG_CTRL(SARVO_LOG_INF, "GetDataLen: %u, VersionSize: %zu", f.dataLen,
-                           sizeof(tagSARVO_S_APP_VER_INFO));
-            // Bounded by the record, each text ending inside its own field: a longer payload is cut, a shorter
-            // one leaves the rest zero.
-            tagSARVO_S_APP_VER_INFO info{};
-            std::memcpy(&info, f.data, f.dataLen < sizeof(info) ? f.dataLen : sizeof(info));
-            info.app_version[sizeof info.app_version - 1] = '\0';
-            info.download_address[sizeof info.download_address - 1] = '\0';
-            SarvoClientNotifyUpgradeInfo(SARVO_OK, &info);
-            break;
-        }
+        case SRV2CLT_UPGRADE_INFO: return OnUpgradeInfo(f, id);
         case SRV2CLT_TOKEN_ACK:
             // A granted token starts the host's share: only the answer to this client's request (30002) counts.
             if (!g_tokenAsked.exchange(false)) {
@@ -282,49 +330,10 @@ Outcome Act(const SarvoTermFrame& f, uint16_t id) {
             }
             SarvoClientNotifyRsqReqDataToken(f.param1);
             break;
-        case SRV2CLT_STOP_SHARE: {
-            // The share ends here; the answer to a stop the user asked for may still follow, and ends nothing.
-            // While nothing is shared (none asked for, none sent, no stop awaited) it is a stop of nothing: an idle
-            // encoder may close, and nothing is reported.
-            const bool shared = g_shareAsk.load() != SarvoShareAsk::None || g_stopAwaited.load() != 0 ||
-                                SarvoCtrlGetStatus() == SARVO_STATUS_SEND;
-            if (!shared) DropUnasked(kUnaskedStopShare, id, "a stop of the share while nothing is shared");
-            if (g_stopAwaited.exchange(0) != 0) ++g_stopOwed;
-            EndRunningShare();
-            MsgProcCloseEncoder(shared);
-            break;
-        }
-        case SRV2CLT_DEBUG_CMD: {
-            SARVO_LOG_CTRL(SARVO_LOG_INF, "[tcp]clt<-srv:%u, SARVO_TCP_SRV2CLT_SEND_DEBUG_CMD_IND, len=%u.", id,
-                           f.dataLen);
-            if (f.dataLen == 0) {
-                SARVO_LOG_CTRL(SARVO_LOG_ERR, "Invalid param!");
-                break;
-            }
-            tagSARVO_S_DEBUG_CMD cmd{};
-            std::memcpy(&cmd, f.data, f.dataLen < sizeof(cmd) ? f.dataLen : sizeof(cmd));
-            SarvoClientNotifyDbgCmd(&cmd, f.dataLen);
-            break;
-        }
-        case SRV2CLT_HID_DATA: {
-            SARVO_HID_RECV_FUNC hid = SarvoGetHidRecv();
-            if (hid != nullptr && InputAllowed()) {
-                int ret = hid(f.data, f.dataLen);
-                if (ret != 0) SARVO_LOG_CTRL(SARVO_LOG_ERR, "g_hidDataToVelkaro ret %d!", ret);
-            }
-            break;
-        }
-        default:
-            if (id >= SRV2CLT_ICP_HEART && id <= SRV2CLT_ICP_AUDIO_END_CALL) {
-                // The audio process link is not part of this build.
-                SARVO_LOG_CTRL(SARVO_LOG_INF, "audio process message %u ignored", id);
-                o.heartbeat = false;
-                break;
-            }
-            SARVO_LOG_CTRL(SARVO_LOG_ERR, "unknow cmd: %u", id);
-            o.endBuffer = true;
-            o.heartbeat = false;
-            break;
+        case SRV2CLT_STOP_SHARE: OnStopShare(id); break;
+        case SRV2CLT_DEBUG_CMD: OnDebugCommand(f, id); break;
+        case SRV2CLT_HID_DATA: OnHidData(f); break;
+        default: return OnOther(id);
     }
     return o;
 }

@@ -202,7 +202,7 @@ uint32_t SarvoClientNotifySearchStop(uint32_t reason, uint32_t searchId);
 uint32_t SarvoClientNotifyConnectStatus(uint32_t status);
 uint32_t SarvoClientNotifyDisConnectStatus(uint32_t result);
 uint32_t SarvoClientNotifyDevDisConnect(uint32_t reason);
-uint32_t SarvoClientNotifyAuthRst(uint32_t result, uint32_t cause);
+uint32_t SarvoClientNotifyAuthRst(uint32_t result, uint32_t retryCount);
 uint32_t SarvoClientNotifyDevSendData();
 uint32_t SarvoClientNotifyDevStopSendData(uint32_t reason);
 uint32_t SarvoClientNotifyRsqSendData(uint32_t result);

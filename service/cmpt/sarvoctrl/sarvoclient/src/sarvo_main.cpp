@@ -119,7 +119,7 @@ void AnswerUnavailable(uint32_t msgId) {
         case SARVO_E_MSG_CONNECT_DEV: ret = SarvoClientNotifyConnectStatus(SARVO_ERR_NOT_READY); break;
         case SARVO_E_MSG_DISCONNECT_DEV: ret = SarvoClientNotifyDisConnectStatus(SARVO_ERR); break;
         case SARVO_E_MSG_AUTH:
-        case SARVO_E_MSG_REQ_NO_PARAM_IN: ret = SarvoClientNotifyAuthRst(SARVO_ERR_NOT_READY, 255); break;
+        case SARVO_E_MSG_REQ_NO_PARAM_IN: ret = SarvoClientNotifyAuthRst(SARVO_ERR_NOT_READY, SARVO_RETRY_UNKNOWN); break;
         case SARVO_E_MSG_SHARE_DATA: ret = SarvoClientNotifyRsqSendData(SARVO_ERR); break;
         case SARVO_E_MSG_STOP_SHARE_DATA: ret = SarvoClientNotifyStopShareData(SARVO_ERR); break;
         case SARVO_E_MSG_REQ_VERSION_INFO: ret = SarvoClientNotifyUpgradeInfo(SARVO_ERR, nullptr); break;

@@ -140,8 +140,8 @@ uint32_t SarvoClientNotifyDevDisConnect(uint32_t reason) {
     return Emit("SARVO_E_C_EVT_DEVDISCONNECT_STATUS", SARVO_E_C_EVT_DEVDISCONNECT_STATUS, reason, 0, nullptr, 0);
 }
 
-uint32_t SarvoClientNotifyAuthRst(uint32_t result, uint32_t cause) {
-    return Emit("SARVO_E_C_EVT_AUTH_RESULT", SARVO_E_C_EVT_AUTH_RESULT, result, cause, nullptr, 0);
+uint32_t SarvoClientNotifyAuthRst(uint32_t result, uint32_t retryCount) {
+    return Emit("SARVO_E_C_EVT_AUTH_RESULT", SARVO_E_C_EVT_AUTH_RESULT, result, retryCount, nullptr, 0);
 }
 
 uint32_t SarvoClientNotifyDevSendData() {

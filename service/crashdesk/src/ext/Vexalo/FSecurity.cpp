@@ -1,12 +1,11 @@
 // The reporter's Base64 and random helpers and its report cipher (triple-DES CBC over the base framework's DES
-// block function, and SHA-256).
+// block function, and SHA-256 over the crypto library's).
 #include "Vexalo/FSecurity.h"
 
 #include <sys/random.h>
 
 #include <array>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "Vexalo/FString.h"
 #include "Vexalo/TraceLog.h"
 #include "brinx/util/util_des3.h"
+#include "wirebytes/wire_bytes.h"
 
 namespace Vexalo {
 
@@ -223,15 +223,22 @@ size_t Base64DecodeInto(const char* text, unsigned char* out, size_t maximum) {
 
 namespace {
 
-uint32_t load32(const unsigned char* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+// A block as the cipher sees it: two big-endian words.
+struct Words {
+    uint32_t w0;
+    uint32_t w1;
+};
+
+Words load(const unsigned char* p) {
+    wirebytes::Reader r(p, 8);
+    const uint32_t w0 = r.be32();
+    return {w0, r.be32()};
 }
 
-void store32(uint32_t v, unsigned char* p) {
-    p[0] = static_cast<unsigned char>(v >> 24);
-    p[1] = static_cast<unsigned char>(v >> 16);
-    p[2] = static_cast<unsigned char>(v >> 8);
-    p[3] = static_cast<unsigned char>(v);
+void store(const Words& v, unsigned char* p) {
+    wirebytes::Writer w(p, 8);
+    w.be32(v.w0);
+    w.be32(v.w1);
 }
 
 }  // namespace
@@ -243,8 +250,9 @@ void TripleDesSetup(TripleDesContext* context, const unsigned char key[24], cons
         std::memcpy(context->key[pass], key + 8 * part, 8);
         context->decrypt[pass] = static_cast<unsigned char>((pass == 1) == (encrypt != 0));
     }
-    context->iv[0] = context->startIv[0] = load32(iv);
-    context->iv[1] = context->startIv[1] = load32(iv + 4);
+    const Words start = load(iv);
+    context->iv[0] = context->startIv[0] = start.w0;
+    context->iv[1] = context->startIv[1] = start.w1;
     context->encrypt = encrypt;
 }
 
@@ -253,32 +261,27 @@ int TripleDesCbcBlocks(TripleDesContext* context, unsigned char* out, const unsi
     brinx::des3 des;
     unsigned char block[8];
     for (size_t i = 0; i < length; i += 8) {
-        const uint32_t in0 = load32(in + i);
-        const uint32_t in1 = load32(in + i + 4);
+        const Words input = load(in + i);
         if (context->encrypt) {
-            store32(in0 ^ context->iv[0], block);
-            store32(in1 ^ context->iv[1], block + 4);
+            store({input.w0 ^ context->iv[0], input.w1 ^ context->iv[1]}, block);
         } else {
-            store32(in0, block);
-            store32(in1, block + 4);
+            store(input, block);
         }
         for (int pass = 0; pass < 3; ++pass) {
             des.Qor_DES3_Encrypt(context->decrypt[pass] ? brinx::des3::Decrypt : brinx::des3::Encrypt, block,
                                  context->key[pass]);
         }
-        uint32_t r0 = load32(block);
-        uint32_t r1 = load32(block + 4);
+        Words result = load(block);
         if (context->encrypt) {
-            context->iv[0] = r0;
-            context->iv[1] = r1;
+            context->iv[0] = result.w0;
+            context->iv[1] = result.w1;
         } else {
-            r0 ^= context->iv[0];
-            r1 ^= context->iv[1];
-            context->iv[0] = in0;
-            context->iv[1] = in1;
+            result.w0 ^= context->iv[0];
+            result.w1 ^= context->iv[1];
+            context->iv[0] = input.w0;
+            context->iv[1] = input.w1;
         }
-        store32(r0, out + i);
-        store32(r1, out + i + 4);
+        store(result, out + i);
     }
     std::memset(block, 0, sizeof block);
     return 0;
@@ -289,94 +292,18 @@ void TripleDesResetIv(TripleDesContext* context) {
     context->iv[1] = context->startIv[1];
 }
 
-// ---- SHA-256 (FIPS 180-4) ----
+// ---- SHA-256: the crypto library's ----
 
-namespace {
+void Sha256Init(Sha256Context* context) { tamsecSha256_set(&context->state); }
 
-// The first 32 bits of the fractional parts of the cube roots (round constants) and square roots (initial state)
-// of the first primes, as FIPS 180-4 defines them; long double carries more than enough bits.
-template <size_t N>
-std::array<uint32_t, N> rootFractions(long double (*root)(long double)) {
-    std::array<uint32_t, N> out{};
-    size_t found = 0;
-    for (unsigned n = 2; found < N; ++n) {
-        bool prime = true;
-        for (unsigned d = 2; d * d <= n && prime; ++d) prime = n % d != 0;
-        if (!prime) continue;
-        const long double r = root(static_cast<long double>(n));
-        out[found++] = static_cast<uint32_t>((r - floorl(r)) * 4294967296.0L);
-    }
-    return out;
-}
-
-const std::array<uint32_t, 64>& roundConstants() {
-    static const std::array<uint32_t, 64> k = rootFractions<64>(cbrtl);
-    return k;
-}
-
-inline uint32_t rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
-
-}  // namespace
-
-void Sha256Init(Sha256Context* context) {
-    static const std::array<uint32_t, 8> initial = rootFractions<8>(sqrtl);
-    std::memcpy(context->state, initial.data(), sizeof context->state);
-    context->count[0] = context->count[1] = 0;
-    std::memset(context->block, 0, sizeof context->block);
-}
-
-void Sha256Block(Sha256Context* context, const unsigned char block[64]) {
-    uint32_t w[64];
-    for (int i = 0; i < 16; ++i) w[i] = load32(block + 4 * i);
-    for (int i = 16; i < 64; ++i) {
-        const uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
-        const uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
-        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-    }
-    uint32_t v[8];
-    std::memcpy(v, context->state, sizeof v);
-    const std::array<uint32_t, 64>& k = roundConstants();
-    for (int i = 0; i < 64; ++i) {
-        const uint32_t e = v[4];
-        const uint32_t a = v[0];
-        const uint32_t t1 = v[7] + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & v[5]) ^ (~e & v[6])) + k[i] + w[i];
-        const uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & v[1]) ^ (a & v[2]) ^ (v[1] & v[2]));
-        std::memmove(v + 1, v, 7 * sizeof(uint32_t));
-        v[4] += t1;
-        v[0] = t1 + t2;
-    }
-    for (int i = 0; i < 8; ++i) context->state[i] += v[i];
-}
+void Sha256Block(Sha256Context* context, const unsigned char block[64]) { tamsecSha256_Trans(&context->state, block); }
 
 void Sha256Update(Sha256Context* context, const unsigned char* bytes, size_t n) {
     if (n == 0) return;
-    const size_t pending = context->count[0] % 64;
-    const uint64_t total = ((uint64_t{context->count[1]} << 32) | context->count[0]) + n;
-    context->count[0] = static_cast<uint32_t>(total);
-    context->count[1] = static_cast<uint32_t>(total >> 32);
-    size_t at = 0;
-    if (pending > 0) {
-        const size_t take = n < 64 - pending ? n : 64 - pending;
-        std::memcpy(context->block + pending, bytes, take);
-        at = take;
-        if (pending + take < 64) return;
-        Sha256Block(context, context->block);
-    }
-    for (; n - at >= 64; at += 64) Sha256Block(context, bytes + at);
-    std::memcpy(context->block, bytes + at, n - at);
+    tamsecSha256_upd(&context->state, bytes, n);
 }
 
-void Sha256Final(Sha256Context* context, unsigned char out[32]) {
-    const uint64_t bits = ((uint64_t{context->count[1]} << 32) | context->count[0]) * 8;
-    const size_t pending = context->count[0] % 64;
-    unsigned char padding[72] = {0x80};
-    Sha256Update(context, padding, pending < 56 ? 56 - pending : 120 - pending);
-    unsigned char length[8];
-    store32(static_cast<uint32_t>(bits >> 32), length);
-    store32(static_cast<uint32_t>(bits), length + 4);
-    Sha256Update(context, length, 8);
-    for (int i = 0; i < 8; ++i) store32(context->state[i], out + 4 * i);
-}
+void Sha256Final(Sha256Context* context, unsigned char out[32]) { tamsecSha256_fin(&context->state, out); }
 
 int Sha256Hex(const unsigned char* bytes, size_t n, char* out) {
     Sha256Context context;

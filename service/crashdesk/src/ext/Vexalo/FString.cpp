@@ -82,16 +82,11 @@ void FString::ByteToHex(unsigned char byte, char out[3]) {
 void FString::HexPairToByte(const char* two, unsigned char* out) {
     unsigned value = 0;
     for (int i = 0; i < 2; ++i) {
+        // Upper-case digits only: a lower-case one ends the conversion like any other character.
         const char c = two[i];
-        unsigned digit;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (c >= 'A' && c <= 'F') {
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        } else {
-            break;
-        }
-        value = value * 16 + digit;
+        const int digit = c >= 'a' && c <= 'f' ? -1 : hexdigit::Value(c);
+        if (digit < 0) break;
+        value = value * 16 + static_cast<unsigned>(digit);
     }
     *out = static_cast<unsigned char>(value);
 }

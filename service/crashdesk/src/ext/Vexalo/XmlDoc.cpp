@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hexdigit/hex_digit.h"
+
 namespace Vexalo {
 
 namespace {
@@ -588,10 +590,7 @@ std::string CXmlDoc::DecodeEntities(const char* text, int length) {
                 unsigned long value = 0;
                 for (size_t k = i + 2 + (hex ? 1 : 0); k < semi; ++k) {
                     const char ch = text[k];
-                    int digit = -1;
-                    if (ch >= '0' && ch <= '9') digit = ch - '0';
-                    if (hex && ch >= 'a' && ch <= 'f') digit = ch - 'a' + 10;
-                    if (hex && ch >= 'A' && ch <= 'F') digit = ch - 'A' + 10;
+                    const int digit = hex ? hexdigit::Value(ch) : (ch >= '0' && ch <= '9' ? ch - '0' : -1);
                     if (digit < 0) break;
                     value = value * (hex ? 16 : 10) + static_cast<unsigned long>(digit);
                 }

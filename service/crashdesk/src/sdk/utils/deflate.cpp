@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "wirebytes/wire_bytes.h"
+
 namespace {
 
 constexpr unsigned kWSize = 0x8000;
@@ -159,10 +161,13 @@ struct DeflateState {
         out[outCount++] = static_cast<unsigned char>(c);
         if (outCount == outSize) flushOut();
     }
+    // Low byte first; a buffer with at most one byte left is flushed before the two go in.
     void putShort(unsigned w) {
         if (outCount + 2 >= outSize) flushOut();
-        putByte(w & 0xFF);
-        putByte((w >> 8) & 0xFF);
+        uint8_t two[2];
+        wirebytes::Writer(two, sizeof two).le16(static_cast<uint16_t>(w));
+        putByte(two[0]);
+        putByte(two[1]);
     }
     void sendBits(unsigned value, int length) {
         if (length <= 0 || length > 15) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "deflate.h"
+#include "wirebytes/wire_bytes.h"
 
 namespace {
 
@@ -40,73 +41,66 @@ struct Entry {
     std::string name;
 };
 
-void put16(std::string& out, uint32_t v) {
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>((v >> 8) & 0xFF);
+// The extended timestamp field: the local one carries all three times, the central one the last write only.
+void extendedTimes(wirebytes::Writer& w, const Entry& e, bool central) {
+    w.le16(0x5455);
+    w.le16(central ? 5 : 13);
+    w.u8(0x07);
+    w.le32(e.lastWrite);
+    if (central) return;
+    w.le32(e.lastAccess);
+    w.le32(e.creation);
 }
 
-void put32(std::string& out, uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
+using Bytes = std::vector<uint8_t>;
 
-std::string localExtra(const Entry& e) {
-    std::string out;
-    put16(out, 0x5455);
-    put16(out, 13);
-    out += static_cast<char>(0x07);
-    put32(out, e.lastWrite);
-    put32(out, e.lastAccess);
-    put32(out, e.creation);
+Bytes localHeader(const Entry& e) {
+    Bytes out;
+    wirebytes::Writer w(out);
+    w.le32(kLocalSignature);
+    w.le16(20);
+    w.le16(e.flags);
+    w.le16(e.method);
+    w.le32(e.dosDateTime);  // time word first
+    w.le32(e.crc);
+    w.le32(e.compressedSize);
+    w.le32(e.uncompressedSize);
+    w.le16(static_cast<uint16_t>(e.name.size()));
+    w.le16(17);
+    w.bytes(e.name.data(), e.name.size());
+    extendedTimes(w, e, false);
     return out;
 }
 
-std::string centralExtra(const Entry& e) {
-    std::string out;
-    put16(out, 0x5455);
-    put16(out, 5);
-    out += static_cast<char>(0x07);
-    put32(out, e.lastWrite);
+Bytes centralHeader(const Entry& e) {
+    Bytes out;
+    wirebytes::Writer w(out);
+    w.le32(kCentralSignature);
+    w.le16(0x0B17);
+    w.le16(20);
+    w.le16(e.flags);
+    w.le16(e.method);
+    w.le32(e.dosDateTime);
+    w.le32(e.crc);
+    w.le32(e.compressedSize);
+    w.le32(e.uncompressedSize);
+    w.le16(static_cast<uint16_t>(e.name.size()));
+    w.le16(9);
+    w.le16(0);
+    w.le16(0);
+    w.le16(0);
+    w.le32(e.attributes);
+    w.le32(e.localOffset);
+    w.bytes(e.name.data(), e.name.size());
+    extendedTimes(w, e, true);
     return out;
-}
-
-std::string localHeader(const Entry& e) {
-    std::string out;
-    put32(out, kLocalSignature);
-    put16(out, 20);
-    put16(out, e.flags);
-    put16(out, e.method);
-    put32(out, e.dosDateTime);  // time word first
-    put32(out, e.crc);
-    put32(out, e.compressedSize);
-    put32(out, e.uncompressedSize);
-    put16(out, static_cast<uint32_t>(e.name.size()));
-    put16(out, 17);
-    return out + e.name + localExtra(e);
-}
-
-std::string centralHeader(const Entry& e) {
-    std::string out;
-    put32(out, kCentralSignature);
-    put16(out, 0x0B17);
-    put16(out, 20);
-    put16(out, e.flags);
-    put16(out, e.method);
-    put32(out, e.dosDateTime);
-    put32(out, e.crc);
-    put32(out, e.compressedSize);
-    put32(out, e.uncompressedSize);
-    put16(out, static_cast<uint32_t>(e.name.size()));
-    put16(out, 9);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, 0);
-    put32(out, e.attributes);
-    put32(out, e.localOffset);
-    return out + e.name + centralExtra(e);
 }
 
 using crashdesk::writeAll;
+
+bool writeAll(int fd, const Bytes& bytes) {
+    return crashdesk::writeAll(fd, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
 
 // A stored name that would land outside the folder it is extracted into.
 bool escapes(const std::string& name) {
@@ -276,8 +270,8 @@ ZipResult ZipWriter::Add(const char* storedName, const char* sourcePath, bool fo
         if (source_ >= 0) ::close(source_);
         source_ = -1;
     };
-    const std::string first = localHeader(entry);
-    if (!fits(first.size()) || !writeAll(fd_, first.data(), first.size())) {
+    const Bytes first = localHeader(entry);
+    if (!fits(first.size()) || !writeAll(fd_, first)) {
         closeSource();
         return ZR_WRITE_FAILED;
     }
@@ -293,7 +287,7 @@ ZipResult ZipWriter::Add(const char* storedName, const char* sourcePath, bool fo
     entry.crc = crc_;
     entry.compressedSize = static_cast<uint32_t>(output_);
     entry.uncompressedSize = static_cast<uint32_t>(read_);
-    const std::string final = localHeader(entry);
+    const Bytes final = localHeader(entry);
     if (::pwrite(fd_, final.data(), final.size(), entry.localOffset) != static_cast<ssize_t>(final.size())) {
         return ZR_WRITE_FAILED;
     }
@@ -309,24 +303,25 @@ ZipResult ZipWriter::Close() {
     const uint32_t start = written_;
     bool ok = true;
     for (const Entry& e : entries_) {
-        const std::string header = centralHeader(e);
-        if (!fits(header.size()) || !writeAll(fd_, header.data(), header.size())) {
+        const Bytes header = centralHeader(e);
+        if (!fits(header.size()) || !writeAll(fd_, header)) {
             ok = false;
             break;
         }
         written_ += static_cast<uint32_t>(header.size());
     }
     if (ok) {
-        std::string end;
-        put32(end, kEndSignature);
-        put16(end, 0);
-        put16(end, 0);
-        put16(end, static_cast<uint32_t>(entries_.size()));
-        put16(end, static_cast<uint32_t>(entries_.size()));
-        put32(end, written_ - start);
-        put32(end, start);
-        put16(end, 0);
-        ok = fits(end.size()) && writeAll(fd_, end.data(), end.size());
+        Bytes end;
+        wirebytes::Writer w(end);
+        w.le32(kEndSignature);
+        w.le16(0);
+        w.le16(0);
+        w.le16(static_cast<uint16_t>(entries_.size()));
+        w.le16(static_cast<uint16_t>(entries_.size()));
+        w.le32(written_ - start);
+        w.le32(start);
+        w.le16(0);
+        ok = fits(end.size()) && writeAll(fd_, end);
     }
     entries_.clear();
     ok = ::close(fd_) == 0 && ok;

@@ -1,7 +1,11 @@
 #pragma once
-// Network byte order of 16-, 32- and 64-bit numbers: octets<N> holds N bytes, most significant first.
+// Network byte order of 16-, 32- and 64-bit numbers: octets<N> holds N bytes, most significant first. The
+// framework's interface keeps these names; the bytes are written and read by the one byte-order code of the
+// system (wirebytes).
 #include <cstddef>
 #include <cstdint>
+
+#include "brinx/base/base_export.h"
 
 namespace brinx {
 
@@ -12,26 +16,13 @@ struct octets {
     const unsigned char& operator[](size_t i) const { return bytes[i]; }
 };
 
-namespace detail {
-template <size_t N, class U>
-inline octets<N> toOctets(U v) {
-    octets<N> o{};
-    for (size_t i = 0; i < N; ++i) o.bytes[N - 1 - i] = static_cast<unsigned char>(v >> (8 * i));
-    return o;
-}
-template <size_t N, class U>
-inline U fromOctets(const octets<N>& o) {
-    U v = 0;
-    for (size_t i = 0; i < N; ++i) v = static_cast<U>((v << 8) | o.bytes[i]);
-    return v;
-}
-}  // namespace detail
-
-inline octets<2> hton(uint16_t v) { return detail::toOctets<2>(v); }
-inline octets<4> hton(uint32_t v) { return detail::toOctets<4>(v); }
-inline octets<8> hton(uint64_t v) { return detail::toOctets<8>(v); }
-inline uint16_t ntoh(const octets<2>& o) { return detail::fromOctets<2, uint16_t>(o); }
-inline uint32_t ntoh(const octets<4>& o) { return detail::fromOctets<4, uint32_t>(o); }
-inline uint64_t ntoh(const octets<8>& o) { return detail::fromOctets<8, uint64_t>(o); }
+// The number's bytes, most significant first.
+BRINX_API octets<2> hton(uint16_t v);
+BRINX_API octets<4> hton(uint32_t v);
+BRINX_API octets<8> hton(uint64_t v);
+// The number the bytes hold, the first the most significant.
+BRINX_API uint16_t ntoh(const octets<2>& o);
+BRINX_API uint32_t ntoh(const octets<4>& o);
+BRINX_API uint64_t ntoh(const octets<8>& o);
 
 }  // namespace brinx

@@ -722,7 +722,7 @@ TEST_F(ConnectionManager, AFailedConnectIsRetriedOnceOnTheCompatiblePorts) {
     ASSERT_TRUE(m.ConnectTerminal(At("127.0.0.1")));
     ASSERT_TRUE(UntilSignal("Connect "));
     EXPECT_EQ(1u, signals_.Count("Connect true 0")) << signals_.Last();
-    EXPECT_EQ(0, m.RetryCount());
+    EXPECT_EQ(0, m.ReconnectsLeft());
     EXPECT_EQ(terminal.control.port(), m.ConnectedTerminal().ctrlPort);
     ASSERT_TRUE(m.DisconnectTermianl());
     ASSERT_TRUE(UntilSignal("Disconnect true"));
@@ -758,7 +758,7 @@ TEST_F(ConnectionManager, AnImpostorOnTheCompatiblePortIsRefusedAndGetsNoPasswor
     ASSERT_TRUE(m.ConnectTerminal(At("127.0.0.1")));
     ASSERT_TRUE(UntilSignal("Connect "));
     EXPECT_EQ(1u, signals_.Count("Connect false 30")) << signals_.Last();
-    EXPECT_EQ(0, m.RetryCount()) << "the retry is what reached the impostor";
+    EXPECT_EQ(0, m.ReconnectsLeft()) << "the retry is what reached the impostor";
     EXPECT_TRUE(impostor.actions().empty());
     EXPECT_TRUE(impostor.lastPassword().empty());
 }
@@ -784,7 +784,7 @@ TEST_F(ConnectionManager, RetryRulesOfTheConnectResult) {
         }
         EXPECT_TRUE(Run(MSGTYPE_CLIENT_CONNECT, Doc({{"errorcode", "1"}})));
         EXPECT_EQ(c.retried ? 0u : 1u, signals_.Count("Connect false 1"));
-        EXPECT_EQ(c.retried ? 0 : 1, m.RetryCount());
+        EXPECT_EQ(c.retried ? 0 : 1, m.ReconnectsLeft());
         if (c.retried) {
             EXPECT_EQ(gProfile.compatibleTcpPort, m.ConnectedTerminal().ctrlPort);
             EXPECT_TRUE(Run(MSGTYPE_CLIENT_CONNECT, Doc({{"errorcode", "1"}})));
@@ -881,7 +881,7 @@ TEST_F(ConnectionManager, UnInitTwiceAndAHundredConnectCycles) {
         }
     }
     EXPECT_EQ(100u, signals_.Count("Disconnect true"));
-    EXPECT_EQ(1, m.RetryCount()) << "no retry after the user's disconnect";
+    EXPECT_EQ(1, m.ReconnectsLeft()) << "no retry after the user's disconnect";
 }
 
 TEST_F(ConnectionManager, TypedCodesAndPasswordsStayOutOfTheLogs) {

@@ -1,9 +1,11 @@
 #pragma once
 // The reporter's encoding, random and cipher helpers: Base64, random key texts, triple-DES in CBC mode and
-// SHA-256. Everything is safe on any thread.
+// SHA-256 (the crypto library's). Everything is safe on any thread.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "sec_hash.h"
 
 namespace Vexalo {
 
@@ -75,10 +77,9 @@ void TripleDesResetIv(TripleDesContext* context);
 
 // ---- SHA-256 ----
 
+// The crypto library's SHA-256 state: bytes fed (low word first), the eight state words and the pending block.
 struct Sha256Context {
-    uint32_t count[2];  // bytes fed, low word first
-    uint32_t state[8];
-    unsigned char block[64];
+    tamsecSha256State state;
 };
 
 void Sha256Init(Sha256Context* context);

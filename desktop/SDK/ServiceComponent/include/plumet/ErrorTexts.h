@@ -1,0 +1,77 @@
+#pragma once
+// The one table from a refusal code (tagVK_ERROR_ID) to the key of its text in each program's language: the
+// Windows program's packs (desktop/windows_velkaro/velkaro/data/language) and the macOS-branch program's string
+// table (Localizable.strings). Each program keeps its own texts and the few keys it picks for a code by the
+// connection's style (a projection code, a count of attempts left); every other code's key is read here. A null
+// key: that program has no text of its own for the code and shows its "unknown error" text
+// ("MAIN_STC_ERROR_BUTT", "VELKARO_CODESTR_VK_E_ERROR_UNKNOW"). A new code is one row.
+#include <cstdint>
+
+#include "plumet/ServiceModel.h"
+
+namespace plumet {
+
+struct ErrorText {
+    tagVK_ERROR_ID code;
+    const char* windowsKey;
+    const char* macKey;
+};
+
+inline constexpr ErrorText kErrorTexts[] = {
+    {VK_E_ERROR_SUCCESS, "MAIN_STC_ERROR_SUCCESS", "VELKARO_CODESTR_VK_E_ERROR_SUCCESS"},
+    {VK_E_ERROR_CONNECT_FAIL, "MAIN_STC_ERROR_CONNECT_FAIL", "VELKARO_CODESTR_VK_E_ERROR_CONNECT_FAIL"},
+    {VK_E_ERROR_INVALID_ENDPOINT_PARAM, "MAIN_STC_ERROR_INVALID_ENDPOINT_PARAM",
+     "VELKARO_CODESTR_VK_E_ERROR_INVALID_ENDPOINT_PARAM"},
+    {VK_E_ERROR_CONNECT_WRONG_PWD, "MAIN_STC_ERROR_CONNECT_WRONG_PWD", "VELKARO_CODESTR_VK_E_ERROR_CONNECT_WRONG_PWD"},
+    {VK_E_ERROR_CONNECT_BUSY, "MAIN_STC_ERROR_CONNECT_BUSY", "VELKARO_CODESTR_VK_E_ERROR_CONNECT_BUSY"},
+    {VK_E_ERROR_CONNECT_REJECT, "MAIN_STC_ERROR_CONNECT_REJECT", "VELKARO_CODESTR_VK_E_ERROR_CONNECT_REJECT"},
+    {VK_E_ERROR_CONNECT_UPDATING, "MAIN_STC_ERROR_CONNECT_UPDATING", "VELKARO_CODESTR_VK_E_ERROR_CONNECT_UPDATING"},
+    {VK_E_ERROR_CONNECT_INTERUPT, "MAIN_STC_ERROR_CONNECT_INTERUPT", "VELKARO_CODESTR_VK_E_ERROR_CONNECT_INTERUPT"},
+    {VK_E_ERROR_SYSTEM_ABNORMITY, "MAIN_STC_ERROR_SYSTEM_ABNORMITY", "VELKARO_CODESTR_VK_E_ERROR_SYSTEM_ABNORMITY"},
+    {VK_E_ERROR_IN_CONNECTION, "MAIN_STC_ERROR_IN_CONNECTION", "VELKARO_CODESTR_VK_E_ERROR_IN_CONNECTION"},
+    {VK_E_ERROR_NO_SUPPORT_SARVOAUX, "MAIN_STC_ERROR_NO_SUPPORT_SARVOAUX",
+     "VELKARO_CODESTR_VK_E_ERROR_NO_SUPPORT_SARVOAUX"},
+    {VK_E_ERROR_NO_SARVOAUX_CAPS, "MAIN_STC_ERROR_NO_SARVOAUX_CAPS", "VELKARO_CODESTR_VK_E_ERROR_NO_SARVOAUX_CAPS"},
+    {VK_E_ERROR_SEND_AUX_FAIL, "MAIN_STC_ERROR_SEND_AUX_FAIL", "VELKARO_CODESTR_VK_E_ERROR_SEND_AUX_FAIL"},
+    {VK_E_ERROR_WEB_DENY, "MAIN_STC_ERROR_WEB_DENY", "VELKARO_CODESTR_VK_E_ERROR_WEB_DENY"},
+    {VK_E_ERROR_USER_LOCK, "MAIN_STC_ERROR_USER_LOCK", "VELKARO_CODESTR_VK_E_ERROR_USER_LOCK"},
+    {VK_E_ERROR_SHARE_NOTCONNECT, "MAIN_STC_ERROR_SHARE_NOTCONNECT", nullptr},
+    {VK_E_ERROR_SHARE_ALREADY, "MAIN_STC_ERROR_SHARE_ALREADY", "VELKARO_CODESTR_VK_E_ERROR_SHARE_ALREADY"},
+    {VK_E_ERROR_PASSWORD_EXPIRE, "MAIN_STC_ERROR_PASSWORD_EXPIRE", nullptr},
+    {VK_E_ERROR_VERIFY_TIMEOUT, "MAIN_STC_ERROR_VERIFY_TIMEOUT", "VELKARO_CODESTR_VK_E_ERROR_VERIFY_TIMEOUT"},
+    {VK_E_ERROR_CERTIFICATE_CHANGED, "MAIN_STC_ERROR_CERTIFICATE_CHANGED",
+     "VELKARO_CODESTR_VK_E_ERROR_CERTIFICATE_CHANGED"},
+    {VK_E_ERROR_NOT_UNICAST_ADDRESS, "MAIN_STC_ERROR_NOT_UNICAST_ADDRESS",
+     "VELKARO_CODESTR_VK_E_ERROR_NOT_UNICAST_ADDRESS"},
+    {VK_E_ERROR_NO_PASSWORD_IN_FORBIDDEN, "MAIN_STC_ERROR_NO_PASSWORD_IN_FORBIDDEN",
+     "VELKARO_CODESTR_VK_E_ERROR_NO_PASSWORD_IN_FORBIDDEN"},
+    {VK_E_ERROR_NO_PASSWORD_IN_WND_EXIST, "MAIN_STC_ERROR_NO_PASSWORD_IN_WND_EXIST",
+     "VELKARO_CODESTR_VK_E_ERROR_NO_PASSWORD_IN_WND_EXIST"},
+    {VK_E_ERROR_NO_SARVOAUX_WITH_LOW_BANDWIDTH, "MAIN_STC_ERROR_NO_SARVOAUX_WITH_LOW_BANDWIDTH",
+     "VELKARO_CODESTR_VK_E_ERROR_NO_SARVOAUX_WITH_LOW_BANDWIDTH"},
+    {VK_E_ERROR_NO_SARVOAUX_CAP, "MAIN_STC_ERROR_NO_SARVOAUX_CAP", "VELKARO_CODESTR_VK_E_ERROR_NO_SARVOAUX_CAP"},
+    {VK_E_ERROR_MULTICONNECT_TERMINAL_BUSY, "MAIN_STC_ERROR_MULTICONNECT_TERMINAL_BUSY",
+     "VELKARO_CODESTR_VK_E_ERROR_MULTICONNECT_TERMINAL_BUSY"},
+    // The macOS-branch program's own code, for its lock countdown.
+    {VK_E_ERROR_CONNECT_14, nullptr, "VELKARO_CODESTR_VK_E_ERROR_CONNECT_14"},
+};
+
+constexpr bool EveryCodeOnce() {
+    for (const ErrorText& a : kErrorTexts) {
+        int rows = 0;
+        for (const ErrorText& b : kErrorTexts) rows += a.code == b.code ? 1 : 0;
+        if (rows != 1) return false;
+    }
+    return true;
+}
+static_assert(EveryCodeOnce(), "one row per code");
+
+// The row of a code, or null when the table has none.
+constexpr const ErrorText* FindErrorText(int64_t code) {
+    for (const ErrorText& row : kErrorTexts) {
+        if (row.code == code) return &row;
+    }
+    return nullptr;
+}
+
+}  // namespace plumet
