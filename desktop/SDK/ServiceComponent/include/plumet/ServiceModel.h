@@ -369,6 +369,7 @@ public:
 
     virtual ~VKClient() = default;
     virtual bool Init(tagPRODUCT_TYPE type) = 0;
+    // Ends what Init started, the projection client among it (its threads joined); called before the host exits.
     virtual bool UnInit() = 0;
     virtual int32_t getCurrentSystemVersion() = 0;
     virtual std::string GetClientVersion() = 0;
