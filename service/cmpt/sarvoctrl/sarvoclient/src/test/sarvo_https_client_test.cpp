@@ -498,7 +498,7 @@ TEST_F(SarvoHttpsClient, ChangedCertificateRefusedOnEveryPortPinnedOneAcceptedAf
     ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get(), SarvoPeerKind::Terminal));
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(1u, client_->Connect(Url(second).c_str(), 5000));
-    EXPECT_EQ(1u, client_->PeerRefused());
+    EXPECT_EQ(SARVO_ERR_PEER_CERT, client_->PeerRefused());
     EXPECT_LT(velkaro::testkit::msSince(t0), 4000) << "refused at once, not by the time-out";
     EXPECT_TRUE(events_.Has(QEN_HTTP_CONNECT_FAIL));
     EXPECT_FALSE(events_.Has(QEN_HTTP_CONNECT_SUCCESS));
@@ -544,7 +544,7 @@ TEST_F(SarvoHttpsClient, AFailedConnectIsReportedBeforeConnectReturns) {
     ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get(), SarvoPeerKind::Terminal));
     EXPECT_EQ(1u, client_->Connect(Url(second).c_str(), 10000));
     held.returned = true;
-    EXPECT_EQ(1u, client_->PeerRefused());
+    EXPECT_EQ(SARVO_ERR_PEER_CERT, client_->PeerRefused());
     EXPECT_EQ(1, held.seen.load()) << "the failure was not reported before the return";
     EXPECT_FALSE(held.afterReturn.load()) << "Connect returned while its failure was being reported";
     // A late report must not outlive the record it writes to.
