@@ -187,6 +187,7 @@ const std::string& UserRoad::display() const {
 FakeAccessServer* UserRoad::accessServer() { return access_.get(); }
 
 bool UserRoad::Prepare() {
+    if (prepared_) return true;
     const std::string build = buildDir();
     if (build.empty()) {
         error_ = "VELKARO_BUILD_DIR is not set (the tests run through cmake/test-launch)";

@@ -44,6 +44,8 @@ using Receiver = velkaro::demo::RoadReceiver;
 VKClient* g_client = nullptr;
 MainQueue g_queue;
 bool g_sound = false;
+// The client's certificate pins (under --work).
+std::string g_pins;
 
 // Ends what runs (the client's pump, the projection client, the capture) before the program exits.
 void End() {
@@ -75,6 +77,17 @@ std::string EndOf(const Receiver& receiver) {
     return "the terminal was lost (error " + std::to_string(receiver.disconnect.error) + ")";
 }
 
+// A refusal as the user reads it: the pin check's own (the terminal's certificate, the pin store) with the file.
+std::string Refusal(int error) {
+    const std::string code = " (error " + std::to_string(error) + ")";
+    switch (error) {
+        case 30: return "the terminal's certificate is not the one pinned in " + g_pins + code;
+        case 40: return "the terminal's certificate cannot be pinned: " + g_pins + " cannot be written" + code;
+        case 41: return "the pinned certificates cannot be read: " + g_pins + " is damaged or no file" + code;
+        default: return "refused with error " + std::to_string(error);
+    }
+}
+
 // Runs the main queue until the outcome (or the failure that stands for it) arrives or the connection ends; a
 // refusal, the connection's end or the time-out fails the step. A refusal that a lost terminal brought is told as
 // the loss, which the client reports a moment after it.
@@ -89,7 +102,7 @@ void Await(const char* step, ConnectionMgr& manager, const Receiver& receiver, c
     const Outcome& got = outcome.done ? outcome : failure;
     if (got.ok) return;
     if (!ownEnd && g_queue.RunUntil(manager, ended, kLossReportMs)) Fail(step, EndOf(receiver));
-    Fail(step, "refused with error " + std::to_string(got.error));
+    Fail(step, Refusal(got.error));
 }
 
 int Usage() {
@@ -163,8 +176,8 @@ int main(int argc, char** argv) {
     if (screen.width == 0 || screen.height == 0) Fail("capture", "no screen (is DISPLAY an X server?)");
     Ok("capture", std::to_string(screen.width) + "x" + std::to_string(screen.height));
 
-    const std::string pins = work + "/peer_pins";
-    if (kelto_sarvo_set_tls_trust(nullptr, pins.c_str(), 0) != SARVO_OK) Fail("trust", "the client refused it");
+    g_pins = work + "/peer_pins";
+    if (kelto_sarvo_set_tls_trust(nullptr, g_pins.c_str(), 0) != SARVO_OK) Fail("trust", "the client refused it");
     g_client = VKClient::GetClient();
     if (!g_client->Init(VK_E_PRODUCT_NORMAL)) Fail("init", "the client did not start (see its log)");
     Ok("init");

@@ -1162,10 +1162,9 @@ int main(int argc, char** argv) {
         RunRestarts(soak, terminal, logs, cycles, leakKb, &missed);
     }
 
-    // The end, as a host ends: the service component, then the projection client it leaves running.
+    // The end, as a host ends: the service component, which ends the projection client with it.
     manager.DisconObserver();
     client->UnInit();
-    kelto_sarvo_client_uninit();
     queue.Drop();
     ScreenShootManager::destory();
     AppController::getAudioInstance()->applicationWillTerminate();

@@ -70,8 +70,20 @@ struct Engine {
 };
 
 Engine& E() {
-    static Engine engine;
-    return engine;
+    // Destroyed with the library only when stopped: a host that exits with the engine running (its threads and
+    // those of the channels among it) leaves what they use to the process's end rather than free it under them.
+    static Engine* engine = new Engine;
+    static struct Teardown {
+        ~Teardown() {
+            bool running;
+            {
+                std::lock_guard<std::mutex> hold(engine->lock);
+                running = engine->initialised;
+            }
+            if (!running && !engine->eventThread.joinable()) delete engine;
+        }
+    } teardown;
+    return *engine;
 }
 
 struct DeviceRecorder {

@@ -9,18 +9,23 @@
 #include <string>
 
 #include "kelto_mask_keyword.h"
+#include "logrotate/log_rotate.h"
 #include "logtext/log_text.h"
 
 namespace callaudio {
 
 namespace {
 
+constexpr logrotate::Limits kLimits = logrotate::LimitsOf(logrotate::Log::kAudioEngine);
+// The smallest size a host may set: a few lines of the start stay together.
+constexpr uint32_t kMinSizeKB = 64;
+
 struct LogState {
     std::mutex lock;
     std::string folder;
     FILE* file = nullptr;
     uint32_t level = kLogInfo;
-    uint64_t maxBytes = 4096ull * 1024;
+    uint64_t maxBytes = kLimits.maxBytes;
     uint64_t written = 0;
     bool enabled = true;
 };
@@ -47,8 +52,7 @@ bool Ensure(LogState& s) {
 void Rotate(LogState& s) {
     if (s.file != nullptr) fclose(s.file);
     s.file = nullptr;
-    const std::string path = PathOf(s);
-    rename(path.c_str(), (path + ".1").c_str());
+    logrotate::Rotate(PathOf(s), kLimits.backups, logrotate::Naming::Dotted);
     Ensure(s);
 }
 
@@ -72,7 +76,7 @@ void LogSetLevel(uint32_t level) {
 
 void LogSetSizeKB(uint32_t sizeKB) {
     std::lock_guard<std::mutex> hold(L().lock);
-    L().maxBytes = uint64_t{sizeKB < 64 ? 64 : sizeKB} * 1024;
+    L().maxBytes = uint64_t{sizeKB < kMinSizeKB ? kMinSizeKB : sizeKB} * 1024;
 }
 
 void LogEnable(bool on) {

@@ -68,9 +68,9 @@ public:
         _MediaSupportLog support{};
         snprintf(support.acPath, sizeof(support.acPath), "%s", dir.path().c_str());
         support.iAudioLogLevel = 3;
-        support.iAudioLogSize = 1024;
+        support.iAudioLogSizeMB = 1024;
         support.iVideoLogLevel = 2;
-        support.iVideoLogSize = 1024;
+        support.iVideoLogSizeMB = 1024;
         MEDIA_SetSupportLog(&support);
     }
 

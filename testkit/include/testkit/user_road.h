@@ -499,6 +499,9 @@ public:
     // Starts Xvfb (once) and the program, and waits until its probe answers; false with error() set.
     // A second start after the first has ended is a new start of the program (a fresh probe socket).
     bool Start(int ms = kRoadWaitMs);
+    // Lays out the road's folders (program folder, home with the settings) without starting anything, as Start
+    // does first: for a test that changes them before the start. False with error() set.
+    bool Prepare();
     const std::string& error() const { return error_; }
     // Starts another instance beside the running one (same folder, home and display) and waits for its end:
     // its exit status (-1, and a failure, when it still runs after ms).
@@ -615,7 +618,6 @@ public:
     const RoadOptions& options() const { return options_; }
 
 private:
-    bool Prepare();
     void WriteSettings();
     std::string ShortName() const;
     std::vector<std::string> Environment(const std::string& probePath, const std::string& recordFile) const;

@@ -15,6 +15,7 @@
 
 #include "pattern_check.h"
 #include "testkit/child.h"
+#include "testkit/full_disk.h"
 #include "testkit/pulse.h"
 #include "testkit/tempdir.h"
 #include "testkit/time_code.h"
@@ -103,6 +104,11 @@ protected:
         demoOutput_ = demo.output();
         return code;
     }
+public:
+    const std::string& DemoOutput() const { return demoOutput_; }
+    uint64_t DemoEndedUs() const { return demoEndedUs_; }
+
+protected:
     // No password, key, IV or session id in the client's logs.
     void ExpectNoSecretInLogs() {
         std::string logs = FolderText(logs_);
@@ -173,6 +179,19 @@ TEST_F(EndToEndShare, AWrongPasswordStopsAtAuthentication) {
     EXPECT_EQ(1, RunDemo({"--until", "authenticate"}));
     EXPECT_NE(std::string::npos, demoOutput_.find("connect: ok"));
     EXPECT_EQ(std::string::npos, demoOutput_.find("authenticate: ok"));
+}
+
+// The client's data folder on a full disk: the terminal, met for the first time, cannot be pinned, and the
+// demonstration says so with the file, not that the terminal's certificate changed.
+TEST_F(EndToEndShare, APinStoreOnAFullDiskIsToldAsSuch) {
+    velkaro::testkit::FullDisk disk(dir_.file("client"));
+    if (!disk.ok()) GTEST_SKIP() << disk.error();
+    ASSERT_TRUE(disk.Fill());
+    EXPECT_EQ(1, RunDemo({"--until", "authenticate"})) << demoOutput_;
+    const std::string told = "velkaro-demo: connect failed: the terminal's certificate cannot be pinned: " +
+                             dir_.file("client") + "/peer_pins cannot be written (error 40)";
+    EXPECT_NE(std::string::npos, demoOutput_.find(told)) << demoOutput_;
+    EXPECT_FALSE(fs::exists(dir_.file("client") + "/peer_pins"));
 }
 
 // A terminal whose decoder falls behind still answers the stop at once: the pictures wait for the decoder, the
@@ -249,32 +268,41 @@ protected:
     std::string killFile_;
 };
 
-TEST_P(LostTerminal, TheDemonstrationSaysSoAtOnceAndEnds) {
-    EXPECT_EQ(1, RunDemo({"--share-seconds", "4"})) << demoOutput_;
-    const std::string killed = terminal_->WaitLine("killed at ", 10000);
-    ASSERT_FALSE(killed.empty()) << terminal_->output();
-    EXPECT_NE(demoOutput_.find("share: ok"), std::string::npos) << demoOutput_;
-    const std::string told = std::string("velkaro-demo: ") + GetParam().step + " failed: the terminal was lost";
-    EXPECT_NE(demoOutput_.find(told), std::string::npos) << demoOutput_;
+// The demonstration, run with extra arguments, tells the loss in the step at which the terminal died and ends at
+// once with its own exit status 1: no signal, whatever of the connection was still closing when it ended.
+void ExpectTheLossToldAndAnEnd(EndToEndShare& road, Child& terminal, const LostAt& at, int code) {
+    EXPECT_EQ(1, code) << "exit status (128 + N is signal N)\n" << road.DemoOutput();
+    const std::string killed = terminal.WaitLine("killed at ", 10000);
+    ASSERT_FALSE(killed.empty()) << terminal.output();
+    EXPECT_NE(road.DemoOutput().find("share: ok"), std::string::npos) << road.DemoOutput();
+    const std::string told = std::string("velkaro-demo: ") + at.step + " failed: the terminal was lost";
+    EXPECT_NE(road.DemoOutput().find(told), std::string::npos) << road.DemoOutput();
     const uint64_t killedUs = std::strtoull(killed.c_str() + killed.rfind(' ') + 1, nullptr, 10);
-    EXPECT_LT(static_cast<double>(demoEndedUs_ - killedUs) / 1000, 4000) << "ms from the loss to the end";
+    EXPECT_LT(static_cast<double>(road.DemoEndedUs() - killedUs) / 1000, 4000) << "ms from the loss to the end";
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, LostTerminal,
-                         ::testing::Values(LostAt{"WhileSharing", "after:20005+500", "share"},
-                                           LostAt{"WhenStopping", "before:20006", "stop"}),
-                         [](const ::testing::TestParamInfo<LostAt>& info) { return std::string(info.param.name); });
+const LostAt kLossPoints[] = {{"WhileSharing", "after:20005+500", "share"}, {"WhenStopping", "before:20006", "stop"}};
+std::string LossName(const ::testing::TestParamInfo<LostAt>& info) { return info.param.name; }
+
+TEST_P(LostTerminal, TheDemonstrationSaysSoAtOnceAndEnds) {
+    ExpectTheLossToldAndAnEnd(*this, *terminal_, GetParam(), RunDemo({"--share-seconds", "4"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, LostTerminal, ::testing::ValuesIn(kLossPoints), LossName);
 
 // The share with the computer's sound: a sound server of the test's own whose default output plays the painter's
 // tone (with its marks and clicks), and a terminal that takes sound.
 class SoundShare : public EndToEndShare {
 protected:
-    void SetUp() override {
+    void SetUp() override { StartWithSound({}); }
+    void StartWithSound(const std::vector<std::string>& terminalArgs) {
         if (!velkaro::testkit::PulseServer::available()) GTEST_SKIP() << "pulseaudio is not installed";
         // Before the painter and the client: both take the server from PULSE_SERVER.
         pulse_ = std::make_unique<velkaro::testkit::PulseServer>();
         ASSERT_TRUE(pulse_->ok()) << pulse_->error();
-        Start({"--sound", "--sync", dir_.file("sync")}, {"--tone", "1000", "--marks"});
+        std::vector<std::string> args{"--sound", "--sync", dir_.file("sync")};
+        args.insert(args.end(), terminalArgs.begin(), terminalArgs.end());
+        Start(args, {"--tone", "1000", "--marks"});
         if (HasFatalFailure() || IsSkipped()) return;
         ASSERT_FALSE(painter_->WaitLine("tone 1000", 10000).empty()) << painter_->output();
     }
@@ -328,6 +356,23 @@ TEST_F(SoundShare, TheTerminalHearsTheToneInStepWithThePicture) {
     ExpectNoSecretInLogs();
     ExpectNoErrorInLogs();
 }
+
+// The same losses while the share carries sound: the client's sound threads and its media session are still
+// closing the lost connection when the demonstration ends, and the end waits for them.
+class LostTerminalWithSound : public SoundShare, public ::testing::WithParamInterface<LostAt> {
+protected:
+    void SetUp() override {
+        const std::string killFile = dir_.file("kill");
+        std::ofstream(killFile) << GetParam().killPoint;
+        StartWithSound({"--kill-file", killFile});
+    }
+};
+
+TEST_P(LostTerminalWithSound, TheDemonstrationEndsWithItsOwnStatus) {
+    ExpectTheLossToldAndAnEnd(*this, *terminal_, GetParam(), RunDemo({"--share-seconds", "4", "--sound"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, LostTerminalWithSound, ::testing::ValuesIn(kLossPoints), LossName);
 
 // Without --sound the client captures none, whatever the terminal takes.
 TEST_F(SoundShare, NoSoundUnlessTheShareTakesIt) {

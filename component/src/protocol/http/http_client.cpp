@@ -820,6 +820,11 @@ void OnReadable(HTTP_CLIENT_MODULE_S* session)
              "lAuthorStatus: %d",
              HTTP_FILE, __LINE__, session->ulHandle, session->ulHttpsState, session->lRecvStatus, session->bChunked,
              session->lAuthorStatus);
+    if (session->lRecvStatus == 1) {
+        HTTP_STAT(HTTP_EVE_PACKETNOTCOMPLETE);
+    } else if (session->lRecvStatus == 0) {
+        HTTP_STAT(HTTP_EVE_HEADERNOTCOMPLETE);
+    }
     if (session->lRecvStatus == 1 && session->bChunked == 0 && session->pstRegBuf != nullptr &&
         session->lAuthorStatus == 2) {
         ReceiveIntoRegistered(session);
@@ -840,6 +845,7 @@ void OnReadable(HTTP_CLIENT_MODULE_S* session)
         ReceiveIntoBuffer(session);
         return;
     }
+    HTTP_STAT(HTTP_EVE_RECEIVE_ERROR);
     HTTP_LOG(HTTP_LOG_TRACE, "@@ [%s-%d]: httphandle = %x error QEN_HTTP_ClientDisconnect \n", HTTP_FILE, __LINE__,
              session->ulHandle);
     (void)QEN_HTTP_ClientDisconnect(session->ulHandle);
@@ -867,10 +873,12 @@ void OnClose(uint32_t ses, HTTP_CLIENT_MODULE_S* session)
              HTTP_FILE, __LINE__, session->ulHandle, session->lAuthorStatus, session->bStopClient);
     (void)ses;
     if (session->bStopClient != 0) {
+        HTTP_STAT(HTTP_EVE_STOP_CLIENT);
         CLIENT_StopNow(session);
         return;
     }
     if (session->lAuthorStatus == 1) {
+        HTTP_STAT(HTTP_EVE_UNAUTHORED_NUM);
         session->lAuthorStatus = 0;
         const uint32_t handle = session->ulHandle;
         try {
@@ -882,6 +890,7 @@ void OnClose(uint32_t ses, HTTP_CLIENT_MODULE_S* session)
         return;
     }
     if (session->bDisconnect != 0) {
+        HTTP_STAT(HTTP_EVE_DISCONNECT);
         session->bDisconnect = 0;
         Raise(session, QEN_HTTP_DISCONNECT);
         return;
@@ -914,6 +923,7 @@ void OnConnect(HTTP_CLIENT_MODULE_S* session)
         return;
     }
     if (session->lAuthorStatus == 1) {
+        HTTP_STAT(HTTP_EVE_UNAUTHORED_NUM);
         if (QEN_HTTP_ClientSendHead(session->ulHandle) != QEN_HTTP_OK) {
             Raise(session, QEN_HTTP_INTERRUPT);
         }
@@ -934,8 +944,11 @@ void OnWritable(HTTP_CLIENT_MODULE_S* session)
         return;
     }
     const int64_t status = RecordedStatus(session);
-    if (status == 401 || status == 407 || TunnelPending(session) || session->bConnectWritten != 0 ||
-        session->ulSendsPending == 0) {
+    if (status == 401 || status == 407) {
+        HTTP_STAT(HTTP_EVE_NO_SEND);
+        return;
+    }
+    if (TunnelPending(session) || session->bConnectWritten != 0 || session->ulSendsPending == 0) {
         return;
     }
     // One confirmation per write seen out; a write made by a callback here waits for the next writability.

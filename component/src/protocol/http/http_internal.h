@@ -378,10 +378,17 @@ enum HttpStatIndex : uint32_t {
     HTTP_EVE_MAGIC_ERROR = 51,
     HTTP_EVE_SESID_ERROR = 52,
     HTTP_EVE_PROC_CONNECT = 53,
+    HTTP_EVE_UNAUTHORED_NUM = 54,  // a re-send on connect, or a reconnection started
     HTTP_EVE_PROC_SEND = 55,
+    HTTP_EVE_NO_SEND = 56,  // writable, held back by a 401 or 407 answer
     HTTP_EVE_PROC_RECEIVE = 57,
+    HTTP_EVE_HEADERNOTCOMPLETE = 58,  // readable with the header incomplete
+    HTTP_EVE_PACKETNOTCOMPLETE = 59,  // readable with the body incomplete
+    HTTP_EVE_RECEIVE_ERROR = 60,      // readable in a receive state that takes nothing
     HTTP_EVE_PROC_CONNECT_FAIL = 61,
     HTTP_EVE_PROC_CLOSE = 62,
+    HTTP_EVE_STOP_CLIENT = 63,  // a close that ends a stopped session
+    HTTP_EVE_DISCONNECT = 64,   // a close the caller's disconnect asked for
     HTTP_EVE_PROC_BUTT = 65,
     HTTP_CALLBACK_PROC_NUM = 66,
     HTTP_RECV_CALLED_NUM = 86,

@@ -120,7 +120,10 @@ TEST_F(ModelsTest, ErrorTextsByCode) {
         {31, "VELKARO_CODESTR_VK_E_ERROR_NOT_UNICAST_ADDRESS"},
         {35, "VELKARO_CODESTR_VK_E_ERROR_UNKNOW"},
         {39, "VELKARO_CODESTR_VK_E_ERROR_NO_SARVOAUX_CAP"},
-        {40, "VELKARO_CODESTR_VK_E_ERROR_UNKNOW"},
+        // The pin store cannot be written, or read.
+        {40, "VELKARO_CODESTR_VK_E_ERROR_PIN_STORE_WRITE"},
+        {41, "VELKARO_CODESTR_VK_E_ERROR_PIN_STORE_READ"},
+        {42, "VELKARO_CODESTR_VK_E_ERROR_UNKNOW"},
         {2001, "VELKARO_CODESTR_VK_E_ERROR_UNKNOW"},
         {2002, "VELKARO_CODESTR_VK_E_ERROR_MULTICONNECT_TERMINAL_BUSY"},
         {2003, "VELKARO_CODESTR_VK_E_ERROR_CONNECT_14"},
@@ -144,7 +147,7 @@ TEST_F(ModelsTest, ErrorTextsByCode) {
 TEST_F(ModelsTest, BothLanguagesHoldEveryErrorKey) {
     std::set<std::string> keys;
     for (int32_t code = -1; code <= 2003; ++code) keys.insert(ErrorcodeTransform::keyFromErrorcode(code));
-    ASSERT_EQ(keys.size(), 26u);
+    ASSERT_EQ(keys.size(), 28u);
     const std::string resources = mactest::BuildDir() + "/out/Resources";
     for (const char* language : {"en", "zh-Hans"}) {
         appkit::SetLanguageOverride(language);

@@ -123,7 +123,7 @@ TEST_F(AppDelegateTest, BuildDateActivityAndTheQuitStep) {
 // ---- The real program
 
 // The last line of every quit: the service component ended after the quit step, before the process exits.
-const std::string kServiceEnded = "<INFO> Service component ended (projection client: 0)";
+const std::string kServiceEnded = "<INFO> Service component ended";
 
 // One velkaro-mac process with its own environment; killed when the object goes.
 class Program {

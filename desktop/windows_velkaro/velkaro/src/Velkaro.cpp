@@ -16,7 +16,6 @@
 #include "crashdesk_plugin/crashdesk_plugin.h"
 #include "plumet/DeviceGlobals.h"
 #include "plumet/ServiceModel.h"
-#include "sarvoclient/kelto_sarvo_client.h"
 #include "velkaro_ui/desktop.h"
 
 int g_nSystemVersion = 0;
@@ -214,10 +213,10 @@ BOOL CVelkaroApp::InitInstance() {
 void CVelkaroApp::EndServiceClient() {
     if (!m_bClientStarted) return;
     m_bClientStarted = false;
-    // Their threads would otherwise run on into the exit's teardown of the statics they use. The observers and
-    // the bridge's slots are gone by now: nothing they report reaches a window.
+    // The client's end ends the projection client too, its threads joined: they would otherwise run on into the
+    // exit's teardown of the statics they use. The observers and the bridge's slots are gone by now: nothing
+    // they report reaches a window.
     if (uc::model::VKClient* client = uc::model::VKClient::GetClient()) client->UnInit();
-    kelto_sarvo_client_uninit();
     VK_LOG_INFO("CVelkaroApp::ExitInstance", "the service client ended");
 }
 

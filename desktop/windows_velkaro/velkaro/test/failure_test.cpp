@@ -37,7 +37,7 @@ protected:
 };
 
 TEST_F(FailureTest, EveryMappedReasonHasATextInEveryPack) {
-    ASSERT_EQ(dlg->m_mapErrorReason.size(), 26u);
+    ASSERT_EQ(dlg->m_mapErrorReason.size(), 28u);
     for (const wchar_t* code : {L"1033", L"2052"}) {
         SCOPED_TRACE(Utf8(code));
         UseLanguage(code);

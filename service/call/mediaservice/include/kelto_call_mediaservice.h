@@ -137,25 +137,26 @@ typedef void (*MEDIA_LOG_PRINT_FUNC)(unsigned int level, const char* module, con
 
 /* The record of MEDIA_SetLog. Mode 0 writes the service's own file <acPath>/kelto_mediaservice.log, mode 1 hands
  * every line to pfnLog. A level outside 0 to 3, a size of 0 and a file count of 0 keep the defaults (5,120 KB,
- * 2 files, information level); ulSize is in MB (kept as ulSize x 1,024 KB). */
+ * 2 files, information level); ulSizeMB is in MB (kept as ulSizeMB x 1,024 KB). */
 typedef struct _MediaSetLog {
     uint32_t ulSwitch;
     int8_t cMode;
     MEDIA_LOG_PRINT_FUNC pfnLog;
     char acPath[256];
     int8_t cLevel;
-    uint32_t ulSize;
+    uint32_t ulSizeMB;
     uint32_t ulFileCount;
 } _MediaSetLog;
 
-/* The record of MEDIA_SetSupportLog: the engines' log folder and their levels and sizes (read at MEDIA_Init). */
+/* The record of MEDIA_SetSupportLog: the engines' log folder and their levels and sizes in MB (read at MEDIA_Init;
+ * the audio engine rotates its log at that size, the video engine at the size it is given in MB). */
 typedef struct _MediaSupportLog {
     char acPath[256];
     int32_t iAudioLogLevel;
-    int32_t iAudioLogSize;
+    int32_t iAudioLogSizeMB;
     int8_t cAudioTrace;
     int32_t iVideoLogLevel;
-    int32_t iVideoLogSize;
+    int32_t iVideoLogSizeMB;
 } _MediaSupportLog;
 
 /* Records handed to the coder-action and decode-success callbacks. The coder action (24 bytes): channel kind (1

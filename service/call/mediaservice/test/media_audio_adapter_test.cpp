@@ -41,7 +41,7 @@ TEST_F(MediaAudioAdapter, InitHandsTheEngineItsRecordAndTheEventFunction) {
     auto log = engine->CallsOf("MMASetLog");
     ASSERT_EQ(1u, log.size());
     EXPECT_EQ(2u, log[0].args[0]);
-    EXPECT_EQ(5u, log[0].args[1]);
+    EXPECT_EQ(5u * 1024, log[0].args[1]) << "the host's MB in the engine's KB";
 
     engine->SetResult("MMAInit", 3);
     EXPECT_EQ(3, audio.Init(""));

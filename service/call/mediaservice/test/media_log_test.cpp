@@ -140,7 +140,7 @@ TEST_F(MediaLogTest, SetLogDefaultsSizesAndLevels) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         _MediaSetLog log = Record(1, 0, nullptr, dir.path());
-        log.ulSize = c.size;
+        log.ulSizeMB = c.size;
         log.ulFileCount = c.count;
         log.cLevel = c.level;
         ASSERT_EQ(0, MEDIA_SetLog(&log));
@@ -176,10 +176,10 @@ TEST_F(MediaLogTest, SupportLogRules) {
         _MediaSupportLog log{};
         strcpy(log.acPath, "/tmp/engines");
         log.iAudioLogLevel = c.audioLevel;
-        log.iAudioLogSize = c.audioSize;
+        log.iAudioLogSizeMB = c.audioSize;
         log.cAudioTrace = c.trace;
         log.iVideoLogLevel = c.videoLevel;
-        log.iVideoLogSize = c.videoSize;
+        log.iVideoLogSizeMB = c.videoSize;
         ASSERT_EQ(0, MEDIA_SetSupportLog(&log));
         EXPECT_EQ(c.want.iAudioLogLevel, g_VIMOLogParams.iAudioLogLevel);
         EXPECT_EQ(c.want.iAudioMaxSize, g_VIMOLogParams.iAudioMaxSize);

@@ -5,9 +5,11 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "kelto_call_mediaservice.h"
 #include "media_test_support.h"
@@ -102,6 +104,40 @@ TEST(MediaUninit, TheLogsOfTheServiceAndTheEnginesCloseWithIt) {
             _exit(failures);
         },
         ::testing::ExitedWithCode(0), "failures:0");
+}
+
+// A host that exits with the service started, one of its threads still creating and deleting sessions (as the
+// projection client's main thread closes a lost connection): the process's teardown leaves the service's record
+// to that thread instead of freeing it under it, and the exit is the host's own. Its own process, as above.
+TEST(MediaUninit, AnExitWhileAHostThreadWorksInTheServiceIsTheHostsOwn) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            mediatest::EnsureSystem();
+            void* lib = dlopen(MEDIA_OUT_DIR "/" MEDIA_SERVICE_FILE, RTLD_NOW | RTLD_LOCAL);
+            using Create = int32_t (*)(uint32_t, uint32_t, uint32_t, uint32_t*);
+            auto init = lib ? reinterpret_cast<int32_t (*)(_MediaInit*)>(dlsym(lib, "MEDIA_Init")) : nullptr;
+            auto create = lib ? reinterpret_cast<Create>(dlsym(lib, "MEDIA_CreateSession")) : nullptr;
+            auto remove = lib ? reinterpret_cast<int32_t (*)(uint32_t)>(dlsym(lib, "MEDIA_DeleteSession")) : nullptr;
+            if (init == nullptr || create == nullptr || remove == nullptr) _exit(100);
+            _MediaInit start{};
+            start.ulAudioSwitch = 1;
+            if (init(&start) != 0) _exit(101);
+            static std::atomic<int> rounds{0};
+            std::thread([create, remove] {
+                for (;;) {
+                    uint32_t id = 0;
+                    if (create(1, 2, 0, &id) == 0) remove(id);
+                    rounds.fetch_add(1);
+                }
+            }).detach();
+            while (rounds.load() < 200) std::this_thread::yield();
+            // The message layer's loop runs on through the exit, as a host's does (the test's own would end it).
+            msgtest::SystemThread().detach();
+            std::fprintf(stderr, "exiting\n");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "exiting");
 }
 
 }  // namespace

@@ -756,6 +756,103 @@ TEST_F(HttpClient, ChallengeWithCloseReconnectsAndTheNextHeadCarriesTheAnswer)
     EXPECT_EQ(session.Count(QEN_HTTP_INTERRUPT), 0);
 }
 
+// The session engine's event counters, each counted where its event meets the engine: a response whose header and
+// body come in reads of their own, a reconnection after a challenge with "Connection: close", a writability held
+// back while a 401 is the recorded answer, a stop and a disconnect. Each row counts from zero; the engine's other
+// counters of the same events go on as before.
+TEST_F(HttpClient, EventCountersCountWhereTheirEventsMeetTheEngine)
+{
+    struct Row {
+        const char* name;
+        std::function<void(Session&, HttpServer&, std::atomic<bool>& go)> run;
+        velkaro::testkit::HttpScript script;
+        std::vector<std::pair<uint32_t, uint32_t>> counts;  // counter, times
+        Session::Hook hook;
+    };
+    // A challenge answered with credentials the server takes, or with those it refuses.
+    const Session::Hook wrong = [](Session& s, uint32_t state) {
+        if (state == QEN_HTTP_AUTHEN_NEEDACCOUNT) {
+            EXPECT_EQ(QEN_HTTP_ClientSetCredential(s.handle, "user", "wrong", 0), QEN_HTTP_OK);
+        }
+    };
+    std::atomic<bool> go{false};
+    const Row rows[] = {
+        {"header and body in reads of their own",
+         [](Session& s, HttpServer& server, std::atomic<bool>& release) {
+             ASSERT_TRUE(s.Connect("GET", Url(server.port())));
+             ASSERT_EQ(s.Send(), QEN_HTTP_OK);
+             // The body goes once the header was read alone.
+             ASSERT_TRUE(eventually([] { return HTTP_GetStat(HTTP_EVE_HEADERNOTCOMPLETE) == 1; }));
+             release = true;
+             ASSERT_TRUE(s.WaitFor(QEN_HTTP_RCV_COMPLETE));
+             EXPECT_EQ(s.Body(), "late body");
+         },
+         [&go](HttpConnection& c) {
+             HttpRequest request;
+             if (!c.readRequest(&request)) return;
+             c.send("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n");
+             eventually([&] { return go.load(); });
+             c.send("late body");
+             c.waitPeerClosed();
+         },
+         {{HTTP_EVE_HEADERNOTCOMPLETE, 1}, {HTTP_EVE_PACKETNOTCOMPLETE, 1}}, {}},
+        {"a reconnection after a challenge with close",
+         [](Session& s, HttpServer& server, std::atomic<bool>&) {
+             ASSERT_TRUE(s.Connect("GET", Url(server.port())));
+             ASSERT_EQ(s.Send(), QEN_HTTP_OK);
+             ASSERT_TRUE(s.WaitFor(QEN_HTTP_RCV_COMPLETE));
+         },
+         ChallengeThenClose("again"), {{HTTP_EVE_UNAUTHORED_NUM, 1}}, AnswerAndSendAgain},
+        {"a write while a 401 is the answer",
+         [](Session& s, HttpServer& server, std::atomic<bool>&) {
+             ASSERT_TRUE(s.Connect("POST", Url(server.port())));
+             ASSERT_EQ(s.Send(), QEN_HTTP_OK);
+             ASSERT_TRUE(s.WaitFor(QEN_HTTP_AUTHEN_UNAUTHOR));
+             // The second head's writability may meet the 401 already: what this write's adds is one.
+             const uint32_t before = HTTP_GetStat(HTTP_EVE_NO_SEND);
+             const int confirmed = s.Count(QEN_HTTP_SEND_SUCCESS);
+             uint32_t sent = 0;
+             const uint8_t byte = 'x';
+             ASSERT_EQ(QEN_HTTP_ClientSendBody(s.handle, &byte, 1, &sent), QEN_HTTP_OK);
+             ASSERT_TRUE(eventually([&] { return HTTP_GetStat(HTTP_EVE_NO_SEND) > before; }));
+             EXPECT_EQ(HTTP_GetStat(HTTP_EVE_NO_SEND), before + 1);
+             EXPECT_EQ(s.Count(QEN_HTTP_SEND_SUCCESS), confirmed) << "no confirmation while the 401 stands";
+         },
+         [](HttpConnection& c) {
+             HttpRequest request;
+             while (c.readRequest(&request)) {
+                 c.send("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\nContent-Length: 0\r\n\r\n");
+             }
+         },
+         {}, wrong},
+        {"a stop",
+         [](Session& s, HttpServer& server, std::atomic<bool>&) {
+             ASSERT_TRUE(s.Connect("GET", Url(server.port())));
+             EXPECT_EQ(s.Stop(), QEN_HTTP_OK);
+         },
+         [](HttpConnection& c) { c.waitPeerClosed(); }, {{HTTP_EVE_STOP_CLIENT, 1}, {HTTP_EVE_DISCONNECT, 0}}, {}},
+        {"a disconnect",
+         [](Session& s, HttpServer& server, std::atomic<bool>&) {
+             ASSERT_TRUE(s.Connect("GET", Url(server.port())));
+             EXPECT_EQ(QEN_HTTP_ClientDisconnect(s.handle), QEN_HTTP_OK);
+             ASSERT_TRUE(s.WaitFor(QEN_HTTP_DISCONNECT));
+         },
+         [](HttpConnection& c) { c.waitPeerClosed(); }, {{HTTP_EVE_DISCONNECT, 1}, {HTTP_EVE_STOP_CLIENT, 0}}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        go = false;
+        HttpServer server(row.script);
+        Session session(row.hook);
+        QEN_HTTP_StatInit();
+        row.run(session, server, go);
+        if (HasFatalFailure()) return;
+        for (const auto& [counter, times] : row.counts) {
+            EXPECT_EQ(HTTP_GetStat(counter), times) << "counter " << counter;
+        }
+    }
+}
+
 // The reconnection after a challenge with "Connection: close" runs on a thread of its own. While it resolves the
 // server's name, the caller sets its next request line (which replaces the record's host text): the reconnection
 // must work on the record only under the record lock, and never on a text the caller may free.

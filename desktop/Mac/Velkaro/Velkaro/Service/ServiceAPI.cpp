@@ -112,9 +112,9 @@ ServiceAPI* ServiceAPI::sharedInstance() {
 
 void ServiceAPI::uninitSDK() {
     if (ServiceAPI* api = g_facade.load()) api->unregisterSlots();
+    // The client's end ends the projection client with it, its threads joined.
     if (VKClient* c = client()) c->UnInit();
-    const uint32_t ret = kelto_sarvo_client_uninit();
-    VKLog("Service component ended (projection client: %u)", ret);
+    VKLog("Service component ended");
 }
 
 void ServiceAPI::registerSlots() {

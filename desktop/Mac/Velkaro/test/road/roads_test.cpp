@@ -14,6 +14,7 @@
 #include "road_steps.h"
 #include "testkit/child.h"
 #include "testkit/fake_access_server.h"
+#include "testkit/full_disk.h"
 #include "testkit/pulse.h"
 #include "testkit/timing.h"
 
@@ -328,6 +329,44 @@ TEST(UserRoad, MacAStopTheTerminalNeverAnswersStillEndsTheShare) {
 // The terminal refuses the session (found by the search), or the entry without password (a typed address): the
 // failure page says so at once, with Reconnect and Back (no password is asked for that could only fail); Back
 // returns to the list.
+// The user's data folder on a full disk: the certificate of a terminal met for the first time cannot be kept, and
+// the failure page says so and where, not that the certificate changed; nothing reaches the terminal.
+TEST(UserRoad, MacAFullDataFolderIsNoChangedCertificate) {
+    MacSteps t;
+    t.own = std::make_unique<OwnTerminal>(MacSteps::PasswordOf(kPassword));
+    ASSERT_TRUE(t.own->ok());
+    RoadOptions o;
+    o.program = "velkaro-mac";
+    o.settings = t.own->Settings();
+    t.road = std::make_unique<velkaro::testkit::UserRoad>(o);
+    ASSERT_TRUE(t.road->Prepare()) << t.road->error();
+    // Room for the program's start (its settings, records and first log lines), filled once it has searched.
+    const std::string ini = t.road->supportDir() + "/VKConfig.ini";
+    const std::string settings = velkaro::testkit::readFile(ini);
+    velkaro::testkit::FullDisk disk(t.road->supportDir(), 8 << 20);
+    if (!disk.ok()) GTEST_SKIP() << disk.error();
+    ASSERT_TRUE(velkaro::testkit::writeFile(ini, settings));
+    ASSERT_TRUE(t.road->Start()) << t.road->error();
+    const UiNode card = t.SearchAndFind("Own Room", "found");
+    ASSERT_FALSE(card.name.empty());
+    ASSERT_TRUE(disk.Fill());
+    t.ConnectFromCard(card);
+    const std::string why = "The device's certificate cannot be saved: velkaro-mac/peer_pins in ~/.local/share cannot "
+                            "be written (is the disk full?). Free some space and connect again.";
+    const auto failed = t.road->WaitFor("the failure page: " + why, [&](const UiSnapshot& s) {
+        return Shows(s, "connectFailureLabel", "Connection failed") && Shows(s, "errorcodeLabel", why);
+    });
+    ASSERT_TRUE(failed);
+    t.road->Screenshot("disk-full");
+    EXPECT_TRUE(t.own->https->actions().empty()) << "nothing went to a terminal that could not be pinned";
+    EXPECT_FALSE(std::filesystem::exists(t.road->supportDir() + "/peer_pins"));
+    t.road->Click(*failed->byName("returnButton"));
+    ASSERT_TRUE(t.road->WaitFor("the list again", [](const UiSnapshot& s) {
+        return s.byName("researchButton") && !s.byName("connectTitleLabel");
+    }));
+    t.QuitByMenu();
+}
+
 TEST(UserRoad, MacTerminalRefuses) {
     struct Case {
         const char* name;

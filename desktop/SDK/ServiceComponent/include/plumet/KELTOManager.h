@@ -37,16 +37,16 @@ public:
     KELTOManager& operator=(const KELTOManager&) = delete;
 
     // Starts the projection client's log in <support>/log/keltoLog, initialises the projection client (module
-    // type 2 for the dongle edition, else 0; not again while one an earlier pump started still runs), registers
-    // the event callback (once per start of the projection client) and starts the pump thread. False,
-    // with an ERROR line, when a step fails (also when another pump runs); the projection client is not
-    // uninitialised then. The dongle edition (g_ProductType 1) first obtains the dongle controller
+    // type 2 for the dongle edition, else 0), registers the event callback and starts the pump thread. False,
+    // with an ERROR line, when a step fails (also when another pump runs); a projection client it started is
+    // ended again then. The dongle edition (g_ProductType 1) first obtains the dongle controller
     // (USBcontrol::getInstance; no controller, no start) and registers its writer for both tunnels; every
     // edition registers USBcontrol::usb_recv_aux_tcp as the receiver of the terminal's input.
     bool QX_KeltoFrameInit();
-    // Drops the queued events (their bodies wiped), stops and joins the pump thread, empties the converter map
-    // and stops the projection client's log. The callback stays registered with the projection client and
-    // drops every event until the pump starts again. Does nothing for a pump that is not the running one.
+    // Drops the queued events (their bodies wiped), stops and joins the pump thread, empties the converter map,
+    // ends the projection client the pump started (kelto_sarvo_client_uninit: its threads joined, whatever its
+    // connection is doing; the events of its end are dropped) and stops its log. Does nothing for a pump that is
+    // not the running one.
     void QX_KeltoFrameUnInit();
 
     // The callback registered with the projection client: copies the event (its body bounded by the event's
@@ -84,8 +84,8 @@ private:
     static void* ThreadFunc_For_Deal_Kelto_Msg(void* argument);
     // Stops accepting events, drops the queued ones and ends the pump thread (joined, or detached on itself).
     void StopWorker();
-    // Run at exit, before the queue and the maps are destroyed: the programs never stop their client, so the
-    // running pump's thread would still read them.
+    // Run at exit, before the queue and the maps are destroyed: a host that exits without stopping its client
+    // leaves the running pump's thread reading them.
     static void StopRunningPumpAtExit();
     // Frees every queued entry, wiping its body.
     static void CleanKeltoMsgCBParamList();
@@ -107,11 +107,9 @@ private:
     static std::atomic<VKClient*> s_pDispatchClient;
     // The pump between a start and its stop (one per process).
     static std::atomic<KELTOManager*> s_pRunningPump;
-    // Set once a pump started the projection client and registered the callback; cleared by the client's end
-    // event, which reaches the callback whether a pump runs or not.
+    // Set while a projection client the pump started runs; cleared by its end, also by a host's own
+    // kelto_sarvo_client_uninit (whose end event reaches the callback whether a pump runs or not).
     static std::atomic<bool> s_bKeltoClientStarted;
-    // Its module type: a pump of the other edition cannot take it over.
-    static std::atomic<uint32_t> s_keltoClientModuleType;
 };
 
 // <support folder>/log/keltoLog: where the projection client's logs go.

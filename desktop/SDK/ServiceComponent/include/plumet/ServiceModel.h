@@ -55,6 +55,9 @@ enum tagVK_ERROR_ID : int32_t {
     VK_E_ERROR_NO_PASSWORD_IN_WND_EXIST = 37,
     VK_E_ERROR_NO_SARVOAUX_WITH_LOW_BANDWIDTH = 38,
     VK_E_ERROR_NO_SARVOAUX_CAP = 39,
+    // The store of pinned certificates cannot be written or locked (a full disk), or cannot be read.
+    VK_E_ERROR_PIN_STORE_WRITE = 40,
+    VK_E_ERROR_PIN_STORE_READ = 41,
     // Two more codes by which a terminal reports a passed verification (beside 0).
     VK_E_ERROR_VERIFIED = 2000,
     VK_E_ERROR_VERIFIED_2001 = 2001,
@@ -386,6 +389,7 @@ public:
 
     virtual ~VKClient() = default;
     virtual bool Init(tagPRODUCT_TYPE type) = 0;
+    // Ends what Init started, the projection client among it (its threads joined); called before the host exits.
     virtual bool UnInit() = 0;
     virtual int32_t getCurrentSystemVersion() = 0;
     virtual std::string GetClientVersion() = 0;

@@ -393,7 +393,6 @@ std::map<uint32_t, int32_t> KELTOManager::KeltoMsgInfoBodySizeMap;
 std::atomic<VKClient*> KELTOManager::s_pDispatchClient{nullptr};
 std::atomic<KELTOManager*> KELTOManager::s_pRunningPump{nullptr};
 std::atomic<bool> KELTOManager::s_bKeltoClientStarted{false};
-std::atomic<uint32_t> KELTOManager::s_keltoClientModuleType{0};
 
 std::string KeltoLogPath() {
     const brinx::String support = brinx::getApplicationSupportPath();
@@ -504,40 +503,26 @@ bool KELTOManager::QX_KeltoFrameInit() {
     const uint32_t hidRegistered = kelto_register_hid_recv_func(USBcontrol::usb_recv_aux_tcp);
     if (hidRegistered != 0)
         LogError("QX_KeltoFrameInit", "kelto_register_hid_recv_func Failed!  iRet = " + std::to_string(hidRegistered));
-    // A projection client this process's pump started still runs with the callback registered: a restarted pump
-    // takes its events again instead of starting it a second time over the running one.
-    const uint32_t moduleType = g_ProductType == VK_E_PRODUCT_USB_DONGLE ? 2 : 0;
-    const bool restart = s_bKeltoClientStarted.load();
-    if (restart && s_keltoClientModuleType.load() != moduleType) {
-        LogError("QX_KeltoFrameInit", "the running projection client is of another edition");
+    const uint32_t ret = kelto_sarvo_client_init(g_ProductType == VK_E_PRODUCT_USB_DONGLE ? 2 : 0);
+    if (ret != 0) {
+        LogError("QX_KeltoFrameInit", "kelto_sarvo_client_init Failed!  iRet = " + std::to_string(ret));
         kelto_sarvo_client_log_stop();
         s_pRunningPump.store(nullptr);
         return false;
     }
-    if (!restart) {
-        const uint32_t ret = kelto_sarvo_client_init(moduleType);
-        if (ret != 0) {
-            LogError("QX_KeltoFrameInit", "kelto_sarvo_client_init Failed!  iRet = " + std::to_string(ret));
-            kelto_sarvo_client_log_stop();
-            s_pRunningPump.store(nullptr);
-            return false;
-        }
-    }
+    s_bKeltoClientStarted.store(true);
     InitKeltoMsgInfoBodySize();
 
     s_pDispatchClient.store(m_pClient);
     QX_MutexLock(s_KeltoThreadDealMutex);
     s_bAcceptKeltoMsg = true;
     QX_MutexUnlock(s_KeltoThreadDealMutex);
-    if (!restart) {
-        const uint32_t ret = kelto_sarvo_client_register_process_notifiy(QX_KeltoMsgNotifyCB);
-        if (ret != 0) {
-            LogError("QX_KeltoFrameInit", "kelto_call_register_process_notifiy Failed!  iRet = " + std::to_string(ret));
-            QX_KeltoFrameUnInit();
-            return false;
-        }
-        s_keltoClientModuleType.store(moduleType);
-        s_bKeltoClientStarted.store(true);
+    const uint32_t registered = kelto_sarvo_client_register_process_notifiy(QX_KeltoMsgNotifyCB);
+    if (registered != 0) {
+        LogError("QX_KeltoFrameInit",
+                 "kelto_call_register_process_notifiy Failed!  iRet = " + std::to_string(registered));
+        QX_KeltoFrameUnInit();
+        return false;
     }
 
     s_bInitKeltoThreadFuncFlag.store(true);
@@ -589,6 +574,10 @@ void KELTOManager::QX_KeltoFrameUnInit() {
     s_pDispatchClient.store(nullptr);
 
     KeltoMsgProcFuncMap.clear();
+    // The projection client this pump started ends with it, its threads joined, whatever its connection is doing
+    // (sharing, stopping, closing a lost one): nothing of it may still run while its host ends, least of all
+    // during the process's own teardown of the statics it uses. Its end is logged before its logs close.
+    if (s_bKeltoClientStarted.exchange(false)) kelto_sarvo_client_uninit();
     kelto_sarvo_client_log_stop();
     s_pRunningPump.store(nullptr);
     LogInfo("QX_KeltoFrameUnInit", "QX_KeltoFrameUnInit Success!");

@@ -25,9 +25,10 @@ public:
     // dongle controller, the pump cannot start or the connection manager's Init fails; the other steps' failures
     // are logged and tolerated. A later Init after a failure replaces what the failed one made.
     bool Init(tagPRODUCT_TYPE type) override;
-    // Closes the record store, stops the pump and uninitialises the connection manager; always true. The
-    // projection client keeps running (a later Init takes it over again); a host that ends it calls
-    // kelto_sarvo_client_uninit.
+    // Closes the record store, stops the pump, which ends the projection client it started (its threads joined,
+    // whatever the connection is doing), and uninitialises the connection manager; always true. A later Init
+    // starts the projection client again. A host calls it before it exits, so that nothing of the client runs
+    // during the process's teardown.
     bool UnInit() override;
     // 0 when this is not Windows.
     int32_t getCurrentSystemVersion() override;

@@ -23,6 +23,7 @@
 #include "testkit/fake_terminal.h"
 #include "testkit/fake_terminal_control.h"
 #include "testkit/fake_terminal_https.h"
+#include "testkit/full_disk.h"
 #include "testkit/pulse.h"
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
@@ -930,6 +931,40 @@ TEST(UserRoad, WinTerminalRefuses) {
     }));
     ASSERT_NO_FATAL_FAILURE(ExpectFailurePage(road, "The device rejected the connection.", "refused-again"));
     ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button5"));
+    ASSERT_NO_FATAL_FAILURE(WaitPage(road, "devices"));
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+}
+
+// The user's data folder on a full disk: the certificate of a terminal met for the first time cannot be kept, and
+// the failure page says so and where, not that the certificate changed. With room again the same terminal connects.
+TEST(UserRoad, WinAFullDataFolderIsNoChangedCertificate) {
+    OwnTerminal terminal("127.0.0.5", "Room-F", velkaro::testkit::FakeTerminalHttpsConfig{});
+    ASSERT_TRUE(terminal.ok);
+    UserRoad road(Options(terminal.Settings()));
+    ASSERT_TRUE(road.Prepare()) << road.error();
+    // Room for the program's start (its settings, records and first log lines), filled once it runs.
+    const std::string settings = velkaro::testkit::readFile(road.supportDir() + "/VKConfig.ini");
+    velkaro::testkit::FullDisk disk(road.supportDir(), 8 << 20);
+    if (!disk.ok()) GTEST_SKIP() << disk.error();
+    ASSERT_TRUE(velkaro::testkit::writeFile(road.supportDir() + "/VKConfig.ini", settings));
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_NO_FATAL_FAILURE(Search(road, 1));
+    ASSERT_TRUE(disk.Fill());
+    auto button = ConnectButtonOf(road, "Room-F");
+    ASSERT_TRUE(button);
+    Tap(road, *button);
+    const std::string why = "The device's certificate cannot be saved: velkaro-win/peer_pins in ~/.local/share cannot "
+                            "be written (is the disk full?). Free some space and connect again.";
+    ASSERT_NO_FATAL_FAILURE(ExpectFailurePage(road, why, "disk-full"));
+    EXPECT_TRUE(terminal.https->actions().empty()) << "nothing went to a terminal that could not be pinned";
+    EXPECT_FALSE(std::filesystem::exists(road.supportDir() + "/peer_pins"));
+    disk.Free();
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button4"));
+    const auto dialog = road.WaitFor("the password dialog once there is room", PasswordDialog);
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(std::filesystem::exists(road.supportDir() + "/peer_pins"));
+    road.Screenshot("room-again");
+    ASSERT_NO_FATAL_FAILURE(KeyIn(road, *dialog->byName("EditCtrl4"), keysym::Escape));
     ASSERT_NO_FATAL_FAILURE(WaitPage(road, "devices"));
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }

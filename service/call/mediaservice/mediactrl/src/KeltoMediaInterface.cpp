@@ -161,7 +161,7 @@ extern "C" int32_t MEDIA_SetLog(_MediaSetLog* pstSetLog) {
             logSwitch.strLogFolder = folder;
             logSwitch.strLogFile = folder + kServiceLogName;
         }
-        if (pstSetLog->ulSize != 0) logSwitch.uiMaxSizeKB = pstSetLog->ulSize << 10;
+        if (pstSetLog->ulSizeMB != 0) logSwitch.uiMaxSizeKB = pstSetLog->ulSizeMB << 10;
         if (pstSetLog->ulFileCount != 0) logSwitch.uiFileCount = pstSetLog->ulFileCount;
         if (pstSetLog->cLevel >= 0 && pstSetLog->cLevel <= 3) logSwitch.iLevel = pstSetLog->cLevel;
         int32_t result = MEDIA_OK;
@@ -184,13 +184,13 @@ extern "C" int32_t MEDIA_SetSupportLog(_MediaSupportLog* pstSetLog) {
         CMediaLogSwitch logSwitch;
         logSwitch.strLogFolder = Folder(pstSetLog->acPath);
         logSwitch.iAudioLogLevel = pstSetLog->iAudioLogLevel;
-        if (pstSetLog->iAudioLogLevel > 0 && pstSetLog->iAudioLogSize > 0) {
-            logSwitch.iAudioMaxSize = pstSetLog->iAudioLogSize;
+        if (pstSetLog->iAudioLogLevel > 0 && pstSetLog->iAudioLogSizeMB > 0) {
+            logSwitch.iAudioMaxSize = pstSetLog->iAudioLogSizeMB;
         }
         logSwitch.iAudioTrace = pstSetLog->cAudioTrace < 0 ? 0 : pstSetLog->cAudioTrace;
         logSwitch.iVideoLogLevel = pstSetLog->iVideoLogLevel;
-        if (pstSetLog->iVideoLogLevel > 0 && pstSetLog->iVideoLogSize > 0) {
-            logSwitch.iVideoMaxSize = pstSetLog->iVideoLogSize;
+        if (pstSetLog->iVideoLogLevel > 0 && pstSetLog->iVideoLogSizeMB > 0) {
+            logSwitch.iVideoMaxSize = pstSetLog->iVideoLogSizeMB;
         }
         MEDIA_FRAME_LOG(site, MEDIA_LOG_INFO, "audio(level:%d, size:%d, trace:%d), video(level:%d, size:%d), path:%s",
                         logSwitch.iAudioLogLevel, logSwitch.iAudioMaxSize, logSwitch.iAudioTrace,

@@ -78,10 +78,11 @@ uint32_t CAudio::AudioAsynMsgCall(pfnAsynFuncHandle pfnHandler, uint32_t ulValue
     return post(MEDIA_MSG_ASYN_AUDIO, pfnHandler, ulValue1, ulValue2, pData, ulLen, MEDIA_MSG_MODULE_AUDIO);
 }
 
-int32_t CAudio::OpenLog(uint32_t ulLevel, uint32_t ulSize) {
+int32_t CAudio::OpenLog(uint32_t ulLevel, uint32_t ulSizeMB) {
     m_ulLogLevel = ulLevel;
-    m_ulLogSize = ulSize;
-    return MMA_CALL(MMASetLog, ulLevel, ulSize);
+    m_ulLogSizeMB = ulSizeMB;
+    constexpr uint32_t kMaxMB = UINT32_MAX / 1024;
+    return MMA_CALL(MMASetLog, ulLevel, (ulSizeMB > kMaxMB ? kMaxMB : ulSizeMB) * 1024);
 }
 
 int32_t CAudio::SetTrace(uint32_t ulFirst, uint32_t ulSecond) { return MMA_CALL(MMATraceSample, ulFirst, ulSecond); }
@@ -104,7 +105,7 @@ int32_t CAudio::Init(const std::string& userId) {
         kelto_strncpy_s(record.acDeviceName, sizeof(record.acDeviceName), m_strDeviceName.c_str(),
                         sizeof(record.acDeviceName) - 1);
     }
-    MEDIA_LOG(MEDIA_LOG_INFO, "log level:%u, size:%u, path:%s, length:%u,UserID:%s", m_ulLogLevel, m_ulLogSize, path,
+    MEDIA_LOG(MEDIA_LOG_INFO, "log level:%u, size:%u, path:%s, length:%u,UserID:%s", m_ulLogLevel, m_ulLogSizeMB, path,
               static_cast<uint32_t>(strlen(path)), user != nullptr ? user : "");
     if (!m_strDeviceName.empty()) MEDIA_LOG(MEDIA_LOG_INFO, "acDeviceName:%s", m_strDeviceName.c_str());
 

@@ -48,7 +48,8 @@ public:
     void SetSystemVqe(uint32_t ulSwitch) { m_ulSystemVqe = ulSwitch; }
     void SetDeviceName(const std::string& name) { m_strDeviceName = name; }
     void SetLogPath(const std::string& path) { m_strLogPath = path; }
-    int32_t OpenLog(uint32_t ulLevel, uint32_t ulSize);
+    // The engine's log level and size (in MB, as the host gives it; the engine takes KB).
+    int32_t OpenLog(uint32_t ulLevel, uint32_t ulSizeMB);
     int32_t SetTrace(uint32_t ulFirst, uint32_t ulSecond);
     // MMAInit, then the engine's event function; the init result (a failed registration is only logged).
     int32_t Init(const std::string& userId);
@@ -220,7 +221,7 @@ private:
     uint32_t m_ulSystemVqe = 0;
     std::string m_strLogPath;
     uint32_t m_ulLogLevel = 0;
-    uint32_t m_ulLogSize = 0;
+    uint32_t m_ulLogSizeMB = 0;
     std::string m_strVersion;
     std::string m_strDeviceName;
 };

@@ -32,12 +32,16 @@ unsigned int CallerLevel(unsigned int level) {
 std::atomic<bool> g_bInitial{false};
 std::atomic<bool> g_bUninitialising{false};
 
-CMediaServiceGlobal::CMediaServiceGlobal() {
+CMediaServiceGlobal::CMediaServiceGlobal() : m_mutex(*new MediaMutex()) {
     m_pMediaService = new CMediaService();
     m_pMediaMsg = new CMediaMsg();
 }
 
 CMediaServiceGlobal::~CMediaServiceGlobal() {
+    // A host that ends the process with the service still started may have threads in it (its own, closing a
+    // session; the media thread): what they use, the lock among it, is left to the process's end rather than
+    // freed under them.
+    if (g_bInitial.load() || g_bUninitialising.load()) return;
     delete m_pMediaService;
     m_pMediaService = nullptr;
     delete m_pMediaMsg;
@@ -46,6 +50,7 @@ CMediaServiceGlobal::~CMediaServiceGlobal() {
     Pennor_Release(log);
     m_pfnLog = nullptr;
     m_ulDisconnectReason = 0;
+    delete &m_mutex;
 }
 
 CMediaServiceGlobal* GetMediaServiceGlobal() { return &g_mediaServiceGlobal; }

@@ -35,7 +35,8 @@ public:
 
     CMediaService* m_pMediaService = nullptr;
     CMediaMsg* m_pMediaMsg = nullptr;
-    MediaMutex m_mutex;
+    // The global lock; on the heap, so that it outlives the record when the process ends with the service in use.
+    MediaMutex& m_mutex;
     // Read by every trace on any thread while the host switches the log: a trace that read it just before the
     // log was closed for good still calls a live logger (the logging library keeps it), which writes nothing.
     std::atomic<Pennor*> m_pLog{nullptr};

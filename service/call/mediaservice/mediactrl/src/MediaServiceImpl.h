@@ -36,10 +36,10 @@ extern MediaFastLogParams g_FastMediaLogParams;
 // The engines' own log values of the last OnSupportLogSwitch.
 struct MediaVimoLogParams {
     int32_t iAudioLogLevel;
-    int32_t iAudioMaxSize;
+    int32_t iAudioMaxSize;  // MB, as every size of the engines' logs here
     int32_t iAudioTrace;
     int32_t iVideoLogLevel;
-    int32_t iVideoMaxSize;
+    int32_t iVideoMaxSize;  // MB
 };
 extern MediaVimoLogParams g_VIMOLogParams;
 

@@ -113,7 +113,7 @@ int32_t CVideo::Init() {
     if (!m_strLogPath.empty()) kelto_strncpy_s(path, sizeof(path), m_strLogPath.c_str(), sizeof(path) - 1);
     tagMMVINITPARAMS record = {path};
     MEDIA_LOG(MEDIA_LOG_INFO, "log path:%s, length:%u log level:%u, log size:%u", path,
-              static_cast<uint32_t>(strlen(path)), m_ulLogLevel, m_ulLogSize);
+              static_cast<uint32_t>(strlen(path)), m_ulLogLevel, m_ulLogSizeMB);
     int32_t ret = MMV_CALL(MMVInit, &record);
     if (ret == 0) {
         MEDIA_LOG(MEDIA_LOG_INFO, "MMVInit succeeded");
@@ -164,10 +164,10 @@ int32_t CVideo::Init() {
 
 int32_t CVideo::Finish() { return MMV_CALL(MMVExit); }
 
-int32_t CVideo::OpenLog(uint32_t ulLevel, uint32_t ulSize) {
+int32_t CVideo::OpenLog(uint32_t ulLevel, uint32_t ulSizeMB) {
     m_ulLogLevel = ulLevel;
-    m_ulLogSize = ulSize;
-    return MMV_CALL(MMVSetLog, ulLevel, ulSize);
+    m_ulLogSizeMB = ulSizeMB;
+    return MMV_CALL(MMVSetLog, ulLevel, ulSizeMB);
 }
 
 int32_t CVideo::StartQXConf(uint32_t value) { return MMV_CALL(MMVStartQXConf, value); }

@@ -35,7 +35,8 @@ public:
     // registrations are logged only).
     virtual int32_t Init();
     virtual int32_t Finish();
-    virtual int32_t OpenLog(uint32_t ulLevel, uint32_t ulSize);
+    // The engine's log level and size in MB.
+    virtual int32_t OpenLog(uint32_t ulLevel, uint32_t ulSizeMB);
     static void SetVideoITMSGCallback(PFN_MEDIA_SEND_MSG_TO_SELF pfnPost);
 
     // ---- Direct calls ----
@@ -207,7 +208,7 @@ private:
 
     std::string m_strLogPath;
     uint32_t m_ulLogLevel = 0;
-    uint32_t m_ulLogSize = 0;
+    uint32_t m_ulLogSizeMB = 0;
     std::thread m_keepAlive;
     std::atomic<int32_t> m_keepAliveStop{1};
     void* m_hPreOpen = nullptr;

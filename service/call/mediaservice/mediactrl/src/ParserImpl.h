@@ -123,7 +123,7 @@ public:
     std::string strLogFile = "/log/kelto_call_mediaservice.log";
     std::string strLogFolder;
     int32_t iAudioLogLevel = -1;
-    int32_t iAudioMaxSize = 5;
+    int32_t iAudioMaxSize = 5;  // the engines' log sizes in MB
     int32_t iAudioTrace = 0;
     int32_t iVideoLogLevel = -1;
     int32_t iVideoMaxSize = 5;

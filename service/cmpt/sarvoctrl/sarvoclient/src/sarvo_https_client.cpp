@@ -583,16 +583,16 @@ uint32_t CHttpsClient::GetBodyForNet(uint32_t handle) {
     return ret;
 }
 
-bool CHttpsClient::PeerTrusted(uint32_t handle) {
-    if (caVerify_ || !SarvoTrustPinning()) return true;
+uint32_t CHttpsClient::PeerRefusal(uint32_t handle) {
+    if (caVerify_ || !SarvoTrustPinning()) return SARVO_OK;
     uint32_t length = 0;
     uint8_t fingerprint[QEN_HTTP_SHA256_LEN] = {};
     uint32_t ret = QEN_HTTP_ClientGetPeerCert(handle, nullptr, 0, &length, fingerprint);
     if (ret != SARVO_OK && ret != QEN_HTTP_ERR_BUFFER_SMALL) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "peer %s refused: no certificate to check (0x%x)", peer_.c_str(), ret);
-        return false;
+        return SARVO_ERR;
     }
-    return SarvoTrustCheckPeer(peer_, fingerprint) == SARVO_OK;
+    return SarvoTrustCheckPeer(peer_, fingerprint);
 }
 
 void CHttpsClient::Raise(uint32_t eventId, uint32_t handle, int state) {
@@ -623,14 +623,14 @@ void CHttpsClient::HttpCallbackForNet(uint32_t handle, int state) {
     lastState_ = static_cast<uint32_t>(state);
     switch (state) {
         case QEN_HTTP_CONNECT_SUCCESS:
-            if (!PeerTrusted(handle)) {
+            if (const uint32_t refusal = PeerRefusal(handle); refusal != SARVO_OK) {
                 // Nothing goes to a peer that is not the one pinned: the connection is dropped and reported as a
                 // failed connect. The report comes before the marks that end Connect's wait, so that its caller
                 // finds the event on the return.
                 QEN_HTTP_ClientDisconnect(handle);
                 Raise(HTTP_EVENT_CONNECT_FAILED, handle, QEN_HTTP_CONNECT_FAIL);
                 enConnectionStatus = 2;
-                peerRefused_ = 1;
+                peerRefused_ = refusal;
                 break;
             }
             enConnectionStatus = 1;

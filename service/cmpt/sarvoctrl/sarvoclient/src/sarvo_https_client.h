@@ -86,7 +86,8 @@ public:
     void SetEndFlag(uint32_t flag) { endFlag_ = flag; }
     uint32_t GetConnectionStatus() const { return enConnectionStatus.load(); }
     uint32_t GetHttpResponse();
-    // 1 when the last connect was refused because the peer's certificate differs from the pinned one.
+    // Why the last connect's peer was refused by the pin check (SARVO_ERR_PEER_CERT for a certificate that differs
+    // from the pinned one, SARVO_ERR_PIN_STORE_* for a pin store that cannot be used); 0 when it was not.
     uint32_t PeerRefused() const { return peerRefused_.load(); }
     // Who the peers of the next connects are, for their pins (the caller's thread, before Connect).
     void SetPeerKind(SarvoPeerKind kind) { peerKind_ = kind; }
@@ -149,8 +150,9 @@ private:
     void Raise(uint32_t eventId, uint32_t handle, int state);
     // The states both variants handle alike (1, 12, 14, 15): false for the others.
     bool RaiseSharedState(uint32_t handle, int state);
-    // Checks the peer's certificate against the pin of the connected address: true when accepted.
-    bool PeerTrusted(uint32_t handle);
+    // Checks the peer's certificate against the pin of the connected address: 0 when accepted, else the refusal
+    // (SarvoTrustCheckPeer's, or 1 when the peer showed no certificate).
+    uint32_t PeerRefusal(uint32_t handle);
     void WipeBody();
     bool UsbMode() const;
     // Stops a session through the library, counting the stops whose end event is still to come.

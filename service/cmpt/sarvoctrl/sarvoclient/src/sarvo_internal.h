@@ -39,9 +39,10 @@ uint32_t SarvoCM_SetLogHandle(uint32_t index, int handle);
 uint32_t SarvoCM_LogStart(uint32_t level, uint32_t maxSizeKB, uint32_t fileCount, const char* path);
 void SarvoCM_UpdateLogParams(uint32_t level, uint32_t maxSizeKB);
 void SarvoCM_LogStop();
-// The media service's logs in the folder (size in KB, handed on as size / 1000 MB): 0, 18 for a null or too long
-// path, or the media service's failure.
-uint32_t SarvoCM_SetMediaLogParams(uint32_t logSwitch, uint32_t level, uint32_t size, uint32_t fileCount,
+// The media service's logs in the folder (the client's size in KB, handed on as sizeKB / 1000 MB to the service,
+// whose audio engine rotates its log at that many MB): 0, 18 for a null or too long path, or the media service's
+// failure.
+uint32_t SarvoCM_SetMediaLogParams(uint32_t logSwitch, uint32_t level, uint32_t sizeKB, uint32_t fileCount,
                                    const char* path);
 // Gives the media service empty log records, which close its logs.
 void SarvoCM_CloseMediaLogs();

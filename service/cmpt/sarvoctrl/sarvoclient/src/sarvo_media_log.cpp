@@ -11,7 +11,7 @@ constexpr size_t kMediaPathMax = 255;
 
 }  // namespace
 
-uint32_t SarvoCM_SetMediaLogParams(uint32_t logSwitch, uint32_t level, uint32_t size, uint32_t fileCount,
+uint32_t SarvoCM_SetMediaLogParams(uint32_t logSwitch, uint32_t level, uint32_t sizeKB, uint32_t fileCount,
                                    const char* path) {
     if (path == nullptr) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "LogPath is null!");
@@ -22,16 +22,18 @@ uint32_t SarvoCM_SetMediaLogParams(uint32_t logSwitch, uint32_t level, uint32_t 
         SARVO_LOG_DATA(SARVO_LOG_ERR, "LogPath too long!");
         return SARVO_ERR_INVALID_PARAM;
     }
+    // The media service and its engines take their logs' sizes in MB.
+    const uint32_t sizeMB = sizeKB / 1000;
     _MediaSetLog setLog{};
     setLog.ulSwitch = logSwitch;
     setLog.cMode = 0;
     setLog.pfnLog = nullptr;
     std::memcpy(setLog.acPath, path, len);
     setLog.cLevel = static_cast<int8_t>(level);
-    setLog.ulSize = size / 1000;
+    setLog.ulSizeMB = sizeMB;
     setLog.ulFileCount = fileCount;
     SARVO_LOG_DATA(SARVO_LOG_INF, "[MEDIA_SetLog]switch:%u, mode:%d, func:%p, size:%u, file num:%u, level:%d, path:%s",
-                   setLog.ulSwitch, setLog.cMode, reinterpret_cast<void*>(setLog.pfnLog), setLog.ulSize,
+                   setLog.ulSwitch, setLog.cMode, reinterpret_cast<void*>(setLog.pfnLog), setLog.ulSizeMB,
                    setLog.ulFileCount, setLog.cLevel, setLog.acPath);
     uint32_t result = SARVO_OK;
     int32_t ret = MEDIA_SetLog(&setLog);
@@ -42,9 +44,9 @@ uint32_t SarvoCM_SetMediaLogParams(uint32_t logSwitch, uint32_t level, uint32_t 
     _MediaSupportLog support{};
     std::memcpy(support.acPath, path, len);
     support.iAudioLogLevel = static_cast<int32_t>(level);
-    support.iAudioLogSize = static_cast<int32_t>(size / 1000);
+    support.iAudioLogSizeMB = static_cast<int32_t>(sizeMB);
     support.iVideoLogLevel = static_cast<int32_t>(level);
-    support.iVideoLogSize = static_cast<int32_t>(size / 1000);
+    support.iVideoLogSizeMB = static_cast<int32_t>(sizeMB);
     ret = MEDIA_SetSupportLog(&support);
     if (ret != 0) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "MEDIA_SetSupportLog Error=0x%x", static_cast<uint32_t>(ret));

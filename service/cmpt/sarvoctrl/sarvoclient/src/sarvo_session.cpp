@@ -931,7 +931,7 @@ uint32_t DataHttpConnect() {
     }
     if (ret == SARVO_ERR) {
         s.httpsStopped = 1;
-        if (s.pDataHttpsClient->PeerRefused() != 0) return SARVO_ERR_PEER_CERT;
+        if (const uint32_t refusal = s.pDataHttpsClient->PeerRefused(); refusal != 0) return refusal;
     }
     return ret;
 }

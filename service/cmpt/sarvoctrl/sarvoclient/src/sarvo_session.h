@@ -138,8 +138,8 @@ SarvoDataRequest SarvoDataRequestBegin(bool awaited);
 void SarvoDataRequestFailed(const SarvoDataRequest& request);
 // A new connection: no answer of an earlier one comes on it.
 void SarvoDataRequestsRestart();
-// Connects the data HTTPS client to the terminal unless the data connected flag is set: 0, 1, 18, 22, or
-// SARVO_ERR_PEER_CERT when the terminal's certificate differs from the pinned one.
+// Connects the data HTTPS client to the terminal unless the data connected flag is set: 0, 1, 18, 22, or the pin
+// check's refusal (SARVO_ERR_PEER_CERT, SARVO_ERR_PIN_STORE_WRITE, SARVO_ERR_PIN_STORE_READ).
 uint32_t DataHttpConnect();
 // Main-thread handlers of messages 27, 29, 34 and 45.
 void SarvoClientCtrlConnect(const tagSARVO_S_CONNECTDEV_INFO* info);

@@ -251,14 +251,21 @@ public:
         const std::string name = path + ".lock";
         // Not through a link, and never blocking on whatever else stands there (a pipe).
         fd_ = open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-        if (fd_ < 0) return;
+        if (fd_ < 0) {
+            error_ = errno;
+            return;
+        }
         struct stat st {};
-        if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return;
+        if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            error_ = EINVAL;
+            return;
+        }
         int ret;
         do {
             ret = flock(fd_, LOCK_EX);
         } while (ret != 0 && errno == EINTR);
         held_ = ret == 0;
+        if (!held_) error_ = errno;
     }
     ~StoreLock() {
         if (fd_ >= 0) close(fd_);
@@ -266,31 +273,36 @@ public:
     StoreLock(const StoreLock&) = delete;
     StoreLock& operator=(const StoreLock&) = delete;
     bool held() const { return held_; }
+    // Why it is not held (an errno).
+    int error() const { return error_; }
 
 private:
     int fd_ = -1;
     bool held_ = false;
+    int error_ = 0;
 };
 
 // Writes the whole store through a temporary file of this writer's own (a unique name beside it), then renames it
-// over the store: a reader finds the old file or the new one, never half of one. The caller holds the lock.
-bool WritePins(const std::string& path, const std::vector<Pin>& pins) {
+// over the store: a reader finds the old file or the new one, never half of one. The caller holds the lock. 0, or
+// the errno of the step that failed (ENOSPC for a full disk).
+int WritePins(const std::string& path, const std::vector<Pin>& pins) {
     std::string text;
     for (const Pin& pin : pins) text += pin.key + ' ' + pin.fingerprint + '\n';
     std::string tmp = path + ".tmp.XXXXXX";
     int fd = mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = true;
-    for (size_t done = 0; ok && done < text.size();) {
+    if (fd < 0) return errno;
+    int failed = 0;
+    for (size_t done = 0; failed == 0 && done < text.size();) {
         ssize_t n = write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
+        if (n <= 0) failed = n < 0 ? errno : EIO;
+        if (n > 0) done += static_cast<size_t>(n);
     }
-    ok = close(fd) == 0 && ok;
-    if (ok && std::rename(tmp.c_str(), path.c_str()) == 0) return true;
-    unlink(tmp.c_str());
-    return false;
+    // A full disk may show only when the data reaches it.
+    if (close(fd) != 0 && failed == 0) failed = errno;
+    if (failed == 0 && std::rename(tmp.c_str(), path.c_str()) != 0) failed = errno;
+    if (failed != 0) unlink(tmp.c_str());
+    return failed;
 }
 
 }  // namespace
@@ -359,7 +371,7 @@ uint32_t SarvoTrustCheckPeer(const std::string& peer, const uint8_t sha256[32]) 
     std::string path = PinFileLocked();
     if (path.empty()) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "peer %s refused: no support folder for the certificate pins", peer.c_str());
-        return SARVO_ERR;
+        return SARVO_ERR_PIN_STORE_WRITE;
     }
     // Read and changed under the store's lock, so that a pin another process writes meanwhile is neither lost nor
     // taken for a first use here.
@@ -372,23 +384,24 @@ uint32_t SarvoTrustCheckPeer(const std::string& peer, const uint8_t sha256[32]) 
         case PinRead::Unreadable:
             SARVO_LOG_DATA(SARVO_LOG_ERR, "peer %s refused: pin file %s is not used, %s", peer.c_str(), path.c_str(),
                            why);
-            return SARVO_ERR;
+            return SARVO_ERR_PIN_STORE_READ;
         case PinRead::Corrupt:
             SARVO_LOG_DATA(SARVO_LOG_ERR,
                            "peer %s refused: pin file %s does not parse at line %zu (%s); it is left as it is, "
                            "remove or mend it to connect again",
                            peer.c_str(), path.c_str(), badLine, why);
-            return SARVO_ERR;
+            return SARVO_ERR_PIN_STORE_READ;
         case PinRead::Ok: break;
     }
     std::string fingerprint = Hex(sha256, 32);
     const Pin* found = FindPin(pins, peer);
     if (found == nullptr) {
         pins.push_back(Pin{peer, fingerprint});
-        if (!storeLock.held() || !WritePins(path, pins)) {
-            SARVO_LOG_DATA(SARVO_LOG_ERR, "peer %s refused: pin file %s cannot be %s", peer.c_str(), path.c_str(),
-                           storeLock.held() ? "written" : "locked");
-            return SARVO_ERR;
+        const int failed = storeLock.held() ? WritePins(path, pins) : storeLock.error();
+        if (failed != 0) {
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "peer %s refused: pin file %s cannot be %s (%s)", peer.c_str(),
+                           path.c_str(), storeLock.held() ? "written" : "locked", std::strerror(failed));
+            return SARVO_ERR_PIN_STORE_WRITE;
         }
         SARVO_LOG_DATA(SARVO_LOG_WAR, "peer %s certificate pinned on first use, sha256 %s", peer.c_str(),
                        fingerprint.c_str());

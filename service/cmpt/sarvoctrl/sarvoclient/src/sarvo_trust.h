@@ -18,8 +18,12 @@
 
 class CHttpsClient;
 
-// Result of a refused peer: its certificate differs from the pinned one.
+// Results of a refused peer, reported as the connect's error: its certificate differs from the pinned one; the
+// pin store cannot be written or locked (a full disk, a folder without write access, no support folder), so a
+// first certificate cannot be kept; the pin store cannot be read or does not parse.
 constexpr uint32_t SARVO_ERR_PEER_CERT = 30;
+constexpr uint32_t SARVO_ERR_PIN_STORE_WRITE = 40;
+constexpr uint32_t SARVO_ERR_PIN_STORE_READ = 41;
 
 // The CA file to verify peers against; null or "" = none (pinning then).
 void SarvoTrustSetCaFile(const char* path);
@@ -43,9 +47,10 @@ enum class SarvoPeerKind : uint8_t { Terminal, AccessServer };
 // "access/host:port" (the port 443 when none). false when the URL has no host.
 bool SarvoTrustPeerOfUrl(const char* url, SarvoPeerKind kind, std::string* peer);
 // Checks the certificate fingerprint of peer (a key of SarvoTrustPeerOfUrl): 0 when pinning is off, the pin
-// matches, or the peer had no pin (the fingerprint is then stored); SARVO_ERR_PEER_CERT when it differs (logged);
-// 1 when the pin file cannot be read, does not parse or cannot be written (the peer is refused too: trust is
-// never granted on a guess).
+// matches, or the peer had no pin (the fingerprint is then stored); SARVO_ERR_PEER_CERT when it differs;
+// SARVO_ERR_PIN_STORE_READ when the pin file cannot be read or does not parse; SARVO_ERR_PIN_STORE_WRITE when a
+// first pin cannot be written (the peer is refused then too: trust is never granted on a guess). Each refusal is
+// logged with the file and what failed.
 uint32_t SarvoTrustCheckPeer(const std::string& peer, const uint8_t sha256[32]);
 // Makes client's session with the trust rule: verify against the CA file when one is set, else no verification
 // by the TLS layer (the client pins the peer of that kind at connect, unless checking is off).

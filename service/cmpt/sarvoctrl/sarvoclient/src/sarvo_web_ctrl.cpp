@@ -647,7 +647,8 @@ void WebCtrlReleaseSource() {
     }
 }
 
-// Connects one connection anew: 0, 22, 8, 1, or 30 for a terminal certificate that differs from its pin.
+// Connects one connection anew: 0, 22, 8, 1, or the pin check's refusal (30 for a terminal certificate that differs
+// from its pin, 40 or 41 for a pin store that cannot be written or read).
 uint32_t ConnectOne(Conn& c) {
     WebCtrlManage& m = M();
     const std::optional<SarvoGlobalCfg> cfgCopy = SarvoConfigCopy();
@@ -679,10 +680,10 @@ uint32_t ConnectOne(Conn& c) {
     ret = client->Connect(url.c_str(), cfg->uiConnectionTimeOut);
     if (ret != SARVO_OK) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "web http connect fail: 0x%x", ret);
-        bool refused = client->PeerRefused() != 0;
+        const uint32_t refusal = client->PeerRefused();
         // The session goes with its handle: a stopped handle's number may be handed to another session later.
         client->CloseClientSession();
-        return refused ? SARVO_ERR_PEER_CERT : SARVO_ERR;
+        return refusal != 0 ? refusal : SARVO_ERR;
     }
     c.connected = 1;
     ZORP_SleepMs(g_pauseMs.load());

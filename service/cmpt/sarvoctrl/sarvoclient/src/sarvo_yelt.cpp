@@ -884,8 +884,11 @@ uint32_t SearchProjectionCode(CHttpsClient* client, bool usb, const tagSEARCH_PR
     }
     ret = client->Connect(base.c_str(), cfg->uiConnectionTimeOut);
     if (ret != SARVO_OK) {
+        const uint32_t refusal = client->PeerRefused();
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "Http connect fail: %u%s", ret,
-                       client->PeerRefused() == 1 ? " (the server's certificate differs from the pinned one)" : "");
+                       refusal == SARVO_ERR_PEER_CERT ? " (the server's certificate differs from the pinned one)"
+                       : refusal != 0                 ? " (the pin store cannot be used)"
+                                                      : "");
         client->CloseClientSession();
         LookupFailed(SARVO_ERR);
         return SARVO_ERR;

@@ -26,6 +26,7 @@ enum class Log {
     kHttpTransport,      // kelto_http.log with kelto_http_1.log, as the projection client starts it
     kBaseFramework,      // the brinx logger's files, with <name>.bak
     kVideoEngine,        // vimo_video.log with vimo_video.log.1, at this size when its caller gives none
+    kAudioEngine,        // kelto_call_audio.log with kelto_call_audio.log.1, at this size when its caller gives none
     kServiceComponent,   // the service component's log4cpp logs (QorQX.log among them)
     kWindowsProgram,     // Velkaro.log of the Windows program (log4cpp)
     kMacProgram,         // Velkaro-XXXXXX.log of the macOS-branch program
@@ -43,6 +44,7 @@ inline constexpr LogLimits kLogLimits[] = {
     {Log::kHttpTransport, {5u * 1024u * 1024u, 1}},
     {Log::kBaseFramework, {3u * 1024u * 1024u, 1}},
     {Log::kVideoEngine, {10u * 1024u * 1024u, 1}},
+    {Log::kAudioEngine, {4096u * 1024u, 1}},
     {Log::kServiceComponent, {3u * 1024u * 1024u, 2}},
     {Log::kWindowsProgram, {2u * 1024u * 1024u, 2}},
     {Log::kMacProgram, {1024u * 1024u, 10}},

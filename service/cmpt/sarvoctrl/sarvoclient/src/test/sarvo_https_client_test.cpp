@@ -21,6 +21,7 @@
 #include "sarvo_https_client.h"
 #include "sarvo_trust.h"
 #include "testkit/child.h"
+#include "testkit/full_disk.h"
 #include "testkit/http_server.h"
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
@@ -203,8 +204,8 @@ TEST_F(SarvoTrustPins, APinFileThatDoesNotParseIsRefusedAndKept) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(velkaro::testkit::writeFile(dir_.file("support/pins"), c.text));
-        EXPECT_EQ(1u, SarvoTrustCheckPeer("10.0.0.7", a)) << "no first use on a broken file";
-        EXPECT_EQ(1u, SarvoTrustCheckPeer("10.0.0.1", a));
+        EXPECT_EQ(SARVO_ERR_PIN_STORE_READ, SarvoTrustCheckPeer("10.0.0.7", a)) << "no first use on a broken file";
+        EXPECT_EQ(SARVO_ERR_PIN_STORE_READ, SarvoTrustCheckPeer("10.0.0.1", a));
         EXPECT_EQ(c.text, File());
     }
     // Empty lines are no harm.
@@ -217,7 +218,33 @@ TEST_F(SarvoTrustPins, UnreadablePinFileRefuses) {
     ASSERT_TRUE(velkaro::testkit::writeFile(dir_.file("x"), ""));
     SarvoTrustSetPinFile(dir_.file("x/pins").c_str());
     uint8_t a[32] = {};
-    EXPECT_EQ(1u, SarvoTrustCheckPeer("10.0.0.1", a));
+    EXPECT_EQ(SARVO_ERR_PIN_STORE_READ, SarvoTrustCheckPeer("10.0.0.1", a));
+    SarvoTrustSetPinFile(dir_.file("support").c_str());
+    EXPECT_EQ(SARVO_ERR_PIN_STORE_READ, SarvoTrustCheckPeer("10.0.0.1", a)) << "a folder is no pin file";
+}
+
+// The support folder on a full disk: a first certificate cannot be kept, which refuses the peer as a store that
+// cannot be written, never as a changed certificate; pins kept before still grant their peers, and nothing is
+// left behind.
+TEST_F(SarvoTrustPins, AFullDiskIsAStoreThatCannotBeWritten) {
+    uint8_t a[32];
+    uint8_t b[32];
+    std::memset(a, 0xA1, sizeof a);
+    std::memset(b, 0xB2, sizeof b);
+    velkaro::testkit::FullDisk disk(dir_.file("full"));
+    if (!disk.ok()) GTEST_SKIP() << disk.error();
+    SarvoTrustSetPinFile(dir_.file("full/pins").c_str());
+    EXPECT_EQ(0u, SarvoTrustCheckPeer("10.0.0.1", a)) << "pinned while there is room";
+    ASSERT_TRUE(disk.Fill());
+    EXPECT_EQ(SARVO_ERR_PIN_STORE_WRITE, SarvoTrustCheckPeer("10.0.0.2", b));
+    EXPECT_EQ(0u, SarvoTrustCheckPeer("10.0.0.1", a));
+    EXPECT_EQ(SARVO_ERR_PEER_CERT, SarvoTrustCheckPeer("10.0.0.1", b)) << "a changed one is still told as such";
+    EXPECT_EQ("10.0.0.1 " + Fingerprint(0xA1) + "\n", velkaro::testkit::readFile(dir_.file("full/pins")));
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.file("full"))) {
+        EXPECT_EQ(std::string::npos, entry.path().string().find(".tmp")) << "left behind: " << entry.path();
+    }
+    disk.Free();
+    EXPECT_EQ(0u, SarvoTrustCheckPeer("10.0.0.2", b)) << "pinned once there is room again";
 }
 
 // The pin of a writer's round: its terminal's address and a fingerprint of its own.
@@ -471,7 +498,7 @@ TEST_F(SarvoHttpsClient, ChangedCertificateRefusedOnEveryPortPinnedOneAcceptedAf
     ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get(), SarvoPeerKind::Terminal));
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(1u, client_->Connect(Url(second).c_str(), 5000));
-    EXPECT_EQ(1u, client_->PeerRefused());
+    EXPECT_EQ(SARVO_ERR_PEER_CERT, client_->PeerRefused());
     EXPECT_LT(velkaro::testkit::msSince(t0), 4000) << "refused at once, not by the time-out";
     EXPECT_TRUE(events_.Has(QEN_HTTP_CONNECT_FAIL));
     EXPECT_FALSE(events_.Has(QEN_HTTP_CONNECT_SUCCESS));
@@ -517,7 +544,7 @@ TEST_F(SarvoHttpsClient, AFailedConnectIsReportedBeforeConnectReturns) {
     ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get(), SarvoPeerKind::Terminal));
     EXPECT_EQ(1u, client_->Connect(Url(second).c_str(), 10000));
     held.returned = true;
-    EXPECT_EQ(1u, client_->PeerRefused());
+    EXPECT_EQ(SARVO_ERR_PEER_CERT, client_->PeerRefused());
     EXPECT_EQ(1, held.seen.load()) << "the failure was not reported before the return";
     EXPECT_FALSE(held.afterReturn.load()) << "Connect returned while its failure was being reported";
     // A late report must not outlive the record it writes to.

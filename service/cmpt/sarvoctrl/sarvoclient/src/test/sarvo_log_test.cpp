@@ -4,11 +4,15 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "kelto_call_mediaservice.h"
 #include "pennor/Pennor.h"
 #include "sarvo_internal.h"
+#include "sarvo_test_support.h"
+#include "testkit/pulse.h"
 #include "testkit/tempdir.h"
 
 using velkaro::testkit::readFile;
@@ -164,4 +168,41 @@ TEST_F(SarvoLogTest, RegisteredFunctionTakesEveryLineUntilTheNextStart) {
     SARVO_LOG("DATA", SARVO_LOG_INF, "back to the files");
     EXPECT_TRUE(g_captured.empty());
     EXPECT_NE(ReadLog(dir, 0).find("back to the files"), std::string::npos);
+}
+
+// The client's log size reaches the audio engine's rotation: the client's KB go to the media service as MB, and
+// the engine rotates its log once it holds that many MB. An engine log just under the size takes the start's lines
+// and goes on; one of the size is rotated at its first line.
+TEST_F(SarvoLogTest, TheClientsSizeIsWhereTheAudioEngineRotatesItsLog) {
+    if (!velkaro::testkit::PulseServer::available()) GTEST_SKIP() << "pulseaudio is not installed";
+    velkaro::testkit::PulseServer pulse;
+    ASSERT_TRUE(pulse.ok()) << pulse.error();
+    sarvotest::EnsureMsgLoop();
+    constexpr uint32_t kClientKB = 2048;  // handed on as 2 MB
+    constexpr uintmax_t kEngineBytes = 2u << 20;
+    const struct {
+        const char* name;
+        uintmax_t before;  // bytes the engine's log holds at the start
+        bool rotated;
+    } cases[] = {{"under the size", kEngineBytes - (32u << 10), false}, {"at the size", kEngineBytes, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string log = dir.file("kelto_call_audio.log");
+        ASSERT_TRUE(velkaro::testkit::writeFile(log, std::string(c.before, 'x')));
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_client_set_log_params(3, kClientKB, 2, dir.path().c_str()));
+        _MediaInit init{};
+        init.ulAudioSwitch = 1;
+        ASSERT_EQ(0, MEDIA_Init(&init));
+        EXPECT_EQ(0, MEDIA_Uninit());
+        kelto_sarvo_client_log_stop();
+        SarvoCM_CloseMediaLogs();
+        EXPECT_EQ(c.rotated, std::filesystem::exists(log + ".1"));
+        if (c.rotated) {
+            EXPECT_EQ(c.before, std::filesystem::file_size(log + ".1")) << "the full log became the backup";
+            EXPECT_LT(std::filesystem::file_size(log), 32u << 10) << "the new one holds the start's lines";
+        } else {
+            EXPECT_GT(std::filesystem::file_size(log), c.before) << "the start's lines went on in it";
+        }
+    }
 }

@@ -931,7 +931,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StalledCase>& info) { return std::string(info.param.name); });
 
 // A pin file that does not parse refuses the terminal as an unreadable one does, before any request, and keeps
-// every byte of the file.
+// every byte of the file. The connect tells that the store cannot be read, not that the certificate changed.
 TEST_F(SarvoSession, APinFileThatDoesNotParseRefusesAndStaysAsItIs) {
     const std::string broken = "127.0.0.1 0123456789abcdef\n";
     ASSERT_TRUE(velkaro::testkit::writeFile(dir_.file("pins"), broken));
@@ -940,7 +940,7 @@ TEST_F(SarvoSession, APinFileThatDoesNotParseRefusesAndStaysAsItIs) {
     FakeTerminalHttps terminal(*identity_, config);
     Connect(terminal, control.port());
     ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
-    EXPECT_EQ(SARVO_ERR_PEER_CERT, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+    EXPECT_EQ(SARVO_ERR_PIN_STORE_READ, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
     EXPECT_TRUE(terminal.actions().empty());
     EXPECT_EQ(broken, velkaro::testkit::readFile(dir_.file("pins")));
     EXPECT_NE(std::string::npos, Logs().find("does not parse at line 1"));
@@ -1214,8 +1214,8 @@ TEST_F(SarvoSession, AnotherSpellingOfAPinnedAddressMeetsItsPin) {
 
 // The pin store is a file of the user's, which anything may have taken the place of: a folder, a pipe nobody
 // writes, a link to a device that never ends, a file far larger than a pin file. Each is refused as a store that
-// does not parse (30) at once, nothing reaches the terminal, and the client goes on: a disconnect is answered and
-// the genuine terminal is reached once the store is a file again.
+// cannot be read (41, not a changed certificate) at once, nothing reaches the terminal, and the client goes on: a
+// disconnect is answered and the genuine terminal is reached once the store is a file again.
 TEST_F(SarvoSession, APinStoreThatIsNoRegularFileIsRefusedAtOnce) {
     const std::string path = dir_.file("pins");
     const struct {
@@ -1237,7 +1237,7 @@ TEST_F(SarvoSession, APinStoreThatIsNoRegularFileIsRefusedAtOnce) {
         Events::Get().Clear();
         Connect(terminal, control.port());
         ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
-        EXPECT_EQ(SARVO_ERR_PEER_CERT, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+        EXPECT_EQ(SARVO_ERR_PIN_STORE_READ, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
         EXPECT_TRUE(terminal.actions().empty());
         Leave();
         ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS));
@@ -1287,7 +1287,7 @@ TEST_F(SarvoSession, APinFileFromAnotherEditorHoldsTheSamePins) {
             Connect(*peer, control.port());
             ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
             const bool genuine = peer == &terminal;
-            EXPECT_EQ(genuine && c.parses ? 0u : SARVO_ERR_PEER_CERT,
+            EXPECT_EQ(!c.parses ? SARVO_ERR_PIN_STORE_READ : genuine ? 0u : SARVO_ERR_PEER_CERT,
                       Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1)
                 << (genuine ? "the terminal" : "the impostor");
             Leave();

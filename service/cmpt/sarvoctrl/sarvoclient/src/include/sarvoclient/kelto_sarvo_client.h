@@ -516,8 +516,9 @@ SARVO_API uint32_t kelto_sarvo_stop_search_dev(void);
 /* Connects to a terminal: resolves its address, opens the HTTPS session (event 15 with the terminal's
  * information) and, with a newer terminal, reports event 3 with 0; an older terminal reports it once its control
  * channel answers. Failures report event 3 with their code (27/28 look-up failed/timed out, 30 the terminal's
- * certificate differs from the one pinned for its address). 18 for null, an empty address or a port above
- * 65535. */
+ * certificate differs from the one pinned for its address, 40 the pin store cannot be written, so a terminal met
+ * for the first time cannot be pinned, 41 the pin store cannot be read or does not parse). 18 for null, an empty
+ * address or a port above 65535. */
 SARVO_API uint32_t kelto_sarvo_connect_dev(const tagSARVO_S_CONNECTDEV_INFO* info);
 /* Disconnects (ignored by module type 1): sends the terminal the quit message, closes the control channel and
  * reports event 4 carrying 0, also when nothing was connected. 18 for null. */
