@@ -3,6 +3,7 @@
 //                       [--ports D,H,C[,A]] [--level L] [--format F] [--fps N] [--kbps K] [--stamps FILE]
 //                       [--hold-decoder FILE] [--drive] [--upgrade-location URL] [--upgrade-delay-ms MS] [--sound]
 //                       [--sync FILE] [--stop-answer now|never|late] [--kill-file FILE] [--no-password-error N]
+//                       [--pending-polls N]
 // It answers discovery, serves the session and authentication of a "3.0" terminal over HTTPS (its certificate made at
 // start in the work folder), speaks the encrypted control channel (key, IV and session ids drawn at random), grants the
 // sending token, takes the share and decodes every uploaded frame with libQor264Dec_lib, writing the first pictures as
@@ -41,7 +42,9 @@
 // ("stop swallowed"), "late" holds each answer (21007) back until it has taken the client's next share and sends it
 // then, followed by a busy conference state ("late stop answer sent"); "now", the default, answers at once.
 // --no-password-error answers a client's request to come in without the password with error N (3: a wrong password,
-// though none was sent; 36: such entries forbidden) where the terminal would hold its outcome for the password. Prints
+// though none was sent; 36: such entries forbidden) where the terminal would hold its outcome for the password.
+// --pending-polls answers that many polls of a login's outcome without it first (1 by default; 0: the first poll
+// has it, as a terminal that checks the password at once, for roads that log in many times). Prints
 // "ports: discovery=D https=H control=C access=A" once listening, "share stopped: V video uploads, D pictures decoded"
 // (counted from the start; with --sound followed by "; sound: " and the share's sound, and "; in step: " with the
 // offsets of the clicks from the marks when there were marks) at each stop of a share, "client quit" when the client
@@ -420,7 +423,8 @@ int Usage() {
                  "[--secrets FILE] [--ports D,H,C[,A]] [--level L] [--format F] [--fps N] [--kbps K] "
                  "[--stamps FILE] [--hold-decoder FILE] [--drive] [--upgrade-location URL] [--upgrade-delay-ms MS] "
                  "[--sound] "
-                 "[--sync FILE] [--stop-answer now|never|late] [--kill-file FILE] [--no-password-error N]\n");
+                 "[--sync FILE] [--stop-answer now|never|late] [--kill-file FILE] [--no-password-error N] "
+                 "[--pending-polls N]\n");
     return 2;
 }
 
@@ -460,6 +464,7 @@ int main(int argc, char** argv) {
     std::string stopAnswer = "now";
     int keep = 5;
     uint32_t noPasswordError = 0;
+    int pendingPolls = FakeTerminalHttpsConfig().pendingPolls;
     int ports[4] = {0, 0, 0, 0};
     CodecAsk ask;
     auto number = [](const char* text, uint32_t* out) {
@@ -507,6 +512,11 @@ int main(int argc, char** argv) {
             if (stopAnswer != "now" && stopAnswer != "never" && stopAnswer != "late") return Usage();
         } else if (arg == "--no-password-error") {
             if (!number(argv[++i], &noPasswordError)) return Usage();
+        } else if (arg == "--pending-polls") {
+            const std::string n = argv[++i];
+            const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+            if (n.empty() || n.size() > 2 || !std::all_of(n.begin(), n.end(), digit)) return Usage();
+            pendingPolls = std::stoi(n);
         } else if (arg == "--level" || arg == "--format" || arg == "--fps" || arg == "--kbps") {
             uint32_t* field = arg == "--level" ? &ask.level : arg == "--format" ? &ask.format
                               : arg == "--fps" ? &ask.fps : &ask.kbps;
@@ -561,6 +571,7 @@ int main(int argc, char** argv) {
     config.serial = 1;
     config.tempKey = RandomText(12);
     config.noPasswordError = static_cast<int>(noPasswordError);
+    config.pendingPolls = pendingPolls;
     if (!secrets.empty()) {
         FILE* f = std::fopen(secrets.c_str(), "w");
         if (f == nullptr) {

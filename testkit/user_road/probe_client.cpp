@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -240,5 +241,12 @@ UiSnapshot UiProbe::Snapshot(int ms) const {
 }
 
 bool UiProbe::Ping(int ms) const { return Ask("ping", "pong\n", ms) == "pong\n"; }
+
+std::optional<uint64_t> UiProbe::HeapInUse(int ms) const {
+    const std::string answer = Ask("heap", "\n", ms);
+    unsigned long long bytes = 0;
+    if (std::sscanf(answer.c_str(), "heap %llu\n", &bytes) != 1) return std::nullopt;
+    return static_cast<uint64_t>(bytes);
+}
 
 }  // namespace velkaro::testkit

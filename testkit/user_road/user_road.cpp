@@ -416,6 +416,8 @@ int UserRoad::RunAnother(int ms) {
 
 UiSnapshot UserRoad::Snapshot() const { return probe_ ? probe_->Snapshot() : UiSnapshot{}; }
 
+std::optional<uint64_t> UserRoad::HeapInUse() const { return probe_ ? probe_->HeapInUse() : std::nullopt; }
+
 std::optional<UiSnapshot> UserRoad::WaitFor(const std::string& what,
                                             const std::function<bool(const UiSnapshot&)>& pred, int ms) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

@@ -4,6 +4,7 @@
 #include "velkaro_ui/probe.h"
 
 #include <cxxabi.h>
+#include <malloc.h>
 #include <xcb/xcb.h>
 #include <sys/stat.h>
 
@@ -40,6 +41,9 @@
 
 #include "internal.h"
 #include "velkaro_ui/appkit/view.h"
+
+// The sanitizers' count of live heap bytes; absent (null) in a build without them, whose allocator is glibc's.
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 namespace ui {
 
@@ -291,6 +295,19 @@ QString snapshot() {
     return text;
 }
 
+// Bytes the allocator hands out now (small blocks and mapped ones), the whole process's: what a program keeps
+// shows there, steadier than the resident size, which also counts pages the allocator keeps for later.
+QString heapInUse() {
+    qulonglong bytes = 0;
+    if (__sanitizer_get_current_allocated_bytes != nullptr) {
+        bytes = __sanitizer_get_current_allocated_bytes();
+    } else {
+        const struct mallinfo2 info = mallinfo2();
+        bytes = info.uordblks + info.hblkhd;
+    }
+    return QStringLiteral("heap %1\n").arg(bytes);
+}
+
 class Probe : public QObject {
 public:
     Probe(QObject* parent, const QString& path) : QObject(parent), server_(this) {
@@ -311,6 +328,8 @@ private:
                         s->write("pong\n");
                     } else if (line == "snapshot") {
                         s->write(snapshot().toUtf8());
+                    } else if (line == "heap") {
+                        s->write(heapInUse().toUtf8());
                     } else if (!line.isEmpty()) {
                         s->write("error unknown command\n");
                     }

@@ -52,6 +52,13 @@ void unregisterWindow(HWND h) {
     table().erase(reinterpret_cast<uintptr_t>(h));
 }
 
+// Each window's watch on the end of its widget, dropped alone when the window lets the widget go: the widget's
+// other watchers (the toolkit's style sheet caches, say) must still hear of its end. GUI thread only.
+std::unordered_map<const CWnd*, QMetaObject::Connection>& widgetWatches() {
+    static auto* w = new std::unordered_map<const CWnd*, QMetaObject::Connection>();  // lives as long as the process
+    return *w;
+}
+
 std::mutex g_hooksMutex;
 ModalHooks& hooks() {
     static ModalHooks h;
@@ -409,12 +416,16 @@ void CWnd::Attach(QWidget* widget, CWnd* parent) {
     parent_ = parent;
     m_hWnd = registerWindow(this);
     // A widget deleted with its Qt parent takes its handle with it.
-    QObject::connect(widget, &QObject::destroyed, [this, widget] {
+    widgetWatches()[this] = QObject::connect(widget, &QObject::destroyed, [this, widget] {
         if (widget_ == widget) Detach();
     });
 }
 
 void CWnd::Detach() {
+    if (const auto watch = widgetWatches().find(this); watch != widgetWatches().end()) {
+        QObject::disconnect(watch->second);
+        widgetWatches().erase(watch);
+    }
     for (auto& [id, t] : timers_) {
         t->stop();
     }
@@ -446,7 +457,6 @@ BOOL CWnd::DestroyWindow() {
     QWidget* w = widget_;
     if (!w) return TRUE;  // the handler destroyed it already
     Detach();
-    QObject::disconnect(w, &QObject::destroyed, nullptr, nullptr);
     delete w;
     return TRUE;
 }

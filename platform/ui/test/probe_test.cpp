@@ -21,7 +21,10 @@
 #include <QWidget>
 
 #include <chrono>
+#include <cstring>
 #include <future>
+#include <memory>
+#include <optional>
 
 #include "testkit/tempdir.h"
 #include "testkit/user_road.h"
@@ -48,6 +51,9 @@ UiSnapshot Ask(const std::string& path) {
 }
 bool Ping(const std::string& path) {
     return Served([&] { return UiProbe(path).Ping(30000); });
+}
+std::optional<uint64_t> Heap(const std::string& path) {
+    return Served([&] { return UiProbe(path).HeapInUse(30000); });
 }
 
 // Counts every event that reaches a widget: a snapshot must send none.
@@ -294,6 +300,22 @@ TEST_F(UiProbeTest, ASnapshotSendsNoEventAndAsksNoProgramModel) {
     EXPECT_EQ(count.events, 0);
     EXPECT_EQ(model.asks, 0);
     EXPECT_EQ(s.containing("from the program"), nullptr);
+}
+
+// The heap the program holds, as a test that drives it for a long day reads it: what it allocates and keeps shows.
+TEST_F(UiProbeTest, TheHeapInUseShowsWhatTheProgramHolds) {
+    const auto before = Heap(path_);
+    ASSERT_TRUE(before);
+    constexpr size_t kHeld = 8u << 20;
+    auto held = std::make_unique<char[]>(kHeld);
+    std::memset(held.get(), 1, kHeld);
+    const auto holding = Heap(path_);
+    ASSERT_TRUE(holding);
+    EXPECT_GE(*holding, *before + kHeld);
+    held.reset();
+    const auto after = Heap(path_);
+    ASSERT_TRUE(after);
+    EXPECT_LT(*after, *holding - kHeld / 2);
 }
 
 TEST(UiProbeSocket, TakesOnlyAStaleSocketOver) {

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
@@ -196,6 +197,24 @@ TEST_F(VelkaroUiTest, WindowTableKnowsLiveWindowsOnly) {
     EXPECT_TRUE(w.seen.empty());
     EXPECT_FALSE(w.DestroyWindow());
     EXPECT_FALSE(IsWindow(nullptr));
+}
+
+// Every watcher of a window's widget hears of its end, not the window alone: the toolkit drops what it keeps for a
+// widget (its parsed style sheet, say) only then, and a program opens and closes its dialogs all day.
+TEST_F(VelkaroUiTest, AWindowsEndIsToldToEveryWatcherOfItsWidget) {
+    for (const bool destroyed : {true, false}) {
+        SCOPED_TRACE(destroyed ? "DestroyWindow" : "the window's end");
+        auto w = std::make_unique<RecordingWnd>();
+        ASSERT_TRUE(w->Create(nullptr, 50, 40));
+        QObject watcher;
+        int told = 0;
+        QObject::connect(w->GetWidget(), &QObject::destroyed, &watcher, [&told] { ++told; });
+        if (destroyed) {
+            EXPECT_TRUE(w->DestroyWindow());
+        }
+        w.reset();
+        EXPECT_EQ(told, 1);
+    }
 }
 
 TEST_F(VelkaroUiTest, CreateRefusedByOnCreateLeavesNoWindow) {

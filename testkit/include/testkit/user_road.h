@@ -97,6 +97,8 @@ public:
     // A snapshot (ok false when the program does not answer within ms).
     UiSnapshot Snapshot(int ms = 10000) const;
     bool Ping(int ms = 10000) const;
+    // The program's heap in use in bytes (the probe's "heap"); nullopt when it does not answer within ms.
+    std::optional<uint64_t> HeapInUse(int ms = 10000) const;
     const std::string& path() const { return path_; }
 
 private:
@@ -509,6 +511,8 @@ public:
 
     // What the program shows now.
     UiSnapshot Snapshot() const;
+    // The program's heap in use in bytes, as its probe tells it; nullopt when it does not answer.
+    std::optional<uint64_t> HeapInUse() const;
     // Polls the probe until pred holds; the snapshot that satisfied it. On time-out a GoogleTest failure
     // naming what (with the last snapshot, and a screenshot NN-failed.png) and nullopt.
     std::optional<UiSnapshot> WaitFor(const std::string& what, const std::function<bool(const UiSnapshot&)>& pred,
@@ -682,6 +686,43 @@ private:
     std::string address_;
     std::unique_ptr<Child> child_;
 };
+
+// ---- Memory over many connections
+
+// The least-squares slope of values over their index (the change per step); 0 for fewer than two.
+double LeastSquaresSlope(const std::vector<double>& values);
+
+// The program's memory over the cycles of RunCycles: what it held after each, and how it grew past the warm-up.
+struct CycleMemory {
+    int warmup = 0;
+    std::vector<double> heap;    // heap in use after each cycle, in bytes, the warm-up's first
+    std::vector<double> rss;     // the resident size after each cycle, in bytes
+    std::vector<long long> ms;   // each cycle's time
+    // Over the cycles after the warm-up: the least-squares slopes in bytes per cycle, and the heap's scatter
+    // round its line (the residuals' standard deviation), in bytes.
+    double heapSlope = 0, rssSlope = 0, heapScatter = 0;
+    bool complete = false;  // every cycle ran through and was read
+    // The figures, on one line.
+    std::string Summary() const;
+};
+
+// Runs warmup + cycles whole roads through the program's window, cycle(n) being the n-th from 1 (back where it
+// started when it returns; a fatal failure in it ends the run), and reads the program's heap in use (its probe) and
+// resident size after each, printing each cycle's figures as it goes. The slopes are recorded as the test's
+// properties.
+CycleMemory RunCycles(UserRoad& road, int warmup, int cycles, const std::function<void(int)>& cycle);
+
+// A long day in one run: kHeapCycles whole roads after kHeapWarmUp (the caches of the client and of its message
+// layer fill over the first dozen or so), and the heap in use must not grow by kMaxHeapBytesPerCycle or more a
+// cycle over them (a settled program's slope stays within about 1.5 KB a cycle, its scatter round the line some
+// 20 KB; a connection's dialogs kept for ever come to some 100 KB a cycle). Fails the test otherwise; the figures.
+inline constexpr int kHeapWarmUp = 20;
+inline constexpr int kHeapCycles = 100;
+inline constexpr double kMaxHeapBytesPerCycle = 5 * 1024;
+CycleMemory ExpectFlatHeap(UserRoad& road, const std::function<void(int)>& cycle);
+// Why a long day's road does not run in this build or variant (null when it does): the sanitizers' allocators and
+// the desktop variant would make it long and tell nothing more.
+const char* FlatHeapSkipReason();
 
 // The sound path at rest after step (a share's stop, a disconnect): within ms no record stream of the program is
 // left on the sound server, and over the next seconds it takes under maxShare of one core (its own CPU time, so

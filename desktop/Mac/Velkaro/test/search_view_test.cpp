@@ -410,6 +410,27 @@ TEST_F(SearchViewTest, AThousandFoundTerminalsMakeViewsOnlyForTheVisibleRows) {
                                                      "10.9.3.249"}));
 }
 
+// Each search and each refill make new rows for the records: the list keeps the rows it shows, not every one it
+// was ever given (a long day types into the field again and again).
+TEST_F(SearchViewTest, TheListKeepsTheRowsItShowsNotEveryOneItWasGiven) {
+    clickHeader(0);
+    for (int i = 0; i < 50; ++i) {
+        type("1");
+        erase(1);
+    }
+    EXPECT_EQ(outline()->numberOfRows(), 5);
+    // The two groups and the three records' rows.
+    EXPECT_EQ(page->searchResultController()->customOutlineViewController()->cachedItemCount(), 2u + 3u);
+    // The rows it shows are those of the records as they are now.
+    std::set<std::string> cards;
+    for (int row = 1; row <= 3; ++row) {
+        outline()->scrollRowToVisible(row);
+        ASSERT_NE(card(row), nullptr) << row;
+        cards.insert(card(row)->terminal()->ipAddress());
+    }
+    EXPECT_EQ(cards, (std::set<std::string>{"10.1.0.5", "192.168.7.2", "172.16.10.10"}));
+}
+
 TEST_F(SearchViewTest, TheSearchButtonRadarAndCount) {
     SearchAnimationView* status = page->searchView()->searchAnimationView();
     page->onResearchButtonClicked();

@@ -5,6 +5,8 @@
 // the GUI thread listens there and answers line commands:
 //   "ping"      -> "pong"
 //   "snapshot"  -> one line per record, then a line holding only "."
+//   "heap"      -> "heap <bytes>": the bytes of the heap in use now, the whole process's (glibc's count of small
+//                  and mapped blocks, or the sanitizer's count of live bytes in such a build)
 // A record is tab-separated fields: type, id, parent id, class, object name, x, y, width, height (global, on
 // the screen), flags, the view class (AppKit side) and the text a user sees. Types: "window" (a visible
 // top-level), "widget" (a visible widget of one), "item" (a visible row of a list or tree), "action" (an entry

@@ -20,7 +20,10 @@ namespace kelto::msg {
 namespace {
 
 constexpr size_t kClassSize[2] = {256, 4224};
-constexpr uint32_t kBatch = 32;
+// Buffers that move between a thread and the store at a time; a thread keeps up to two batches of a size. Whole
+// blocks go in small batches: a thread that only receives them (a module's thread taking a request now and then)
+// holds a few, not a long run of them that the senders, finding the store empty, would meanwhile allocate anew.
+constexpr uint32_t kBatch[2] = {32, 8};
 // What the shared store keeps at most per size: beyond it buffers go back to the heap.
 constexpr uint32_t kStoreBatches = 16;
 
@@ -123,10 +126,10 @@ void PoolPut(void* p, size_t len, size_t used) {
         return;
     }
     Batch& b = t_cache.local[c];
-    if (b.count >= 2 * kBatch) {
+    if (b.count >= 2 * kBatch[c]) {
         // Keep one batch here, hand the other on.
         Batch out;
-        for (uint32_t k = 0; k < kBatch; ++k) {
+        for (uint32_t k = 0; k < kBatch[c]; ++k) {
             Free* f = Pop(b);
             f->next = out.head;
             out.head = f;

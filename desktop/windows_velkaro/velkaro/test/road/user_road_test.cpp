@@ -2302,4 +2302,37 @@ TEST(UserRoad, WinATerminalThatRefusesTheAttemptWithoutAPasswordGetsTheTypedOne)
     EXPECT_EQ(LogLineWith(road, std::string(20, 'x')), "") << "the typed text reached a log";
 }
 
+// ---- A long day
+
+// Connection after connection in one run, each typed, shared, stopped and disconnected through the window as a user
+// does (the address and Return, the password and Return, Start sharing, Stop, Disconnect and its confirmation): after
+// a warm-up the heap the program holds stays where it was.
+TEST(UserRoad, WinTheHeapStaysFlatOverAHundredConnections) {
+    if (const char* why = velkaro::testkit::FlatHeapSkipReason()) GTEST_SKIP() << why;
+    TempDir dir;
+    // The login's outcome at its first poll: a hundred logins wait half a second less each.
+    ShareTerminal terminal(dir.path(), "127.0.0.2", {"--pending-polls", "0"},
+                           {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
+    ASSERT_TRUE(terminal.ok()) << terminal.child().output();
+    UserRoad road(Options(terminal.Settings()));
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_TRUE(road.WaitEnabledName("IPEditText"));
+    velkaro::testkit::ExpectFlatHeap(road, [&](int) {
+        ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.2"));
+        ASSERT_NO_FATAL_FAILURE(EnterPassword(road, kPassword));
+        ASSERT_TRUE(road.WaitFor("the connected page", [](const UiSnapshot& s) {
+            return Page(s) == "connected" && !PasswordDialog(s) && Enabled(s, "Button3");
+        }));
+        ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button3"));
+        ASSERT_TRUE(road.WaitFor("sharing", [](const UiSnapshot& s) {
+            return Enabled(s, "StopShare") && TextOf(s, "Static4") == "Sharing";
+        }));
+        ASSERT_NO_FATAL_FAILURE(ClickName(road, "StopShare"));
+        ASSERT_TRUE(road.WaitFor("sharing stopped", [](const UiSnapshot& s) {
+            return Enabled(s, "Button3") && !Shows(s, "StopShare") && TextOf(s, "Static4") == "Connected";
+        }));
+        ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+    });
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+}
 }  // namespace

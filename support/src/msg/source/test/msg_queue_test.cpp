@@ -1,5 +1,6 @@
 // The in-memory queue store: capacities, receipt by exact and lowest type, waits, time-outs and removal.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -7,15 +8,20 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "kelto_msg.h"
 #include "kelto_os_adapter.h"
+
+// The sanitizers' count of live heap bytes; absent (null) in a build without them.
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 namespace {
 
@@ -306,6 +312,50 @@ TEST(MsgQueue, RemovalWhileAReceiverWaitsEndsItsWait) {
     EXPECT_EQ(-1, rc);
     EXPECT_EQ(EIDRM, err);
     EXPECT_EQ(-1, Put(id, 1, "late"));  // the id names no queue any more
+}
+
+// The bytes the heap hands out now.
+double HeapInUse() {
+    if (__sanitizer_get_current_allocated_bytes != nullptr) {
+        return static_cast<double>(__sanitizer_get_current_allocated_bytes());
+    }
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// A thread that only receives whole blocks (a module's thread taking a request now and then) keeps few of their
+// buffers: each one it keeps is one the sender, finding none to reuse, allocates anew.
+TEST(MsgQueue, AThreadThatOnlyReceivesWholeBlocksKeepsFewOfTheirBuffers) {
+    TestQueue q;
+    ASSERT_GT(q.id, 0);
+    constexpr int kMessages = 64;
+    constexpr uint32_t kBlock = 4000;
+    std::mutex mutex;
+    std::condition_variable taken;
+    int received = 0;
+    std::thread receiver([&] {
+        std::vector<unsigned char> buf(8 + kBlock);
+        for (int i = 0; i < kMessages; ++i) {
+            if (ZORP_MsgRcv(q.id, buf.data(), kBlock, 1, 0, 0) < 0) break;
+            std::lock_guard<std::mutex> lock(mutex);
+            ++received;
+            taken.notify_all();
+        }
+    });
+    std::vector<unsigned char> buf(8 + kBlock, 0);
+    const int64_t type = 1;
+    memcpy(buf.data(), &type, 8);
+    double afterWarmUp = 0;
+    for (int i = 1; i <= kMessages; ++i) {
+        ASSERT_EQ(0, ZORP_MsgSnd(q.id, buf.data(), kBlock, 0));
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(taken.wait_for(lock, std::chrono::seconds(30), [&] { return received == i; }));
+        if (i == 2 * 8) afterWarmUp = HeapInUse();
+    }
+    const double grown = HeapInUse() - afterWarmUp;
+    receiver.join();
+    // One by one the sender reuses what the receiver handed back, a few at a time.
+    EXPECT_LT(grown, 2.0 * 8 * 4224) << "the heap grew by " << grown << " bytes over " << kMessages - 16 << " messages";
 }
 
 TEST(MsgQueue, AtMost32QueuesLive) {

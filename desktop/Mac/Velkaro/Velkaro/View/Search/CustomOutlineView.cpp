@@ -163,9 +163,10 @@ appkit::Object* CustomOutlineViewController::childOfItem(appkit::OutlineView&, s
     if (!dataSource_) return nullptr;
     std::shared_ptr<appkit::Object> child = dataSource_->getChildrenItem(item, index);
     if (!child) return nullptr;
-    // The platform list does not own its items: the cache keeps every one it was given, once (the list asks
-    // for the same items again at every reload).
-    if (cached_.insert(child.get()).second) itemCache_.push_back(child);
+    // The platform list does not own its items: the cache keeps each one it was given, once, until a reload
+    // has gone by without it (a reload asks again for every item the list goes on showing).
+    itemCache_.try_emplace(child.get(), child);
+    given_.insert(child.get());
     return child.get();
 }
 
@@ -209,5 +210,9 @@ bool CustomOutlineViewController::needCustomDisclosureBtn() {
 }
 
 void CustomOutlineViewController::resetSelectedIndexSet(CustomOutlineView& outlineView) {
+    // Told at the end of each reload: the list holds none of the items it was not given again, which the data
+    // source may have dropped (each search and refill makes new record rows).
+    std::erase_if(itemCache_, [this](const auto& entry) { return given_.count(entry.first) == 0; });
+    given_.clear();
     if (delegate_) delegate_->resetSelectedItemIndexSet(outlineView);
 }

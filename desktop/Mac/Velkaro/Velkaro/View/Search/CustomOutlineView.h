@@ -5,6 +5,7 @@
 // Return, Enter and the up and down arrows itself (no type-to-select) and can report right-clicks.
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -106,7 +107,7 @@ public:
     appkit::View* scrollView();
     void setViewBorderType(appkit::BorderType type);
     void setViewBackgroundColor(const std::optional<appkit::Color>& color);
-    // Every item handed out so far, each once (kept for the controller's life).
+    // The items kept for the platform list, each once: those it was given at its last reload and since.
     std::size_t cachedItemCount() const { return itemCache_.size(); }
 
     // The platform list's questions.
@@ -135,6 +136,7 @@ private:
     CustomOutlineView* outlineView_ = nullptr;
     std::shared_ptr<const bool> outlineAlive_;
     appkit::View* scrollView_ = nullptr;
-    std::vector<std::shared_ptr<appkit::Object>> itemCache_;
-    std::unordered_set<const appkit::Object*> cached_;
+    std::unordered_map<const appkit::Object*, std::shared_ptr<appkit::Object>> itemCache_;
+    // The items handed out since the last reload ended.
+    std::unordered_set<const appkit::Object*> given_;
 };
