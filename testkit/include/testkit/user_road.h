@@ -445,6 +445,10 @@ struct TwoMonitorDesktop {
 // picture shows the pointer there, about 0 where it does not. -1 when no such pixel lies in the picture.
 double PointerShownShare(const ScreenImage& picture, const ScreenRect& rect, const PointerImage& pointer, int x, int y,
                          uint32_t background);
+// A pointer whose image the test cannot read (the X server refuses the image of a cursor whose maker has left): of
+// the picture's pixels round where a pointer at (x, y) of the screen lies (32 pixels each way), those that stand out
+// from background as a cursor's black and white do. 0 where no pointer is.
+size_t PointerMarkPixels(const ScreenImage& picture, const ScreenRect& rect, int x, int y, uint32_t background);
 
 // ---- The program under test
 

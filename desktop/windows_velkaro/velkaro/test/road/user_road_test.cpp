@@ -623,6 +623,36 @@ TEST(UserRoad, WinTwoMonitorsTheSharedOneIsThePrimaryOneWithThePointer) {
         road.Screenshot("two-pointer-" + std::to_string(i + 1));
     }
 
+    // The cursor changed during the share to one made after the share began, and back, each by a program that
+    // leaves at once (as the root cursor of xsetroot is made): from the first picture that shows the pointer at its
+    // new place, every picture shows it there, and none at the place before.
+    const struct {
+        const char* cursor;
+        int x, y;
+    } changes[] = {{"hand2", 420, 180}, {"left_ptr", 620, 420}};
+    std::pair<int, int> before = places[1];
+    for (const auto& change : changes) {
+        SCOPED_TRACE(std::string("the cursor changed to ") + change.cursor);
+        Child set("/usr/bin/xsetroot", {"-cursor_name", change.cursor}, {"DISPLAY=" + road.display()});
+        ASSERT_EQ(set.Wait(velkaro::testkit::kRoadWaitMs), 0) << set.output();
+        road.input().Move(change.x, change.y);
+        const auto there = [&](const ScreenImage& p) -> std::string {
+            const size_t at = velkaro::testkit::PointerMarkPixels(p, screens.left, change.x, change.y, screens.BandAt(change.x));
+            if (at < 30) return "no pointer at its place (" + std::to_string(at) + " pixels of it)";
+            if (velkaro::testkit::PointerMarkPixels(p, screens.left, before.first, before.second, screens.BandAt(before.first)) > 5)
+                return "a pointer at the place before";
+            return screens.LeftFault(p);
+        };
+        const size_t from = velkaro::testkit::SharedPictures(terminal.frames).size();
+        const int first = velkaro::testkit::FirstSharedPictureWithout(terminal.frames, from, there, velkaro::testkit::kRoadWaitMs, &last);
+        ASSERT_GE(first, 0) << last;
+        // A picture a second comes of a screen at rest; the screen's own picture holds no cursor to look at.
+        EXPECT_EQ(velkaro::testkit::SharedPicturesFault(terminal.frames, static_cast<size_t>(first), 4,
+                                                        velkaro::testkit::kRoadWaitMs, there),
+                  "");
+        before = {change.x, change.y};
+    }
+
     // The right monitor made primary: the frame goes round it and its pictures are sent, nothing of the left one.
     ASSERT_TRUE(road.MakePrimaryMonitor(1)) << road.error();
     EXPECT_TRUE(road.WaitWindows("the frame round the right monitor",
