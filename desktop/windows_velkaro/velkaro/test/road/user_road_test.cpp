@@ -545,6 +545,8 @@ TEST(UserRoad, WinSharingFrameIsForTheUserOnly) {
     ASSERT_TRUE(road.WaitFor("sharing stopped", [](const UiSnapshot& s) { return Enabled(s, "Button3"); }));
     EXPECT_TRUE(road.WaitWindows("the frame gone", [&](const auto& w) { return !SharingFrame(w, o); }));
     road.Screenshot("frame-gone");
+    // Shown without being asked to take the focus it never takes: the toolkit has nothing to warn of.
+    EXPECT_EQ(road.Output().find("requestActivate()"), std::string::npos) << road.Output();
     ASSERT_NO_FATAL_FAILURE(Disconnect(road));
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
