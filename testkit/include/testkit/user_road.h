@@ -685,6 +685,13 @@ private:
     std::unique_ptr<Child> child_;
 };
 
+// When the share's sound began as the terminal heard it, in seconds after its first picture came: the first sound
+// packet's arrival and the first picture's (the "share stopped:" line of a terminal started with --sound tells both)
+// and, within the sound the terminal kept in wav, the end of its leading silence as sox finds it. nullopt, with
+// why, when the line tells no arrivals or sox cannot read the file.
+std::optional<double> SoundStartAfterFirstPicture(const std::string& stoppedLine, const std::string& wav,
+                                                  std::string* why);
+
 // The sound path at rest after step (a share's stop, a disconnect): within ms no record stream of the program is
 // left on the sound server, and over the next seconds it takes under maxShare of one core (its own CPU time, so
 // that a loaded machine does not count against it). Failures name the step and the program's threads.

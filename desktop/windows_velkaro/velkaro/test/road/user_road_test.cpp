@@ -1370,8 +1370,10 @@ TEST(UserRoad, WinSecondStart) {
 // The share carries the computer's sound as the program takes it: a terminal that takes sound makes the program
 // capture what the sound server's default output plays, and the terminal hears it. The output is a 5.1 one and the
 // tone plays on its centre channel alone, as a film's dialogue does: it reaches the terminal folded into the
-// stereo it takes. The program records only while the share runs: nothing before it, nothing left after its stop
-// or after the disconnect, where the program is idle again.
+// stereo it takes. The tone plays from before the share, through a player with the sound server's default buffers
+// (two seconds, which an output renders as soon as it has them): the terminal hears it from the share's first
+// picture on. The program records only while the share runs: nothing before it, nothing left after its stop or
+// after the disconnect, where the program is idle again.
 TEST(UserRoad, WinSharesWithSound) {
     VELKARO_REQUIRE_PULSE();
     // The program reaches this server through PULSE_SERVER; its default output is a 5.1 null sink.
@@ -1389,23 +1391,35 @@ TEST(UserRoad, WinSharesWithSound) {
     ASSERT_NO_FATAL_FAILURE(Search(road, 1));
     ASSERT_NO_FATAL_FAILURE(ConnectWithPassword(road, kRoom, false));
     EXPECT_EQ(pulse.RecordStreamsOf(road.pid()), 0) << "recording before the share";
+    auto playback = pulse.play(dir.file("centre.wav"), "", kSurround51);
+    ASSERT_TRUE(playback.ok());
+    ASSERT_TRUE(velkaro::testkit::eventually(
+        [&] {
+            std::string inputs;
+            return pulse.pactl({"list", "short", "sink-inputs"}, &inputs) == 0 && !inputs.empty();
+        },
+        velkaro::testkit::kRoadWaitMs))
+        << "the player's stream never reached the sound server";
     ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button3"));
     ASSERT_TRUE(road.WaitFor("sharing", [](const UiSnapshot& s) {
         return Enabled(s, "StopShare") && TextOf(s, "Static4") == "Sharing";
     }));
     road.Screenshot("sound-sharing");
-    {
-        auto playback = pulse.play(dir.file("centre.wav"), "", kSurround51);
-        ASSERT_TRUE(playback.ok());
-        ASSERT_FALSE(terminal.ExpectTone("sound heard:", 500).empty()) << "the centre channel did not reach the terminal";
-        EXPECT_EQ(pulse.RecordStreamsOf(road.pid()), 1) << "while sharing";
-        road.Screenshot("sound-heard");
-    }
+    ASSERT_FALSE(terminal.ExpectTone("sound heard:", 500).empty()) << "the centre channel did not reach the terminal";
+    EXPECT_EQ(pulse.RecordStreamsOf(road.pid()), 1) << "while sharing";
+    road.Screenshot("sound-heard");
+    playback.stop();
     ASSERT_NO_FATAL_FAILURE(ClickName(road, "StopShare"));
     ASSERT_TRUE(road.WaitFor("sharing stopped", [](const UiSnapshot& s) {
         return Enabled(s, "Button3") && !Shows(s, "StopShare") && TextOf(s, "Static4") == "Connected";
     }));
-    terminal.ExpectTone("share stopped:", 500);
+    const std::string stopped = terminal.ExpectTone("share stopped:", 500);
+    std::string why;
+    const std::optional<double> start =
+        velkaro::testkit::SoundStartAfterFirstPicture(stopped, terminal.frames + "/sound.wav", &why);
+    ASSERT_TRUE(start) << why;
+    ::testing::Test::RecordProperty("soundStartAfterFirstPicture", std::to_string(*start));
+    EXPECT_LT(*start, 0.3) << "seconds from the share's first picture to its first sound";
     road.Screenshot("sound-stopped");
     velkaro::testkit::ExpectSoundAtRest(road, pulse, "Stop");
     ASSERT_NO_FATAL_FAILURE(Disconnect(road));
