@@ -46,8 +46,9 @@
 // --pending-polls answers that many polls of a login's outcome without it first (1 by default; 0: the first poll
 // has it, as a terminal that checks the password at once, for roads that log in many times). Prints
 // "ports: discovery=D https=H control=C access=A" once listening, "share stopped: V video uploads, D pictures decoded"
-// (counted from the start; with --sound followed by "; sound: " and the share's sound, and "; in step: " with the
-// offsets of the clicks from the marks when there were marks) at each stop of a share, "client quit" when the client
+// (counted from the start; with --sound followed by "; sound: " and the share's sound, "; in step: " with the
+// offsets of the clicks from the marks when there were marks, and "; arrived: picture US, sound US" with when the
+// upload of the share's first picture and its first sound packet came, CLOCK_MONOTONIC) at each stop of a share, "client quit" when the client
 // says it leaves (its disconnect), with --sound "sound heard: " and the share's sound once it has held a tone for a
 // second, and when interrupted a summary: "uploads: ..." and, with --sound, "sound: " with all the sound received and
 // its file.
@@ -631,6 +632,8 @@ int main(int argc, char** argv) {
     size_t handledFrames = 0;
     int uploads = 0, sounds = 0, refusedSounds = 0;
     bool stopAsked = false, heardTone = false;
+    // When the share's first decoded picture and its first sound packet came (0: not yet).
+    uint64_t firstPictureUs = 0, firstSoundUs = 0;
     int heldStopAnswers = 0;  // --stop-answer late: answers owed, sent once the next share was taken
     int drovenLogin = 0;  // the connection whose login was driven
     // Input records to x,y (a click there when asked), then the conference state that marks their end.
@@ -677,6 +680,7 @@ int main(int argc, char** argv) {
                 case 20005:                                               // share request: taken
                     sound.NewRun(true);
                     heardTone = false;
+                    firstPictureUs = firstSoundUs = 0;
                     pictures.marks().Clear();
                     control.sendCmd(21010, 0, 0, 0);
                     control.sendCmd(21006, 0, 0, 0);
@@ -724,6 +728,7 @@ int main(int argc, char** argv) {
             if (upload.sound) {
                 ++sounds;
                 const std::string why = takeSound ? sound.Take(upload.request, upload.arrivedUs) : std::string();
+                if (takeSound && why.empty() && firstSoundUs == 0) firstSoundUs = upload.arrivedUs;
                 // The first few are told; the counts tell the rest.
                 if (!why.empty() && ++refusedSounds <= 10) {
                     std::printf("sound upload refused: %s\n", why.c_str());
@@ -749,14 +754,22 @@ int main(int argc, char** argv) {
                     answerControl();
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 }
+                const int decodedBefore = pictures.decoded();
                 pictures.Feed(upload.request.body, upload.arrivedUs);
+                if (firstPictureUs == 0 && pictures.decoded() > decodedBefore) firstPictureUs = upload.arrivedUs;
             }
             // Answered between two pictures, as a terminal's control channel never waits on its decoder: a decoder
             // slower than the share would hold a stop's answer back by the whole backlog.
             answerControl();
         }
         if (stopped) {
-            const std::string heard = takeSound ? ShareSound(sound, pictures.marks().marks()) : std::string();
+            std::string heard = takeSound ? ShareSound(sound, pictures.marks().marks()) : std::string();
+            if (takeSound) {
+                char arrived[96];
+                std::snprintf(arrived, sizeof arrived, "; arrived: picture %llu, sound %llu",
+                              static_cast<unsigned long long>(firstPictureUs), static_cast<unsigned long long>(firstSoundUs));
+                heard += arrived;
+            }
             if (syncFile != nullptr) {
                 WriteTimes(syncFile, "mark", pictures.marks().marks());
                 WriteTimes(syncFile, "click", sound.clicks());

@@ -914,13 +914,32 @@ std::string TwoMonitorDesktop::RightFault(const ScreenImage& p) const {
     return "";
 }
 
+namespace {
+
+// The distance of two colours (0xRRGGBB): the sum of their channels' differences.
+int ColourDistance(uint32_t a, uint32_t b) {
+    int d = 0;
+    for (int c = 0; c < 3; ++c) d += std::abs(static_cast<int>(a >> (8 * c) & 0xFF) - static_cast<int>(b >> (8 * c) & 0xFF));
+    return d;
+}
+
+}  // namespace
+
+size_t PointerMarkPixels(const ScreenImage& p, const ScreenRect& rect, int x, int y, uint32_t background) {
+    constexpr int kReach = 32;
+    size_t standing = 0;
+    for (int py = y - rect.y - kReach; py <= y - rect.y + kReach; ++py) {
+        for (int px = x - rect.x - kReach; px <= x - rect.x + kReach; ++px) {
+            if (px < 0 || py < 0 || px >= p.width || py >= p.height) continue;
+            if (ColourDistance(p.At(px, py), background) > 150) ++standing;
+        }
+    }
+    return standing;
+}
+
 double PointerShownShare(const ScreenImage& p, const ScreenRect& rect, const PointerImage& pointer, int x, int y,
                          uint32_t background) {
-    const auto distance = [](uint32_t a, uint32_t b) {
-        int d = 0;
-        for (int c = 0; c < 3; ++c) d += std::abs(static_cast<int>(a >> (8 * c) & 0xFF) - static_cast<int>(b >> (8 * c) & 0xFF));
-        return d;
-    };
+    const auto distance = ColourDistance;
     size_t standing = 0, shown = 0;
     for (int row = 0; row < pointer.height; ++row) {
         for (int col = 0; col < pointer.width; ++col) {

@@ -895,6 +895,29 @@ std::string ShareTerminal::ExpectTone(const std::string& text, double hz, int ms
     return line;
 }
 
+std::optional<double> SoundStartAfterFirstPicture(const std::string& stoppedLine, const std::string& wav,
+                                                  std::string* why) {
+    unsigned long long picture = 0, sound = 0;
+    const size_t at = stoppedLine.find("; arrived: ");
+    if (at == std::string::npos ||
+        std::sscanf(stoppedLine.c_str() + at, "; arrived: picture %llu, sound %llu", &picture, &sound) != 2 ||
+        picture == 0 || sound == 0) {
+        *why = "no picture and sound arrivals told in: " + stoppedLine;
+        return std::nullopt;
+    }
+    // The whole length, and what is left once the leading silence (under 2 % of full scale for 5 ms) is cut.
+    Child length("/usr/bin/soxi", {"-D", wav}, {});
+    Child rest("/bin/sh", {"-c", "sox \"$0\" -n silence 1 0.005 2% stat 2>&1", wav}, {});
+    const bool read = length.Wait(kRoadWaitMs) == 0 && rest.Wait(kRoadWaitMs) == 0;
+    const size_t left = rest.output().find("Length (seconds):");
+    if (!read || left == std::string::npos) {
+        *why = "sox could not read " + wav + ": " + length.output() + rest.output();
+        return std::nullopt;
+    }
+    const double silence = std::atof(length.output().c_str()) - std::atof(rest.output().c_str() + left + 17);
+    return (static_cast<double>(sound) - static_cast<double>(picture)) / 1e6 + silence;
+}
+
 void ExpectSoundAtRest(UserRoad& road, const PulseServer& pulse, const std::string& step, double seconds,
                        double maxShare, int ms) {
     int streams = -1;

@@ -30,6 +30,11 @@ struct sc_display {
     std::vector<uint8_t> pixels;  // the picture handed out
     std::vector<uint8_t> cover;   // per pixel: 1 under a kept-out window, 2 once painted over
     std::vector<uint32_t> fill;   // the painted pixels whose neighbours are still to be painted
+    // The server's standard arrow, made on the first cursor whose image the server refuses.
+    bool arrowMade = false;
+    uint32_t arrowWidth = 0, arrowHeight = 0;
+    int32_t arrowXhot = 0, arrowYhot = 0;
+    std::vector<uint32_t> arrow;  // premultiplied ARGB; empty when the server could not draw it
 };
 
 namespace {
@@ -103,6 +108,106 @@ void DrawCursor(uint8_t* pixels, uint32_t width, uint32_t height, int32_t x, int
             }
         }
     }
+}
+
+// The glyph ch of the open font drawn with its origin at (x, y) of a width × height picture: one flag per pixel.
+std::vector<uint8_t> GlyphPixels(sc_display* d, xcb_font_t font, uint8_t ch, uint16_t width, uint16_t height,
+                                 int16_t x, int16_t y) {
+    std::vector<uint8_t> out;
+    const xcb_pixmap_t pixmap = xcb_generate_id(d->conn);
+    const xcb_gcontext_t gc = xcb_generate_id(d->conn);
+    xcb_create_pixmap(d->conn, d->screen->root_depth, pixmap, d->screen->root, width, height);
+    const uint32_t black[] = {0, font};
+    xcb_create_gc(d->conn, gc, pixmap, XCB_GC_FOREGROUND | XCB_GC_FONT, black);
+    const xcb_rectangle_t all{0, 0, width, height};
+    xcb_poly_fill_rectangle(d->conn, pixmap, gc, 1, &all);
+    const uint32_t white = 0xFFFFFF;
+    xcb_change_gc(d->conn, gc, XCB_GC_FOREGROUND, &white);
+    const uint8_t item[] = {1, 0, ch};  // one text item: one character, no shift
+    xcb_poly_text_8(d->conn, pixmap, gc, x, y, sizeof item, item);
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(
+        d->conn, xcb_get_image(d->conn, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, 0, 0, width, height, ~0u), nullptr);
+    if (reply != nullptr && static_cast<size_t>(xcb_get_image_data_length(reply)) >= size_t{width} * height * 4) {
+        const uint8_t* data = xcb_get_image_data(reply);
+        out.resize(size_t{width} * height);
+        for (size_t i = 0; i < out.size(); ++i) out[i] = (data[i * 4] | data[i * 4 + 1] | data[i * 4 + 2]) != 0;
+    }
+    std::free(reply);
+    xcb_free_gc(d->conn, gc);
+    xcb_free_pixmap(d->conn, pixmap);
+    return out;
+}
+
+// The server's standard arrow as `XCreateFontCursor` makes it: the shape glyph of its cursor font's left_ptr in
+// black over its mask glyph in white, the hot spot at the glyph's origin, sized by the mask.
+void MakeArrow(sc_display* d) {
+    d->arrowMade = true;
+    constexpr uint8_t kLeftPtr = 68, kLeftPtrMask = 69;
+    static const char kFont[] = "cursor";
+    const xcb_font_t font = xcb_generate_id(d->conn);
+    xcb_generic_error_t* error =
+        xcb_request_check(d->conn, xcb_open_font_checked(d->conn, font, sizeof kFont - 1, kFont));
+    if (error != nullptr) {
+        std::free(error);
+        return;
+    }
+    const xcb_char2b_t mask{0, kLeftPtrMask};
+    xcb_query_text_extents_reply_t* extents =
+        xcb_query_text_extents_reply(d->conn, xcb_query_text_extents(d->conn, font, 1, &mask), nullptr);
+    if (extents != nullptr) {
+        // The mask's ink reaches from the origin left_side_bearing to the right and ascent up.
+        const int32_t left = std::min<int32_t>(extents->overall_left, 0);
+        const int32_t right = std::max<int32_t>(extents->overall_right, 0);
+        const int32_t up = std::max<int32_t>(extents->overall_ascent, 0);
+        const int32_t down = std::max<int32_t>(extents->overall_descent, 0);
+        const auto width = static_cast<uint16_t>(right - left), height = static_cast<uint16_t>(up + down);
+        const auto x = static_cast<int16_t>(-left), y = static_cast<int16_t>(up);
+        if (width > 0 && height > 0 && width <= 64 && height <= 64) {
+            const std::vector<uint8_t> shape = GlyphPixels(d, font, kLeftPtr, width, height, x, y);
+            const std::vector<uint8_t> under = GlyphPixels(d, font, kLeftPtrMask, width, height, x, y);
+            if (!shape.empty() && shape.size() == under.size()) {
+                d->arrow.resize(shape.size());
+                for (size_t i = 0; i < shape.size(); ++i)
+                    d->arrow[i] = under[i] == 0 ? 0 : shape[i] != 0 ? 0xFF000000u : 0xFFFFFFFFu;
+                d->arrowWidth = width;
+                d->arrowHeight = height;
+                d->arrowXhot = x;
+                d->arrowYhot = y;
+            }
+        }
+    }
+    std::free(extents);
+    xcb_close_font(d->conn, font);
+}
+
+// Draws the current cursor at the pointer's place less its hot spot, origin (originX, originY) of the screen lying
+// at the picture's top left corner. The server refuses the image of a cursor whose maker has disconnected (the
+// SECURITY extension grants nothing of a client that is gone), such as the one `xsetroot -cursor_name` leaves on
+// the root window: the standard arrow stands in for it, so that the room still sees where the pointer is.
+void DrawPointer(sc_display* d, uint8_t* pixels, uint32_t width, uint32_t height, int32_t originX, int32_t originY) {
+    xcb_generic_error_t* error = nullptr;
+    xcb_xfixes_get_cursor_image_reply_t* cursor =
+        xcb_xfixes_get_cursor_image_reply(d->conn, xcb_xfixes_get_cursor_image(d->conn), &error);
+    if (cursor != nullptr) {
+        const uint32_t* image = xcb_xfixes_get_cursor_image_cursor_image(cursor);
+        const int count = xcb_xfixes_get_cursor_image_cursor_image_length(cursor);
+        if (image != nullptr && count >= static_cast<int>(cursor->width) * cursor->height)
+            DrawCursor(pixels, width, height, cursor->x - cursor->xhot - originX, cursor->y - cursor->yhot - originY,
+                       image, cursor->width, cursor->height);
+        std::free(cursor);
+        return;
+    }
+    const bool refused = error != nullptr && error->error_code == XCB_ACCESS;
+    std::free(error);
+    if (!refused) return;
+    if (!d->arrowMade) MakeArrow(d);
+    if (d->arrow.empty()) return;
+    xcb_query_pointer_reply_t* pointer =
+        xcb_query_pointer_reply(d->conn, xcb_query_pointer(d->conn, d->screen->root), nullptr);
+    if (pointer != nullptr && pointer->same_screen != 0)
+        DrawCursor(pixels, width, height, pointer->root_x - d->arrowXhot - originX,
+                   pointer->root_y - d->arrowYhot - originY, d->arrow.data(), d->arrowWidth, d->arrowHeight);
+    std::free(pointer);
 }
 
 std::mutex g_keptOutMutex;
@@ -271,18 +376,7 @@ int Capture(sc_display* d, xcb_drawable_t drawable, const Part& part, int32_t or
     for (Area& a : areas) a = Area{a.x0 - part.x, a.y0 - part.y, a.x1 - part.x, a.y1 - part.y};
     PaintOver(d, base, width, height, areas);
 
-    if (withCursor && d->xfixes) {
-        xcb_xfixes_get_cursor_image_reply_t* cursor =
-            xcb_xfixes_get_cursor_image_reply(d->conn, xcb_xfixes_get_cursor_image(d->conn), nullptr);
-        if (cursor != nullptr) {
-            const uint32_t* image = xcb_xfixes_get_cursor_image_cursor_image(cursor);
-            const int count = xcb_xfixes_get_cursor_image_cursor_image_length(cursor);
-            if (image != nullptr && count >= static_cast<int>(cursor->width) * cursor->height)
-                DrawCursor(base, width, height, cursor->x - cursor->xhot - originX, cursor->y - cursor->yhot - originY,
-                           image, cursor->width, cursor->height);
-            std::free(cursor);
-        }
-    }
+    if (withCursor && d->xfixes) DrawPointer(d, base, width, height, originX, originY);
     out->pixels = base;
     out->width = width;
     out->height = height;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -369,6 +370,74 @@ TEST_F(ScreenCaptureLayer, TheCursorIsDrawnInOnlyOnRequest) {
         EXPECT_LT(std::abs(int(y) - 100), 64);
     }
     EXPECT_GT(changed, 0u) << "the server's cursor left no mark";
+}
+
+// Cursors made after the capture began, as programs make them when they first need a hand or an I-beam, and as
+// `xsetroot -cursor_name` leaves one on the root window: each picture shows the current one where the pointer is,
+// at its hot spot. The server tells the image of a cursor only while its maker is connected; for one whose maker
+// has gone it refuses (BadAccess), and the pictures show the server's standard arrow there instead.
+TEST_F(ScreenCaptureLayer, EachPictureShowsTheCurrentCursorAtThePointer) {
+    constexpr uint32_t kBackground = 0x3050E0;
+    constexpr uint16_t kHand2 = 60, kLeftPtr = 68, kXterm = 152;
+    painter_->FillRoot(kBackground);
+    // The standard arrow as the server draws it, read while its maker is connected.
+    painter_->RootCursor(kLeftPtr, true);
+    int error = 0;
+    const std::optional<X11Painter::Cursor> arrow = painter_->ShownCursor(&error);
+    ASSERT_TRUE(arrow) << "X error " << error;
+    const struct {
+        const char* name;
+        uint16_t glyph;
+        bool makerStays;
+        int x, y;
+    } steps[] = {
+        {"hand2 of a program", kHand2, true, 100, 80},
+        {"hand2 left by its maker", kHand2, false, 40, 200},
+        {"xterm of a program", kXterm, true, 300, 10},
+        {"left_ptr left by its maker", kLeftPtr, false, 150, 120},
+        {"hand2 left by its maker, at the top left corner", kHand2, false, 0, 0},
+    };
+    const sc_rect part{20, 0, 300, 240};
+    bool refused = false;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        painter_->RootCursor(step.glyph, step.makerStays);
+        painter_->Pointer(step.x, step.y);
+        std::optional<X11Painter::Cursor> shown = painter_->ShownCursor(&error);
+        if (!shown) {
+            ASSERT_EQ(error, XCB_ACCESS) << "the server's reason for keeping the image";
+            EXPECT_FALSE(step.makerStays);
+            refused = true;
+            shown = arrow;
+        }
+        for (const bool whole : {true, false}) {
+            SCOPED_TRACE(whole ? "the whole screen" : "a part of it");
+            sc_picture p{};
+            ASSERT_EQ(SC_OK, whole ? sc_capture(display_, 0, 1, &p) : sc_capture_area(display_, &part, 1, &p));
+            const int ox = whole ? 0 : part.x, oy = whole ? 0 : part.y;
+            size_t wrong = 0, drawn = 0;
+            for (uint32_t y = 0; y < p.height; ++y) {
+                for (uint32_t x = 0; x < p.width; ++x) {
+                    // Core cursors are opaque where they show: their colour there, the background elsewhere.
+                    const int cx = static_cast<int>(x) + ox - (step.x - shown->xhot);
+                    const int cy = static_cast<int>(y) + oy - (step.y - shown->yhot);
+                    uint32_t want = kBackground;
+                    if (cx >= 0 && cy >= 0 && cx < shown->width && cy < shown->height) {
+                        const uint32_t argb = shown->argb[static_cast<size_t>(cy) * shown->width + cx];
+                        if (argb >> 24 == 0xFF) want = argb & 0xFFFFFF;
+                        drawn += argb >> 24 == 0xFF;
+                    }
+                    const Bgr got = At(p, x, y);
+                    wrong += (uint32_t{got.r} << 16 | uint32_t{got.g} << 8 | got.b) != want;
+                }
+            }
+            if (whole) {
+                EXPECT_GT(drawn, 20u) << "the cursor lies in the picture";
+            }
+            EXPECT_EQ(wrong, 0u) << "pixels unlike the cursor at the pointer over the background";
+        }
+    }
+    EXPECT_TRUE(refused) << "no cursor's image was refused: the stand-in went untested";
 }
 
 TEST_F(ScreenCaptureLayer, FfmpegGrabsTheSamePixels) {

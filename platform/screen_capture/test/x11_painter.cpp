@@ -2,6 +2,7 @@
 #include "x11_painter.h"
 
 #include <xcb/shape.h>
+#include <xcb/xfixes.h>
 
 #include <stdio.h>
 
@@ -9,7 +10,7 @@
 
 namespace velkaro::testkit {
 
-X11Painter::X11Painter(const std::string& display) {
+X11Painter::X11Painter(const std::string& display) : display_(display) {
     conn_ = xcb_connect(display.c_str(), nullptr);
     if (xcb_connection_has_error(conn_) != 0) {
         xcb_disconnect(conn_);
@@ -20,6 +21,7 @@ X11Painter::X11Painter(const std::string& display) {
 }
 
 X11Painter::~X11Painter() {
+    for (xcb_connection_t* maker : makers_) xcb_disconnect(maker);
     if (conn_ != nullptr) xcb_disconnect(conn_);
 }
 
@@ -111,6 +113,57 @@ void X11Painter::SetActive(uint32_t window) {
 void X11Painter::Pointer(int x, int y) {
     xcb_warp_pointer(conn_, XCB_NONE, screen_->root, 0, 0, 0, 0, static_cast<int16_t>(x), static_cast<int16_t>(y));
     Sync();
+}
+
+void X11Painter::RootCursor(uint16_t glyph, bool makerStays) {
+    xcb_connection_t* maker = xcb_connect(display_.c_str(), nullptr);
+    if (xcb_connection_has_error(maker) != 0) {
+        xcb_disconnect(maker);
+        return;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(maker)).data;
+    static const char kFont[] = "cursor";
+    const xcb_font_t font = xcb_generate_id(maker);
+    xcb_open_font(maker, font, sizeof kFont - 1, kFont);
+    const xcb_cursor_t cursor = xcb_generate_id(maker);
+    xcb_create_glyph_cursor(maker, cursor, font, font, glyph, static_cast<uint16_t>(glyph + 1), 0, 0, 0, 0xFFFF,
+                            0xFFFF, 0xFFFF);
+    xcb_change_window_attributes(maker, screen->root, XCB_CW_CURSOR, &cursor);
+    xcb_free_cursor(maker, cursor);
+    xcb_close_font(maker, font);
+    // A window of the maker's, which goes with it: its end tells that the server has let the maker go.
+    const xcb_window_t witness = xcb_generate_id(maker);
+    xcb_create_window(maker, XCB_COPY_FROM_PARENT, witness, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    std::free(xcb_get_input_focus_reply(maker, xcb_get_input_focus(maker), nullptr));
+    if (makerStays) {
+        makers_.push_back(maker);
+        return;
+    }
+    const uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(conn_, witness, XCB_CW_EVENT_MASK, &structure);
+    Sync();
+    xcb_disconnect(maker);
+    while (xcb_generic_event_t* event = xcb_wait_for_event(conn_)) {
+        const bool gone = (event->response_type & 0x7F) == XCB_DESTROY_NOTIFY &&
+                          reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window == witness;
+        std::free(event);
+        if (gone) break;
+    }
+}
+
+std::optional<X11Painter::Cursor> X11Painter::ShownCursor(int* error) {
+    std::free(xcb_xfixes_query_version_reply(conn_, xcb_xfixes_query_version(conn_, 4, 0), nullptr));
+    xcb_generic_error_t* e = nullptr;
+    xcb_xfixes_get_cursor_image_reply_t* r =
+        xcb_xfixes_get_cursor_image_reply(conn_, xcb_xfixes_get_cursor_image(conn_), &e);
+    if (error != nullptr) *error = e != nullptr ? e->error_code : 0;
+    std::free(e);
+    if (r == nullptr) return std::nullopt;
+    const uint32_t* image = xcb_xfixes_get_cursor_image_cursor_image(r);
+    Cursor c{r->width, r->height, r->xhot, r->yhot, std::vector<uint32_t>(image, image + r->width * r->height)};
+    std::free(r);
+    return c;
 }
 
 void X11Painter::Sync() {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,24 @@ public:
     // Waits until the server has carried out everything asked so far.
     void Sync();
 
+    // A cursor of the X cursor font (glyph, with the glyph after it as its mask, black on white, as
+    // XCreateFontCursor makes it) made by a client of its own and set on the root window. With makerStays the
+    // client stays connected until the painter goes, as a program's does; otherwise it disconnects at once, as
+    // `xsetroot -cursor_name` does.
+    void RootCursor(uint16_t glyph, bool makerStays);
+    // The current cursor as XFixes tells it: premultiplied ARGB rows and its hot spot; nullopt when the server
+    // refuses it, with the X error code in *error.
+    struct Cursor {
+        int width = 0, height = 0, xhot = 0, yhot = 0;
+        std::vector<uint32_t> argb;
+    };
+    std::optional<Cursor> ShownCursor(int* error);
+
 private:
+    std::string display_;
     xcb_connection_t* conn_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
+    std::vector<xcb_connection_t*> makers_;
 };
 
 // ffmpeg's x11grab of the whole screen of display, without the cursor, as raw pixels of that ffmpeg pixel format

@@ -24,6 +24,11 @@ struct ss_context {
     std::string lastDefault;
 };
 
+struct ss_hold {
+    ss_context* context = nullptr;
+    pa_stream* stream = nullptr;
+};
+
 struct ss_record {
     pa_simple* simple = nullptr;
     ss_stream_spec spec{};
@@ -314,6 +319,11 @@ void OnState(pa_context*, void* user) {
 
 bool ValidKind(int kind) { return kind == SS_OUTPUT || kind == SS_INPUT; }
 
+void OnHoldState(pa_stream*, void* user) {
+    InLoop in;
+    pa_threaded_mainloop_signal(static_cast<ss_context*>(user)->loop, 0);
+}
+
 }  // namespace
 
 extern "C" {
@@ -591,6 +601,59 @@ int ss_record_read(ss_record* record, void* data, uint32_t frames, uint64_t* pos
     if (position != nullptr) *position = record->position;
     record->position += frames;
     return SS_OK;
+}
+
+int ss_hold_open(ss_context* context, uint32_t ms, ss_hold** out) {
+    if (out != nullptr) *out = nullptr;
+    if (context == nullptr || out == nullptr || ms == 0) return SS_ERR_ARGUMENT;
+    auto* h = new (std::nothrow) ss_hold;
+    if (h == nullptr) return SS_ERR_NO_MEMORY;
+    h->context = context;
+    Lock lock(context);
+    if (pa_context_get_state(context->ctx) != PA_CONTEXT_READY) {
+        delete h;
+        return SS_ERR_NO_SERVER;
+    }
+    // Nothing is ever played: the format only sizes the buffer asked for.
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, 48000, 2};
+    h->stream = pa_stream_new(context->ctx, "velkaro sound start", &spec, nullptr);
+    if (h->stream == nullptr) {
+        delete h;
+        return SS_ERR_NO_MEMORY;
+    }
+    pa_buffer_attr attr;
+    attr.maxlength = attr.prebuf = attr.minreq = attr.fragsize = static_cast<uint32_t>(-1);
+    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(ms) * 1000, &spec));
+    pa_stream_set_state_callback(h->stream, OnHoldState, context);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
+                                                      PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND);
+    bool ready = pa_stream_connect_playback(h->stream, nullptr, &attr, flags, nullptr, nullptr) >= 0;
+    while (ready) {
+        const pa_stream_state_t s = pa_stream_get_state(h->stream);
+        if (s == PA_STREAM_READY) break;
+        if (!PA_STREAM_IS_GOOD(s)) ready = false;
+        if (ready) LoopWait(context);
+    }
+    if (!ready) {
+        pa_stream_set_state_callback(h->stream, nullptr, nullptr);
+        pa_stream_disconnect(h->stream);
+        pa_stream_unref(h->stream);
+        delete h;
+        return pa_context_get_state(context->ctx) == PA_CONTEXT_READY ? SS_ERR_FAILED : SS_ERR_NO_SERVER;
+    }
+    *out = h;
+    return SS_OK;
+}
+
+void ss_hold_close(ss_hold* hold) {
+    if (hold == nullptr) return;
+    {
+        Lock lock(hold->context);
+        pa_stream_set_state_callback(hold->stream, nullptr, nullptr);
+        pa_stream_disconnect(hold->stream);
+        pa_stream_unref(hold->stream);
+    }
+    delete hold;
 }
 
 void ss_record_close(ss_record* record) {

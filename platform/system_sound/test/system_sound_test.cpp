@@ -321,6 +321,8 @@ TEST(SystemSoundLayer, ServerGoingAwayBreaksStreamsAndQueries) {
     ASSERT_EQ(ctx.rc, SS_OK);
     ss_record* rec = nullptr;
     ASSERT_EQ(ss_record_open(ctx.c, nullptr, nullptr, 480, &rec), SS_OK);
+    ss_hold* hold = nullptr;
+    ASSERT_EQ(ss_hold_open(ctx.c, 100, &hold), SS_OK);
     std::vector<short> block(480 * 2);
     ASSERT_EQ(ss_record_read(rec, block.data(), 480, nullptr), SS_OK);
     pulse.reset();
@@ -330,6 +332,58 @@ TEST(SystemSoundLayer, ServerGoingAwayBreaksStreamsAndQueries) {
     ss_record_close(rec);
     ss_device_info d;
     EXPECT_EQ(ss_device_by_name(ctx.c, SS_OUTPUT, nullptr, &d), SS_ERR_NO_SERVER);
+    // A hold of a server that went away ends as any other; none is taken any more.
+    ss_hold_close(hold);
+    EXPECT_EQ(ss_hold_open(ctx.c, 100, &hold), SS_ERR_NO_SERVER);
+    EXPECT_EQ(hold, nullptr);
+}
+
+// Behind a player with the server's default buffers the output renders two seconds ahead as soon as it has them,
+// and a recording of its monitor begun then gets nothing of those seconds. With the output held, a recording begun
+// while the player plays gets its sound at once.
+TEST(SystemSoundLayer, AHeldOutputGivesARecordingBegunLaterTheSoundAtOnce) {
+    VELKARO_REQUIRE_PULSE();
+    PulseServer pulse;
+    ASSERT_TRUE(pulse.ok()) << pulse.error();
+    velkaro::testkit::TempDir dir;
+    ASSERT_TRUE(velkaro::testkit::writeToneWav(dir.file("tone.wav"), 1000, 48000, 2, 30.0));
+    Context ctx;
+    ASSERT_EQ(ctx.rc, SS_OK);
+    ss_hold* hold = reinterpret_cast<ss_hold*>(1);
+    EXPECT_EQ(ss_hold_open(ctx.c, 0, &hold), SS_ERR_ARGUMENT);
+    EXPECT_EQ(hold, nullptr);
+    EXPECT_EQ(ss_hold_open(nullptr, 100, &hold), SS_ERR_ARGUMENT);
+    EXPECT_EQ(ss_hold_open(ctx.c, 100, nullptr), SS_ERR_ARGUMENT);
+    ss_hold_close(nullptr);
+
+    // The output's streams (-1 when the server cannot be asked).
+    const auto streams = [&] {
+        std::string inputs;
+        if (pulse.pactl({"list", "short", "sink-inputs"}, &inputs) != 0) return -1L;
+        return static_cast<long>(std::count(inputs.begin(), inputs.end(), '\n'));
+    };
+    ASSERT_EQ(ss_hold_open(ctx.c, 100, &hold), SS_OK);
+    EXPECT_EQ(streams(), 1) << "the hold is a stream of the output";
+    auto playback = pulse.play(dir.file("tone.wav"));
+    ASSERT_TRUE(playback.ok());
+    ASSERT_TRUE(velkaro::testkit::eventually([&] { return streams() == 2; }, 10000)) << "the player's stream";
+    const auto opened = std::chrono::steady_clock::now();
+    ss_record* rec = nullptr;
+    const ss_stream_spec want{48000, 2, SS_FORMAT_S16};
+    ASSERT_EQ(ss_record_open(ctx.c, nullptr, &want, 480, &rec), SS_OK);
+    std::vector<short> block(480 * 2), left(480);
+    bool heard = false;
+    for (int i = 0; i < 1000 && !heard; ++i) {
+        ASSERT_EQ(ss_record_read(rec, block.data(), 480, nullptr), SS_OK);
+        for (size_t f = 0; f < 480; ++f) left[f] = block[2 * f];
+        heard = velkaro::testkit::tonePower(left.data(), left.size(), 48000, 1000) > 0.9;
+    }
+    ASSERT_TRUE(heard);
+    // Within a second, where an output left alone gives the first block after about two.
+    EXPECT_LT(velkaro::testkit::msSince(opened), 1000);
+    ss_record_close(rec);
+    ss_hold_close(hold);
+    EXPECT_EQ(streams(), 1) << "the player's alone once the hold ended";
 }
 
 }  // namespace

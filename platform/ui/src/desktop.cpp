@@ -58,7 +58,7 @@ BOOL SetForegroundWindow(HWND hwnd) {
     QWidget* w = wnd ? wnd->GetWidget() : nullptr;
     if (!w) return FALSE;
     w->window()->raise();
-    w->window()->activateWindow();
+    detail::Activate(w->window());
     return TRUE;
 }
 

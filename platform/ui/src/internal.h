@@ -52,6 +52,10 @@ bool SessionBusAnnounced();
 QRect PlacedRect(const QWidget* window);
 void PlaceWindow(QWidget* window, const QRect& rect);
 
+// Gives the keyboard to a top-level window, unless it never takes the focus (WS_EX_NOACTIVATE, WS_EX_TRANSPARENT):
+// such a window is shown and raised without being activated, as Win32 does.
+void Activate(QWidget* window);
+
 // The handles of the live top-level windows.
 std::vector<HWND> TopLevelWindows();
 

@@ -541,7 +541,7 @@ BOOL CWnd::ShowWindow(int cmd) {
     }
     // These show and activate, so that the window shown takes the keyboard (Enter and Esc) at once, also where no
     // window manager activates what appears.
-    if (cmd != SW_HIDE && cmd != SW_MINIMIZE && widget_->isWindow()) widget_->activateWindow();
+    if (cmd != SW_HIDE && cmd != SW_MINIMIZE && widget_->isWindow()) detail::Activate(widget_);
     return was;
 }
 
@@ -620,6 +620,10 @@ private:
     int left_ = 0;
 };
 }  // namespace
+
+void Activate(QWidget* window) {
+    if (window != nullptr && !window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) window->activateWindow();
+}
 
 QRect PlacedRect(const QWidget* window) {
     const int above = aboveEdge(window);

@@ -447,6 +447,10 @@ struct TwoMonitorDesktop {
 // picture shows the pointer there, about 0 where it does not. -1 when no such pixel lies in the picture.
 double PointerShownShare(const ScreenImage& picture, const ScreenRect& rect, const PointerImage& pointer, int x, int y,
                          uint32_t background);
+// A pointer whose image the test cannot read (the X server refuses the image of a cursor whose maker has left): of
+// the picture's pixels round where a pointer at (x, y) of the screen lies (32 pixels each way), those that stand out
+// from background as a cursor's black and white do. 0 where no pointer is.
+size_t PointerMarkPixels(const ScreenImage& picture, const ScreenRect& rect, int x, int y, uint32_t background);
 
 // ---- The program under test
 
@@ -723,6 +727,13 @@ CycleMemory ExpectFlatHeap(UserRoad& road, const std::function<void(int)>& cycle
 // Why a long day's road does not run in this build or variant (null when it does): the sanitizers' allocators and
 // the desktop variant would make it long and tell nothing more.
 const char* FlatHeapSkipReason();
+
+// When the share's sound began as the terminal heard it, in seconds after its first picture came: the first sound
+// packet's arrival and the first picture's (the "share stopped:" line of a terminal started with --sound tells both)
+// and, within the sound the terminal kept in wav, the end of its leading silence as sox finds it. nullopt, with
+// why, when the line tells no arrivals or sox cannot read the file.
+std::optional<double> SoundStartAfterFirstPicture(const std::string& stoppedLine, const std::string& wav,
+                                                  std::string* why);
 
 // The sound path at rest after step (a share's stop, a disconnect): within ms no record stream of the program is
 // left on the sound server, and over the next seconds it takes under maxShare of one core (its own CPU time, so

@@ -119,6 +119,15 @@ protected:
         for (const auto& s : secrets) EXPECT_EQ(std::string::npos, logs.find(s)) << s;
     }
 
+    // The console holds what the demonstration tells, none of the client's own lines: those go to its logs, at
+    // their level.
+    void ExpectNoClientLinesOnTheConsole() {
+        for (const char* line : {"g_AppController alloc", "Could not find an audio device", "output sample rate",
+                                 "requestActivate()"}) {
+            EXPECT_EQ(demoOutput_.find(line), std::string::npos) << line << "\n" << demoOutput_;
+        }
+    }
+
     // A normal run logs no error: every line at error level, in every log of the client.
     void ExpectNoErrorInLogs() {
         std::vector<std::string> errors;
@@ -246,6 +255,7 @@ TEST_F(EndToEndShare, SharesThePaintersPicture) {
     ExpectNoErrorInLogs();
     // The encoder's messages go to the engine's log, never to the console.
     EXPECT_EQ(std::string::npos, demoOutput_.find("OpenH264")) << demoOutput_;
+    ExpectNoClientLinesOnTheConsole();
 }
 
 // The terminal dies (as one switched off does) while the demonstration shares, or when it asks to stop: the
@@ -355,6 +365,9 @@ TEST_F(SoundShare, TheTerminalHearsTheToneInStepWithThePicture) {
     EXPECT_NE(sync.find("click "), std::string::npos);
     ExpectNoSecretInLogs();
     ExpectNoErrorInLogs();
+    // With the sound loopback started: its lines are in the logs.
+    ExpectNoClientLinesOnTheConsole();
+    EXPECT_THAT(FolderText(logs_), ::testing::HasSubstr("g_AppController alloc frist blood"));
 }
 
 // The same losses while the share carries sound: the client's sound threads and its media session are still

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "plumet_log.h"
 #include "system_sound/system_sound.h"
 
 namespace {
@@ -32,8 +34,9 @@ bool Find(int kind, AudioDeviceID id, ss_device_info* out) {
 void AudioSwitch::switchAudioTodefault() {
     const AudioDeviceID loopback = getRequestedDeviceID(kLoopbackOutputName, kAudioTypeOutput);
     if (loopback == kAudioDeviceUnknown) {
-        std::printf("Could not find an audio device named %s of type output.  Nothing was changed\n",
-                    kLoopbackOutputName);
+        plumet::LogWarn("AudioSwitch::switchAudioTodefault", std::string("Could not find an audio device named ") +
+                                                                 kLoopbackOutputName +
+                                                                 " of type output.  Nothing was changed");
         return;
     }
     setDevice(loopback, kAudioTypeOutput);

@@ -260,21 +260,24 @@ TEST_F(ProgramTest, ASecondStartQuitsThroughTheQuitRoadAndEachQuitSwitchesTheOut
     Program second = Start(Env(), "second.txt");
     ASSERT_EQ(second.waitExit(60000), 0);
     const std::string result = pulse ? "0" : "1";
+    // What the switch did is logged at its level; the console holds none of it.
+    const std::string switched = pulse ? "<INFO> output audio device set to \"Built-in Output\""
+                                       : "<WARN> Could not find an audio device named \"内建输出\" of type output.  "
+                                         "Nothing was changed.";
     EXPECT_EQ(LinesOf(second.pid()), (std::vector<std::string>{
                                          "<INFO> ======================Velkaro start======================",
                                          LinesOf(second.pid()).at(1),
                                          "<INFO> Velkaro have start in another process, this app will terminate!",
                                          "<INFO> Velkaro Switch AudioDevice To Defalut",
+                                         switched,
                                          "<INFO> Velkaro Switch AudioDevice ret =" + result,
                                          kServiceEnded}));
+    const std::string console = mactest::ReadAll(out.file("second.txt"));
+    EXPECT_THAT(console, Not(HasSubstr("audio device"))) << console;
     EXPECT_TRUE(first.running()) << "the first instance goes on";
     if (pulse) {
         EXPECT_EQ(defaultSink(), builtIn) << "the second start's quit switched the output while the first runs";
-        EXPECT_THAT(mactest::ReadAll(out.file("second.txt")), HasSubstr("output audio device set to \"Built-in Output\"\n"));
         ASSERT_TRUE(pulse->setDefaultSink(pulse->sink()));
-    } else {
-        EXPECT_THAT(mactest::ReadAll(out.file("second.txt")),
-                    HasSubstr("Could not find an audio device named \"内建输出\" of type output.  Nothing was changed.\n"));
     }
 
     ASSERT_EQ(kill(first.pid(), SIGTERM), 0);
@@ -310,7 +313,8 @@ TEST_F(ProgramTest, StartsWithoutASupportFolderAndOnADesktop) {
         ASSERT_TRUE(p.running()) << mactest::ReadAll(out.file("nosupport.txt"));
         ASSERT_EQ(kill(p.pid(), SIGTERM), 0);
         EXPECT_EQ(p.waitExit(60000), 0);
-        EXPECT_THAT(mactest::ReadAll(out.file("nosupport.txt")), HasSubstr("Nothing was changed."));
+        // Without a log the quit's switch tells nothing: the console is no log.
+        EXPECT_THAT(mactest::ReadAll(out.file("nosupport.txt")), Not(HasSubstr("Nothing was changed.")));
     }
     if (!velkaro::testkit::Xvfb::available()) GTEST_SKIP() << "Xvfb is not installed";
     velkaro::testkit::Xvfb x(800, 600);

@@ -40,6 +40,7 @@ extern "C" {
 
 typedef struct ss_context ss_context;
 typedef struct ss_record ss_record;
+typedef struct ss_hold ss_hold;
 
 /* One device as the server describes it. */
 typedef struct ss_device_info {
@@ -119,6 +120,19 @@ SYSTEM_SOUND_API int ss_record_spec(const ss_record* record, ss_stream_spec* spe
 SYSTEM_SOUND_API int ss_record_read(ss_record* record, void* data, uint32_t frames, uint64_t* position);
 /* Closes and frees. Null is ignored. */
 SYSTEM_SOUND_API void ss_record_close(ss_record* record);
+
+/* ---- Holding the default output close to what it plays ---- */
+
+/* A monitor gives a record stream only what its output renders after the stream began, and an output renders as
+ * far ahead as its streams let it: behind a player with the server's default buffers that is about two seconds,
+ * which a recording begun then never gets. While held, the default output renders at most about `ms` ahead: the
+ * hold is a playback stream of the context that asks for that buffer, stays corked and never plays (so it keeps no
+ * idle output awake), and follows the default output as the server moves such streams. SS_OK with *out set once
+ * the server took it; SS_ERR_ARGUMENT (ms 0 or a null argument), SS_ERR_NO_SERVER or SS_ERR_FAILED otherwise.
+ * WARNING: close the hold before its context. */
+SYSTEM_SOUND_API int ss_hold_open(ss_context* context, uint32_t ms, ss_hold** out);
+/* Ends the hold: the output may render as far ahead as its other streams let it again. Null is ignored. */
+SYSTEM_SOUND_API void ss_hold_close(ss_hold* hold);
 
 /* Bytes of one sample of a format (0 for an unknown one). */
 SYSTEM_SOUND_API uint32_t ss_sample_size(int format);

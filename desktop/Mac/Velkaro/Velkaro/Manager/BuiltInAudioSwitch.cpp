@@ -1,6 +1,6 @@
 #include "Manager/BuiltInAudioSwitch.h"
 
-#include <cstdio>
+#include "Manager/LumoraLogger.h"
 
 int BuiltInAudioSwitch::switchAudioTodefault() {
     const char* tried = nullptr;
@@ -10,15 +10,13 @@ int BuiltInAudioSwitch::switchAudioTodefault() {
         if (id == kAudioDeviceUnknown) continue;
         if (!setDevice(id, kAudioTypeOutput)) {
             // Found but refused by the sound server: still nothing changed.
-            std::printf("Could not set the %s device \"%s\".  Nothing was changed.\n", "output", name);
-            std::fflush(stdout);
+            VKLogError("Could not set the %s device \"%s\".  Nothing was changed.", "output", name);
             return 1;
         }
-        std::printf("%s audio device set to \"%s\"\n", "output", name);
-        std::fflush(stdout);
+        VKLog("%s audio device set to \"%s\"", "output", name);
         return 0;
     }
-    std::printf("Could not find an audio device named \"%s\" of type %s.  Nothing was changed.\n", tried, "output");
-    std::fflush(stdout);
+    // Most computers here have neither: a fact of the machine, not a fault of the program.
+    VKLogWarn("Could not find an audio device named \"%s\" of type %s.  Nothing was changed.", tried, "output");
     return 1;
 }

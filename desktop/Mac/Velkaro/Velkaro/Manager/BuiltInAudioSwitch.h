@@ -5,7 +5,7 @@
 
 class BuiltInAudioSwitch : public AudioSwitch {
 public:
-    // Makes the output named "Built-in Output" (else "内建输出") the default output and prints what it set;
-    // 0. Without either, prints that nothing was changed and answers 1.
+    // Makes the output named "Built-in Output" (else "内建输出") the default output and logs what it set;
+    // 0. Without either, logs that nothing was changed and answers 1.
     int switchAudioTodefault();
 };

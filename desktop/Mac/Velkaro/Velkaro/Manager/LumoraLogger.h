@@ -108,6 +108,7 @@ private:
 void LumoraLog(int flag, const char* file, int line, const char* function, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
 
-// "log" in the program's texts: an ordinary entry; VKLogError: an error entry.
+// "log" in the program's texts: an ordinary entry; VKLogWarn: a warning; VKLogError: an error entry.
 #define VKLog(...) LumoraLog(VKLogFlagInfo, __FILE__, __LINE__, __func__, __VA_ARGS__)
+#define VKLogWarn(...) LumoraLog(VKLogFlagWarn, __FILE__, __LINE__, __func__, __VA_ARGS__)
 #define VKLogError(...) LumoraLog(VKLogFlagError, __FILE__, __LINE__, __func__, __VA_ARGS__)

@@ -3,13 +3,13 @@
 #include <pthread.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "plumet/DeviceGlobals.h"
 #include "plumet/SDKSupportFiles.h"
+#include "plumet_log.h"
 #include "system_sound/system_sound.h"
 
 std::atomic<AudioThruEngine*> gThruEngine2{nullptr};
@@ -76,10 +76,10 @@ AppController* AppController::getAudioInstance() {
     static AppController* controller = [] {
         AppController* made = new (std::nothrow) AppController;
         if (made == nullptr) {
-            std::printf("g_AppController alloc erro\n");
+            plumet::LogError("AppController::getAudioInstance", "g_AppController alloc erro");
             return made;
         }
-        std::printf("g_AppController alloc frist blood\n");
+        plumet::LogInfo("AppController::getAudioInstance", "g_AppController alloc frist blood");
         g_controller = made;
         made->start();
         return made;
@@ -181,7 +181,7 @@ void AppController::attachToDefaultOutput() {
     ss_device_info output{}, monitor{};
     if (c == nullptr || ss_device_by_name(c, SS_OUTPUT, nullptr, &output) != SS_OK || output.monitor[0] == '\0' ||
         ss_device_by_name(c, SS_INPUT, output.monitor, &monitor) != SS_OK) {
-        std::printf("no loopback: no default output with a monitor\n");
+        plumet::LogWarn("AppController::attachToDefaultOutput", "no loopback: no default output with a monitor");
         return;
     }
     AudioThruEngine* engine = gThruEngine2.load();

@@ -4,9 +4,25 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 
+#include "plumet_log.h"
 #include "system_sound/system_sound.h"
+
+namespace {
+
+using plumet::LogError;
+using plumet::LogInfo;
+
+// A sample rate as the loopback's lines give it.
+std::string Rate(double rate) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%f", rate);
+    return text;
+}
+
+}  // namespace
 
 AudioThruEngine::AudioThruEngine() : mInputBuffer(std::make_unique<AudioRingBuffer>(4, 88200)) {}
 
@@ -48,13 +64,14 @@ void AudioThruEngine::SetExtraLatency(uint32_t frames) {
 
 void AudioThruEngine::Start() {
     if (mRunning.load() || !mInputDevice.Valid() || !mOutputDevice.Valid()) return;
-    std::printf("output sample rate %f\n", mOutputDevice.mFormat.sampleRate);
+    LogInfo("AudioThruEngine::Start", "output sample rate " + Rate(mOutputDevice.mFormat.sampleRate));
     if (mOutputDevice.mFormat.sampleRate != 48000.0) mOutputDevice.SetSampleRate(48000.0);
     if (mInputDevice.mFormat.sampleRate != mOutputDevice.mFormat.sampleRate) {
         MatchSampleRate(false);
         if (mInputDevice.mFormat.sampleRate != mOutputDevice.mFormat.sampleRate) {
-            std::printf("Error - sample rate mismatch: %f / %f\n", mInputDevice.mFormat.sampleRate,
-                        mOutputDevice.mFormat.sampleRate);
+            LogError("AudioThruEngine::Start", "Error - sample rate mismatch: " +
+                                                   Rate(mInputDevice.mFormat.sampleRate) + " / " +
+                                                   Rate(mOutputDevice.mFormat.sampleRate));
             return;
         }
     }
@@ -70,7 +87,7 @@ void AudioThruEngine::Start() {
     const auto t0 = std::chrono::steady_clock::now();
     while (mInputProcState.load() != kRunning || mOutputProcState.load() != kRunning) {
         if (std::chrono::steady_clock::now() - t0 > std::chrono::seconds(2) || mInputProcState.load() == kOff) {
-            std::printf("give up to start.\n");
+            LogError("AudioThruEngine::Start", "give up to start.");
             mRunning.store(false);
             StopDevices();
             return;
@@ -87,7 +104,7 @@ void AudioThruEngine::StopDevices() {
     while ((mInputProcState.load() != kOff || mOutputProcState.load() != kOff) && !mIODone.load()) {
         if (std::chrono::steady_clock::now() - t0 > std::chrono::seconds(1)) {
             // A stream that stopped delivering: the thread ends with its next block or the stream's failure.
-            std::printf("given up to stop\n");
+            LogError("AudioThruEngine::StopDevices", "given up to stop");
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -115,8 +132,9 @@ int AudioThruEngine::MatchSampleRate(bool useInputDevice) {
     } else {
         status = mInputDevice.SetSampleRate(mOutputDevice.mFormat.sampleRate);
     }
-    std::printf("reset sample rate to %f\n", useInputDevice ? mOutputDevice.mFormat.sampleRate
-                                                            : mInputDevice.mFormat.sampleRate);
+    LogInfo("AudioThruEngine::MatchSampleRate",
+            "reset sample rate to " +
+                Rate(useInputDevice ? mOutputDevice.mFormat.sampleRate : mInputDevice.mFormat.sampleRate));
     return status;
 }
 
@@ -166,7 +184,7 @@ void AudioThruEngine::IOThread() {
     ss_record* record = nullptr;
     if (context == nullptr ||
         ss_record_open(context, mInputDevice.LayerName().c_str(), &spec, frames, &record) != SS_OK) {
-        std::printf("input stream of %s could not be opened\n", mInputDevice.LayerName().c_str());
+        LogError("AudioThruEngine::IOThread", "input stream of " + mInputDevice.LayerName() + " could not be opened");
         mInputProcState.store(kOff);
         mOutputProcState.store(kOff);
         mIODone.store(true);
@@ -179,7 +197,7 @@ void AudioThruEngine::IOThread() {
     while (mInputProcState.load() != kOff || mOutputProcState.load() != kOff) {
         uint64_t position = 0;
         if (ss_record_read(record, block.data(), frames, &position) != SS_OK) {
-            std::printf("input stream of %s broke\n", mInputDevice.LayerName().c_str());
+            LogError("AudioThruEngine::IOThread", "input stream of " + mInputDevice.LayerName() + " broke");
             break;
         }
         InputIOProc(block.data(), frames, static_cast<int64_t>(position));

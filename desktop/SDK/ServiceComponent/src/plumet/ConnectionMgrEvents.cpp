@@ -4,6 +4,7 @@
 
 #include "ConnectionMgrImpl.h"
 #include "ManagerItems.h"
+#include "SoundStartHold.h"
 #include "VKClientImpl.h"
 #include "davocommon/LogFactory.h"
 #include "plumet/Profile.h"
@@ -110,6 +111,9 @@ bool ConnectionMgrImpl::processClientConnectNotify(const davo::framework::MsgIte
                         static_cast<uint32_t>(gProfile.compatibleHttpsPort));
         return true;
     }
+    // Held from the connection on, so that the output renders close to what it plays when a share begins; the
+    // disconnect ends it (a failed attempt leaves a standing connection's hold as it is).
+    if (success) plumet::HoldSoundStart(true);
     if (m_bConnectCode && success) {
         // Code mode ends with this connection: a later success must not authenticate with a spent code.
         m_bConnectCode = false;
@@ -150,6 +154,7 @@ bool ConnectionMgrImpl::processClientDisconnectResult(const davo::framework::Msg
     LogInfo("ConnectionMgrImpl::processClientDisconnectResult",
             "[ConnectionMgr] processClientDisconnectResult: errorcode = " + std::to_string(error));
     stopCapture();
+    plumet::HoldSoundStart(false);
     ClientDisconnectResultSignal.emit(true, ErrorId(error));
     return true;
 }
@@ -160,6 +165,7 @@ bool ConnectionMgrImpl::processServerDisconnectNotify(const davo::framework::Msg
     LogInfo("ConnectionMgrImpl::processServerDisconnectNotify",
             "[ConnectionMgr] processServerDisconnectNotify: errorcode = " + std::to_string(error));
     stopCapture();
+    plumet::HoldSoundStart(false);
     ServerDisconnectNotifySignal.emit(true, ErrorId(error));
     return true;
 }

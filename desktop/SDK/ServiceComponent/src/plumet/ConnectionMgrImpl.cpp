@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ManagerItems.h"
+#include "SoundStartHold.h"
 #include "davocommon/LogFactory.h"
 #include "plumet/Profile.h"
 #include "plumet/ScreenShootManager.h"
@@ -72,6 +73,8 @@ ConnectionMgrImpl::ConnectionMgrImpl(VKClient* owner) : m_mutex(QX_MutexCreate()
 
 ConnectionMgrImpl::~ConnectionMgrImpl() {
     UnInit();
+    // A connection that never told its end holds the output no longer than the client.
+    plumet::HoldSoundStart(false);
     m_msgHandlerMap.clear();
     m_usbMsgMap.clear();
     Wipe(m_strConnectCode);

@@ -546,6 +546,8 @@ TEST(UserRoad, WinSharingFrameIsForTheUserOnly) {
     ASSERT_TRUE(road.WaitFor("sharing stopped", [](const UiSnapshot& s) { return Enabled(s, "Button3"); }));
     EXPECT_TRUE(road.WaitWindows("the frame gone", [&](const auto& w) { return !SharingFrame(w, o); }));
     road.Screenshot("frame-gone");
+    // Shown without being asked to take the focus it never takes: the toolkit has nothing to warn of.
+    EXPECT_EQ(road.Output().find("requestActivate()"), std::string::npos) << road.Output();
     ASSERT_NO_FATAL_FAILURE(Disconnect(road));
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
@@ -622,6 +624,36 @@ TEST(UserRoad, WinTwoMonitorsTheSharedOneIsThePrimaryOneWithThePointer) {
         const size_t from = velkaro::testkit::SharedPictures(terminal.frames).size();
         EXPECT_GE(velkaro::testkit::FirstSharedPictureWithout(terminal.frames, from, there, velkaro::testkit::kRoadWaitMs, &last), 0) << last;
         road.Screenshot("two-pointer-" + std::to_string(i + 1));
+    }
+
+    // The cursor changed during the share to one made after the share began, and back, each by a program that
+    // leaves at once (as the root cursor of xsetroot is made): from the first picture that shows the pointer at its
+    // new place, every picture shows it there, and none at the place before.
+    const struct {
+        const char* cursor;
+        int x, y;
+    } changes[] = {{"hand2", 420, 180}, {"left_ptr", 620, 420}};
+    std::pair<int, int> before = places[1];
+    for (const auto& change : changes) {
+        SCOPED_TRACE(std::string("the cursor changed to ") + change.cursor);
+        Child set("/usr/bin/xsetroot", {"-cursor_name", change.cursor}, {"DISPLAY=" + road.display()});
+        ASSERT_EQ(set.Wait(velkaro::testkit::kRoadWaitMs), 0) << set.output();
+        road.input().Move(change.x, change.y);
+        const auto there = [&](const ScreenImage& p) -> std::string {
+            const size_t at = velkaro::testkit::PointerMarkPixels(p, screens.left, change.x, change.y, screens.BandAt(change.x));
+            if (at < 30) return "no pointer at its place (" + std::to_string(at) + " pixels of it)";
+            if (velkaro::testkit::PointerMarkPixels(p, screens.left, before.first, before.second, screens.BandAt(before.first)) > 5)
+                return "a pointer at the place before";
+            return screens.LeftFault(p);
+        };
+        const size_t from = velkaro::testkit::SharedPictures(terminal.frames).size();
+        const int first = velkaro::testkit::FirstSharedPictureWithout(terminal.frames, from, there, velkaro::testkit::kRoadWaitMs, &last);
+        ASSERT_GE(first, 0) << last;
+        // A picture a second comes of a screen at rest; the screen's own picture holds no cursor to look at.
+        EXPECT_EQ(velkaro::testkit::SharedPicturesFault(terminal.frames, static_cast<size_t>(first), 4,
+                                                        velkaro::testkit::kRoadWaitMs, there),
+                  "");
+        before = {change.x, change.y};
     }
 
     // The right monitor made primary: the frame goes round it and its pictures are sent, nothing of the left one.
@@ -1373,8 +1405,10 @@ TEST(UserRoad, WinSecondStart) {
 // The share carries the computer's sound as the program takes it: a terminal that takes sound makes the program
 // capture what the sound server's default output plays, and the terminal hears it. The output is a 5.1 one and the
 // tone plays on its centre channel alone, as a film's dialogue does: it reaches the terminal folded into the
-// stereo it takes. The program records only while the share runs: nothing before it, nothing left after its stop
-// or after the disconnect, where the program is idle again.
+// stereo it takes. The tone plays from before the share, through a player with the sound server's default buffers
+// (two seconds, which an output renders as soon as it has them): the terminal hears it from the share's first
+// picture on. The program records only while the share runs: nothing before it, nothing left after its stop or
+// after the disconnect, where the program is idle again.
 TEST(UserRoad, WinSharesWithSound) {
     VELKARO_REQUIRE_PULSE();
     // The program reaches this server through PULSE_SERVER; its default output is a 5.1 null sink.
@@ -1392,23 +1426,35 @@ TEST(UserRoad, WinSharesWithSound) {
     ASSERT_NO_FATAL_FAILURE(Search(road, 1));
     ASSERT_NO_FATAL_FAILURE(ConnectWithPassword(road, kRoom, false));
     EXPECT_EQ(pulse.RecordStreamsOf(road.pid()), 0) << "recording before the share";
+    auto playback = pulse.play(dir.file("centre.wav"), "", kSurround51);
+    ASSERT_TRUE(playback.ok());
+    ASSERT_TRUE(velkaro::testkit::eventually(
+        [&] {
+            std::string inputs;
+            return pulse.pactl({"list", "short", "sink-inputs"}, &inputs) == 0 && !inputs.empty();
+        },
+        velkaro::testkit::kRoadWaitMs))
+        << "the player's stream never reached the sound server";
     ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button3"));
     ASSERT_TRUE(road.WaitFor("sharing", [](const UiSnapshot& s) {
         return Enabled(s, "StopShare") && TextOf(s, "Static4") == "Sharing";
     }));
     road.Screenshot("sound-sharing");
-    {
-        auto playback = pulse.play(dir.file("centre.wav"), "", kSurround51);
-        ASSERT_TRUE(playback.ok());
-        ASSERT_FALSE(terminal.ExpectTone("sound heard:", 500).empty()) << "the centre channel did not reach the terminal";
-        EXPECT_EQ(pulse.RecordStreamsOf(road.pid()), 1) << "while sharing";
-        road.Screenshot("sound-heard");
-    }
+    ASSERT_FALSE(terminal.ExpectTone("sound heard:", 500).empty()) << "the centre channel did not reach the terminal";
+    EXPECT_EQ(pulse.RecordStreamsOf(road.pid()), 1) << "while sharing";
+    road.Screenshot("sound-heard");
+    playback.stop();
     ASSERT_NO_FATAL_FAILURE(ClickName(road, "StopShare"));
     ASSERT_TRUE(road.WaitFor("sharing stopped", [](const UiSnapshot& s) {
         return Enabled(s, "Button3") && !Shows(s, "StopShare") && TextOf(s, "Static4") == "Connected";
     }));
-    terminal.ExpectTone("share stopped:", 500);
+    const std::string stopped = terminal.ExpectTone("share stopped:", 500);
+    std::string why;
+    const std::optional<double> start =
+        velkaro::testkit::SoundStartAfterFirstPicture(stopped, terminal.frames + "/sound.wav", &why);
+    ASSERT_TRUE(start) << why;
+    ::testing::Test::RecordProperty("soundStartAfterFirstPicture", std::to_string(*start));
+    EXPECT_LT(*start, 0.3) << "seconds from the share's first picture to its first sound";
     road.Screenshot("sound-stopped");
     velkaro::testkit::ExpectSoundAtRest(road, pulse, "Stop");
     ASSERT_NO_FATAL_FAILURE(Disconnect(road));

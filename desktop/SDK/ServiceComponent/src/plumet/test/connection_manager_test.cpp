@@ -24,9 +24,11 @@
 #include "plumet/KELTOManager.h"
 #include "plumet/Profile.h"
 #include "plumet/ScreenShootManager.h"
+#include "SoundStartHold.h"
 #include "pump_fixture.h"
 #include "testkit/fake_terminal.h"
 #include "testkit/freed_memory.h"
+#include "testkit/pulse.h"
 #include "testkit/fake_terminal_control.h"
 #include "testkit/fake_terminal_https.h"
 #include "testkit/tempdir.h"
@@ -649,6 +651,34 @@ TEST_F(ConnectionManager, CaptureFollowsTheConnectionThroughTheDeviceLayer) {
     EXPECT_EQ(0, gProfile.capturing.load());
     ScreenShootManager::destory();
     unsetenv("DISPLAY");
+}
+
+// From the connection to its end, whichever side ends it, the sound server's default output is held close to what
+// it plays (a stream of this process on it), so that a share begun meanwhile hears what plays from its start; a
+// failed attempt takes no hold.
+TEST_F(ConnectionManager, TheDefaultOutputIsHeldFromTheConnectionToItsEnd) {
+    VELKARO_REQUIRE_PULSE();
+    velkaro::testkit::PulseServer pulse;
+    ASSERT_TRUE(pulse.ok()) << pulse.error();
+    const auto streams = [&] {
+        std::string inputs;
+        if (pulse.pactl({"list", "short", "sink-inputs"}, &inputs) != 0) return -1L;
+        return static_cast<long>(std::count(inputs.begin(), inputs.end(), '\n'));
+    };
+    using namespace davo::framework;
+    for (const msgtype end : {MSGTYPE_CLIENT_DISCONNECT_RESULT, MSGTYPE_SERVER_DISCONNECT}) {
+        SCOPED_TRACE(end == MSGTYPE_SERVER_DISCONNECT ? "the terminal ends it" : "the client ends it");
+        EXPECT_TRUE(Run(MSGTYPE_CLIENT_CONNECT, Doc({{"errorcode", "1"}})));
+        EXPECT_FALSE(plumet::SoundStartHeld()) << "a failed attempt";
+        EXPECT_EQ(streams(), 0);
+        EXPECT_TRUE(Run(MSGTYPE_CLIENT_CONNECT, Doc({{"errorcode", "0"}})));
+        EXPECT_TRUE(plumet::SoundStartHeld());
+        EXPECT_EQ(streams(), 1);
+        EXPECT_TRUE(Run(end, Doc({{"errorcode", "0"}})));
+        EXPECT_FALSE(plumet::SoundStartHeld());
+        EXPECT_EQ(streams(), 0);
+    }
+    ScreenShootManager::destory();
 }
 
 TEST_F(ConnectionManager, SearchFindsSeveralTerminals) {
