@@ -447,6 +447,7 @@ bool RunOurs(const RoadCase& c, Figures* out, std::string* error) {
                                              "--fps", std::to_string(c.fps), "--kbps", std::to_string(c.kbps),
                                              "--stamps", stamps.string(), "--source",
                                              std::string(c.fullMotion ? "full-motion:" : "time-code:") +
+                                                 std::to_string(kWidth) + "x" + std::to_string(kHeight) + ":" +
                                                  std::to_string(screen.originUs)};
     if (c.sound) terminalArgs.insert(terminalArgs.end(), {"--sound", "--sync", sync.string()});
     Child terminal(VELKARO_TERMINAL, terminalArgs, {timelineEnv});
@@ -676,7 +677,7 @@ private:
         velkaro::testkit::MarkWatch marks;
         velkaro::testkit::RepeatWatch repeats;
         auto meter = std::make_unique<velkaro::testkit::PaintedPsnrSampler>(
-            fullMotion_, originUs_, [this](uint64_t decodedUs, double db) {
+            kWidth, kHeight, fullMotion_, originUs_, [this](uint64_t decodedUs, double db) {
                 std::lock_guard<std::mutex> hold(mutex_);
                 psnrs_[decodedUs] = db;
             });

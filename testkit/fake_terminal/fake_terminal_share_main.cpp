@@ -1,7 +1,7 @@
 // A whole fake terminal for the end-to-end demonstration, on one loopback address:
 //   fake_terminal_share --address 127.0.0.2 --frames DIR --work DIR [--name NAME] [--pictures N] [--secrets FILE]
 //                       [--ports D,H,C[,A]] [--level L] [--format F] [--fps N] [--kbps K]
-//                       [--stamps FILE [--source time-code:US|full-motion:US]]
+//                       [--stamps FILE [--source time-code:WxH:US|full-motion:WxH:US]]
 //                       [--hold-decoder FILE] [--drive] [--upgrade-location URL] [--upgrade-delay-ms MS] [--sound]
 //                       [--sync FILE] [--stop-answer now|never|late] [--kill-file FILE] [--no-password-error N]
 // It answers discovery, serves the session and authentication of a "3.0" terminal over HTTPS (its certificate made at
@@ -19,7 +19,7 @@
 // monotonic microseconds at which the picture came out of the decoder, the bytes of the upload it came in, the
 // upload's key on the share's timeline (share_timeline.h), whose "received" and "decoding" steps the terminal notes
 // when VELKARO_SHARE_TIMELINE is set, and 1 for a new picture or 0 for one the same as the picture before it (a
-// repeat). With --source, the painter's picture and the instant its steps count from (its "painting" line), lines
+// repeat). With --source, the painter's picture, its screen and the instant its steps count from, lines
 // "psnr US DB" follow for a sample of the new pictures that show a time code: their PSNR against the screen as the
 // painter painted it (testkit/painted_picture.h), US the picture's decoding time. --hold-decoder keeps the uploads from the decoder while FILE exists, as a decoder
 // that falls behind the share would (a test's seam). --kill-file names a file that, while it exists, tells where the
@@ -231,22 +231,25 @@ void* QorMalloc(uintptr_t, uintptr_t, uint32_t size) { return std::malloc(size);
 void QorFree(uintptr_t, uintptr_t, void* block) { std::free(block); }
 void QorLog(uintptr_t, uintptr_t, int32_t, const char*, ...) {}
 
-// The painter's picture a share shows, for the PSNR of its decoded pictures: "time-code:US" or "full-motion:US", US
-// the CLOCK_MONOTONIC µs the painter's steps count from (its "painting" line).
+// The painter's picture a share shows, for the PSNR of its decoded pictures: "time-code:WxH:US" or
+// "full-motion:WxH:US", the screen's size and US the CLOCK_MONOTONIC µs the painter's steps count from (its
+// "painting" line).
 struct SourceAsk {
     bool fullMotion = false;
+    int width = 0, height = 0;
     uint64_t originUs = 0;
 };
 
 bool ParseSource(const std::string& text, SourceAsk* out) {
-    const size_t colon = text.find(':');
-    if (colon == std::string::npos) return false;
-    const std::string kind = text.substr(0, colon), origin = text.substr(colon + 1);
-    if (kind != "time-code" && kind != "full-motion") return false;
-    char* end = nullptr;
-    const unsigned long long us = std::strtoull(origin.c_str(), &end, 10);
-    if (origin.empty() || *end != '\0') return false;
-    *out = SourceAsk{kind == "full-motion", us};
+    char kind[16] = {};
+    int width = 0, height = 0, used = 0;
+    unsigned long long us = 0;
+    if (std::sscanf(text.c_str(), "%15[a-z-]:%dx%d:%llu%n", kind, &width, &height, &us, &used) != 4 ||
+        static_cast<size_t>(used) != text.size() || width < 1 || height < 1)
+        return false;
+    const std::string named = kind;
+    if (named != "time-code" && named != "full-motion") return false;
+    *out = SourceAsk{named == "full-motion", width, height, us};
     return true;
 }
 
@@ -258,7 +261,8 @@ public:
         IQOR264D_INIT_PARAM_S init{0, 0, 15, QorMalloc, QorFree, QorLog};
         if (IQor264D_Create(&decoder_, &init) != QOR264D_OK) decoder_ = nullptr;
         if (stamps_ != nullptr && source) {
-            meter_ = std::make_unique<PaintedPsnrSampler>(source->fullMotion, source->originUs,
+            meter_ = std::make_unique<PaintedPsnrSampler>(source->width, source->height, source->fullMotion,
+                                                           source->originUs,
                                                            [this](uint64_t decodedUs, double db) {
                                                                std::lock_guard<std::mutex> writing(stampsLock_);
                                                                std::fprintf(stamps_, "psnr %llu %.2f\n",
@@ -460,7 +464,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: fake_terminal_share --address A --frames DIR --work DIR [--name NAME] [--pictures N] "
                  "[--secrets FILE] [--ports D,H,C[,A]] [--level L] [--format F] [--fps N] [--kbps K] "
-                 "[--stamps FILE [--source KIND:US]] [--hold-decoder FILE] [--drive] [--upgrade-location URL] [--upgrade-delay-ms MS] "
+                 "[--stamps FILE [--source KIND:WxH:US]] [--hold-decoder FILE] [--drive] [--upgrade-location URL] [--upgrade-delay-ms MS] "
                  "[--sound] "
                  "[--sync FILE] [--stop-answer now|never|late] [--kill-file FILE] [--no-password-error N]\n");
     return 2;

@@ -161,8 +161,8 @@ int main(int argc, char** argv) {
     }
     Ok("settings", support);
 
-    // As the program takes it: the Windows program's shared picture shows the pointer.
-    if (capture == "windows") g_sharePointer.store(true);
+    // As the program takes it: the Windows program's pictures with the pointer, converted by the video engine.
+    if (capture == "windows") g_shareCapture.store(ShareCapture::kDataCapture);
     // The screen capture takes the audio loopback controller by itself.
     static NoSound noSound;
     if (!g_sound) ScreenShootManager::setAudioControl(&noSound);

@@ -264,14 +264,15 @@ private:
     int lastWidth_ = 0;
 };
 
-// Measures decoded pictures against the painter's on a thread of its own, so that the decoder never waits for it:
-// a picture offered while one is measured replaces the one waiting (the figures are a sample). Each PSNR goes to
-// the result function, on that thread, with the decoding time the picture was offered with.
+// Measures decoded pictures against the painter's on a screen of width x height, on a thread of its own, so that the
+// decoder never waits for it: a picture offered while one is measured replaces the one waiting (the figures are a
+// sample); a picture of another size (scaled on the way) is not measured. Each PSNR goes to the result function, on
+// that thread, with the decoding time the picture was offered with.
 class PaintedPsnrSampler {
 public:
     using Result = std::function<void(uint64_t decodedUs, double db)>;
-    PaintedPsnrSampler(bool fullMotion, uint64_t originUs, Result result)
-        : fullMotion_(fullMotion), origin_(originUs), result_(std::move(result)), thread_([this] { Run(); }) {}
+    PaintedPsnrSampler(int width, int height, bool fullMotion, uint64_t originUs, Result result)
+        : source_(width, height, fullMotion, originUs), result_(std::move(result)), thread_([this] { Run(); }) {}
     // Measures the picture offered last, then ends.
     ~PaintedPsnrSampler() {
         {
@@ -311,7 +312,6 @@ private:
         std::vector<uint8_t> planes;
     };
     void Run() {
-        std::unique_ptr<PaintedSource> source;
         Frame f;
         std::unique_lock<std::mutex> hold(lock_);
         for (;;) {
@@ -320,16 +320,14 @@ private:
             std::swap(f, waiting_);
             full_ = false;
             hold.unlock();
-            if (!source) source = std::make_unique<PaintedSource>(f.w, f.h, fullMotion_, origin_);
             const size_t luma = static_cast<size_t>(f.w) * f.h;
-            const double db = source->Psnr(f.planes.data(), f.w, &f.planes[luma], f.w / 2, &f.planes[luma + luma / 4],
+            const double db = source_.Psnr(f.planes.data(), f.w, &f.planes[luma], f.w / 2, &f.planes[luma + luma / 4],
                                            f.w / 2, f.w, f.h, f.code);
             if (db >= 0) result_(f.decodedUs, db);
             hold.lock();
         }
     }
-    bool fullMotion_;
-    uint64_t origin_;
+    const PaintedSource source_;
     Result result_;
     std::mutex lock_;
     std::condition_variable wake_;
