@@ -9,8 +9,12 @@
 // zero latency and the share's Baseline profile, NUT frames over tls://) to a receiver in this program that decodes
 // with libavcodec and reads the same time codes.
 //
-// Figures over a window after a warm-up: pictures decoded per second against the rate asked; the bit rate over the
-// window and the highest over any 5 s of it, against the rate the policy asked; latency from paint to
+// Figures over a window after a warm-up: pictures decoded per second against the rate asked, and the new ones (a
+// picture the same as the one before it, a repeat of a frame the sender left out, is not new); the PSNR of the new
+// pictures against the screen as the painter painted it at their time code (testkit/painted_picture.h, measured on
+// a sample on a thread of their receiver's own); the bit rate over the window and the highest over any 5 s of it,
+// against the rate the policy asked; from the share's first picture, the rate and the new pictures of its first
+// second and the highest rate of any whole second up to the window's end; latency from paint to
 // decoded picture, median and 99th percentile (the code is renewed every 2 ms, so it overstates the capture-to-
 // decode latency by at most that plus the painter's round trip, for both sides alike); CPU time of the client
 // process (velkaro-demo, or ffmpeg) per picture decoded; and the latency's steps, the median of each over the
@@ -68,6 +72,7 @@ extern "C" {
 #include "bench_main.h"
 #include "testkit/av_marks.h"
 #include "testkit/child.h"
+#include "testkit/painted_picture.h"
 #include "testkit/pulse.h"
 #include "testkit/time_code.h"
 #include "testkit/tls_server.h"
@@ -96,15 +101,20 @@ struct RoadCase {
     int width, height, rate, bitrate;  // the encoder's size, frame rate and kbit/s under the policy
     bool sound = false;                // the sound shared too, measured over the sound window
     bool fullMotion = false;           // the painter's full-motion picture in place of the time-coded one
+    bool mac = false;                  // ours takes the macOS-branch program's capture road (its own conversion)
 };
 
 // Level 4.x at 1080p: the policy caps 1920 × 1080 (8,040 macroblocks) at 25 frames a second. Level 3.1: it
-// encodes at 1280 × 720, whose highest rate is 30.
+// encodes at 1280 × 720, whose highest rate is 30. Ours takes the Windows program's capture road (its 24-bit
+// frames converted by the video engine); the cases named "mac" take the macOS-branch program's, which converts on
+// its own.
 constexpr RoadCase kCases[] = {
     {"share_road.1080p", 85, 57, 30, 8000, 1920, 1080, 25, 7600},
     {"share_road.720p_from_1080p", 71, 57, 30, 4000, 1280, 720, 30, 3800},
     {"share_road.1080p_with_sound", 85, 57, 30, 8000, 1920, 1080, 25, 7600, true},
     {"share_road.1080p_full_motion", 85, 57, 30, 8000, 1920, 1080, 25, 7600, false, true},
+    {"share_road.1080p_mac", 85, 57, 30, 8000, 1920, 1080, 25, 7600, false, false, true},
+    {"share_road.1080p_full_motion_mac", 85, 57, 30, 8000, 1920, 1080, 25, 7600, false, true, true},
 };
 
 // The latency's steps in order, as the table shows them.
@@ -114,6 +124,11 @@ constexpr size_t kStepCount = sizeof kSteps / sizeof kSteps[0];
 struct Figures {
     double asked = 0;
     double fps = 0;
+    double newFps = 0;       // the new pictures a second (repeats of the picture before left out)
+    double firstNew = 0;     // the new pictures of the share's first second
+    double psnrP50 = -1;     // median PSNR of the new pictures measured against the painter's (dB)
+    double firstKbps = 0;    // the share's first second
+    double secondMost = 0;   // the most over any whole second from the share's first picture to the window's end
     double p50Ms = 0;
     double p99Ms = 0;
     double cpuMsPerFrame = 0;
@@ -146,6 +161,7 @@ struct Screen {
     std::unique_ptr<velkaro::testkit::PulseServer> pulse;
     std::unique_ptr<Child> painter;
     bool paintingFullMotion = false;
+    uint64_t originUs = 0;  // where the painter's steps count from
     std::string error;
     std::string soundError;
     Screen() {
@@ -167,10 +183,13 @@ struct Screen {
         std::vector<std::string> args = {c.fullMotion ? "--full-motion" : "--time-code"};
         if (soundError.empty()) args.insert(args.end(), {"--tone", "1000", "--marks"});
         painter = std::make_unique<Child>(VELKARO_PAINTER, args, std::vector<std::string>{"DISPLAY=" + xvfb.display()});
-        if (painter->WaitLine("painting", 20000).empty()) {
+        const std::string painting = painter->WaitLine("painting", 20000);
+        const size_t from = painting.find(" from ");
+        if (from == std::string::npos) {
             error = "the painter did not start: " + painter->output();
             return false;
         }
+        originUs = std::stoull(painting.substr(from + 6));
         if (soundError.empty() && painter->WaitLine("tone", 20000).empty())
             soundError = "the painter plays no tone: " + painter->output();
         return true;
@@ -223,6 +242,8 @@ struct Picture {
     uint64_t decodedUs;
     size_t bytes;
     uint64_t marks[kStepCount] = {};
+    bool fresh = true;  // not a repeat of the picture before
+    double psnr = -1;   // against the painter's picture, where measured
 };
 
 double Median(std::vector<double> v) {
@@ -246,13 +267,30 @@ double MostKbps(const std::vector<Picture>& all, uint64_t fromUs, uint64_t toUs,
 }
 
 // The figures of the pictures decoded within [fromUs, toUs) and the CPU seconds spent meanwhile, against the frame
-// rate and the bit rate asked.
+// rate and the bit rate asked; those of the share's first second, and the most of any whole second, from its first
+// picture decoded.
 Figures Summarise(const std::vector<Picture>& all, uint64_t fromUs, uint64_t toUs, double cpu, double asked,
                   double askedKbps) {
     Figures f;
     f.asked = asked;
     f.askedKbps = askedKbps;
     f.kbps5sMax = MostKbps(all, fromUs, toUs, 5000000);
+    if (!all.empty()) {
+        uint64_t first = all.front().decodedUs;
+        for (const Picture& p : all) first = std::min(first, p.decodedUs);
+        f.firstKbps = MostKbps(all, first, first + 1000000, 1000000);
+        f.secondMost = MostKbps(all, first, std::max(toUs, first + 1000000), 1000000);
+        for (const Picture& p : all)
+            if (p.fresh && p.decodedUs >= first && p.decodedUs < first + 1000000) ++f.firstNew;
+    }
+    std::vector<double> psnrs;
+    int fresh = 0;
+    for (const Picture& p : all) {
+        if (p.decodedUs < fromUs || p.decodedUs >= toUs) continue;
+        if (p.fresh) ++fresh;
+        if (p.psnr >= 0) psnrs.push_back(p.psnr);
+    }
+    f.psnrP50 = psnrs.empty() ? -1 : Median(psnrs);
     std::vector<double> latencies;
     double bytes = 0;
     for (const Picture& p : all) {
@@ -286,6 +324,7 @@ Figures Summarise(const std::vector<Picture>& all, uint64_t fromUs, uint64_t toU
     for (size_t i = 0; i < kStepCount; ++i) f.stepMs[i] = Median(steps[i]);
     const double seconds = static_cast<double>(toUs - fromUs) / 1e6;
     f.fps = f.pictures / seconds;
+    f.newFps = fresh / seconds;
     f.kbps = bytes * 8 / seconds / 1000;
     f.cpuMsPerFrame = f.pictures > 0 ? cpu * 1000 / f.pictures : 0;
     if (!latencies.empty()) {
@@ -406,7 +445,10 @@ bool RunOurs(const RoadCase& c, Figures* out, std::string* error) {
                                              "--work", (dir.path / "terminal").string(), "--pictures", "0",
                                              "--level", std::to_string(c.level), "--format", std::to_string(c.format),
                                              "--fps", std::to_string(c.fps), "--kbps", std::to_string(c.kbps),
-                                             "--stamps", stamps.string()};
+                                             "--stamps", stamps.string(), "--source",
+                                             std::string(c.fullMotion ? "full-motion:" : "time-code:") +
+                                                 std::to_string(kWidth) + "x" + std::to_string(kHeight) + ":" +
+                                                 std::to_string(screen.originUs)};
     if (c.sound) terminalArgs.insert(terminalArgs.end(), {"--sound", "--sync", sync.string()});
     Child terminal(VELKARO_TERMINAL, terminalArgs, {timelineEnv});
     const std::string ports = terminal.WaitLine("ports:", 30000);
@@ -424,6 +466,7 @@ bool RunOurs(const RoadCase& c, Figures* out, std::string* error) {
                                          "--work", (dir.path / "client").string(), "--share-seconds",
                                          std::to_string(shareSeconds)};
     if (c.sound) demoArgs.push_back("--sound");
+    demoArgs.insert(demoArgs.end(), {"--capture", c.mac ? "macos" : "windows"});
     Child demo(VELKARO_DEMO, demoArgs, {"DISPLAY=" + screen.xvfb.display(), timelineEnv});
     if (demo.WaitLine("share: ok", 60000).empty()) {
         *error = "the share did not start: " + demo.output();
@@ -473,6 +516,7 @@ bool RunOurs(const RoadCase& c, Figures* out, std::string* error) {
         return at == s->second.end() ? 0 : at->second;
     };
     std::vector<Picture> pictures;
+    std::map<unsigned long long, double> psnrs;  // by decoding time
     std::istringstream lines(ReadFile(stamps));
     std::string line;
     while (std::getline(lines, line)) {
@@ -480,10 +524,17 @@ bool RunOurs(const RoadCase& c, Figures* out, std::string* error) {
         std::string codeText;
         unsigned long long decoded = 0, key = 0;
         size_t bytes = 0;
+        int fresh = 1;
+        if (line.rfind("psnr ", 0) == 0) {
+            double db = -1;
+            if (fields >> codeText >> decoded >> db) psnrs[decoded] = db;
+            continue;
+        }
         if (!(fields >> codeText >> decoded >> bytes)) continue;
-        fields >> key;
+        fields >> key >> fresh;
         const bool read = codeText != "-";
         Picture p{read, read ? static_cast<uint32_t>(std::stoul(codeText)) : 0u, decoded, bytes};
+        p.fresh = fresh != 0;
         // Grabbed: the last grab before the picture was handed to the engine (one capture thread takes them).
         const uint64_t input = stepOf("input", key);
         const auto grab = std::upper_bound(grabbed.begin(), grabbed.end(), input);
@@ -495,6 +546,10 @@ bool RunOurs(const RoadCase& c, Figures* out, std::string* error) {
         p.marks[3] = std::min(stepOf("sent", key), p.marks[4]);
         p.marks[5] = decoded;
         pictures.push_back(p);
+    }
+    for (Picture& p : pictures) {
+        const auto db = psnrs.find(p.decodedUs);
+        if (db != psnrs.end()) p.psnr = db->second;
     }
     *out = Summarise(pictures, window.fromUs, window.toUs, window.cpu, c.rate, c.bitrate);
     if (c.sound) {
@@ -531,8 +586,8 @@ int FreePort() {
 // from its arrival as the terminal plays ours.
 class Receiver {
 public:
-    Receiver(std::string url, velkaro::testkit::TlsIdentity identity)
-        : url_(std::move(url)), identity_(std::move(identity)) {
+    Receiver(std::string url, velkaro::testkit::TlsIdentity identity, bool fullMotion, uint64_t originUs)
+        : url_(std::move(url)), identity_(std::move(identity)), fullMotion_(fullMotion), originUs_(originUs) {
         thread_ = std::thread([this] { Run(); });
     }
     ~Receiver() {
@@ -555,7 +610,12 @@ public:
     }
     std::vector<Picture> pictures() {
         std::lock_guard<std::mutex> hold(mutex_);
-        return pictures_;
+        std::vector<Picture> out = pictures_;
+        for (Picture& p : out) {
+            const auto db = psnrs_.find(p.decodedUs);
+            if (db != psnrs_.end()) p.psnr = db->second;
+        }
+        return out;
     }
     // The wall-clock capture time (microseconds) of each picture's packet, in the order of pictures().
     std::vector<int64_t> grabbedWallUs() {
@@ -615,6 +675,12 @@ private:
         }
         velkaro::testkit::ClickFinder clicks(sound != nullptr ? sound->sample_rate : 48000);
         velkaro::testkit::MarkWatch marks;
+        velkaro::testkit::RepeatWatch repeats;
+        auto meter = std::make_unique<velkaro::testkit::PaintedPsnrSampler>(
+            kWidth, kHeight, fullMotion_, originUs_, [this](uint64_t decodedUs, double db) {
+                std::lock_guard<std::mutex> hold(mutex_);
+                psnrs_[decodedUs] = db;
+            });
         AVPacket* packet = av_packet_alloc();
         AVFrame* frame = av_frame_alloc();
         const AVRational timeBase = input->nb_streams == 1 ? input->streams[0]->time_base : AVRational{1, 1000000};
@@ -646,6 +712,13 @@ private:
                     Picture p{read, code, now, bytes};
                     p.marks[4] = arrived;
                     p.marks[5] = now;
+                    // Planes as the shared picture's: 4:2:0 with one chroma stride.
+                    p.fresh = frame->format == AV_PIX_FMT_YUV420P &&
+                              repeats.Fresh(frame->data[0], frame->linesize[0], frame->data[1], frame->data[2],
+                                            frame->linesize[1], frame->width, frame->height);
+                    if (read && p.fresh)
+                        meter->Offer(frame->data[0], frame->linesize[0], frame->data[1], frame->data[2],
+                                     frame->linesize[1], frame->width, frame->height, code, now);
                     std::lock_guard<std::mutex> hold(mutex_);
                     pictures_.push_back(p);
                     grabbedWallUs_.push_back(ptsUs);
@@ -653,6 +726,7 @@ private:
             }
             av_packet_unref(packet);
         }
+        meter.reset();
         {
             std::lock_guard<std::mutex> hold(mutex_);
             marks_ = marks.marks();
@@ -668,6 +742,9 @@ private:
 
     std::string url_;
     velkaro::testkit::TlsIdentity identity_;
+    bool fullMotion_;
+    uint64_t originUs_;
+    std::map<uint64_t, double> psnrs_;  // by decoding time
     std::atomic<bool> stop_{false};
     std::atomic<bool> ended_{false};
     std::mutex mutex_;
@@ -761,7 +838,7 @@ bool RunPeer(const RoadCase& c, Figures* out, std::string* error) {
     }
     const int port = FreePort();
     const std::string where = std::string(kAddress) + ":" + std::to_string(port);
-    Receiver receiver("tls://" + where, identity);
+    Receiver receiver("tls://" + where, identity, c.fullMotion, screen.originUs);
     // Through the shell, so that ffmpeg's standard error (where its -benchmark_all lines go) reaches the pipe.
     std::vector<std::string> args = {"-c",          "exec /usr/bin/ffmpeg \"$@\" 2>&1",
                                      "ffmpeg",      "-nostdin",
@@ -832,6 +909,11 @@ void Report(benchmark::State& state, const RoadCase& c, const char* side, const 
     state.counters["asked_fps"] = f.asked;
     state.counters["fps"] = f.fps;
     state.counters["fps_per_asked"] = f.fps / f.asked;
+    state.counters["new_fps"] = f.newFps;
+    state.counters["first_new"] = f.firstNew;
+    state.counters["psnr_db"] = f.psnrP50;
+    state.counters["first_kbit_s"] = f.firstKbps;
+    state.counters["second_most_per_asked"] = f.secondMost / f.askedKbps;
     state.counters["p50_ms"] = f.p50Ms;
     state.counters["p99_ms"] = f.p99Ms;
     state.counters["cpu_ms_frame"] = f.cpuMsPerFrame;
@@ -900,6 +982,14 @@ std::vector<Column> Columns() {
         {"fps", 7, [](const Figures& f) { return Fixed(f.fps, 2); },
          [](const Figures& o, const Figures& p) { return Ratio(o.fps, p.fps); }},
         {"fps/asked", 9, [](const Figures& f) { return Fixed(f.fps / f.asked, 3); }, nullptr},
+        {"new/s", 7, [](const Figures& f) { return Fixed(f.newFps, 2); },
+         [](const Figures& o, const Figures& p) { return Ratio(o.newFps, p.newFps); }},
+        {"new 1st s", 9, [](const Figures& f) { return Fixed(f.firstNew, 0); },
+         [](const Figures& o, const Figures& p) { return Ratio(o.firstNew, p.firstNew); }},
+        {"PSNR dB", 8, [](const Figures& f) { return Fixed(f.psnrP50, 2); },
+         [](const Figures& o, const Figures& p) {
+             return o.psnrP50 >= 0 && p.psnrP50 >= 0 ? Signed(o.psnrP50 - p.psnrP50, 2) : "";
+         }},
         {"p50 ms", 8, [](const Figures& f) { return Fixed(f.p50Ms, 1); },
          [](const Figures& o, const Figures& p) { return Ratio(o.p50Ms, p.p50Ms); }},
         {"p99 ms", 8, [](const Figures& f) { return Fixed(f.p99Ms, 1); },
@@ -911,6 +1001,9 @@ std::vector<Column> Columns() {
         {"5s most", 8, [](const Figures& f) { return Fixed(f.kbps5sMax, 0); },
          [](const Figures& o, const Figures& p) { return Ratio(o.kbps5sMax, p.kbps5sMax); }},
         {"5s/asked", 8, [](const Figures& f) { return Fixed(f.kbps5sMax / f.askedKbps, 3); }, nullptr},
+        {"1st s kbit", 10, [](const Figures& f) { return Fixed(f.firstKbps, 0); },
+         [](const Figures& o, const Figures& p) { return Ratio(o.firstKbps, p.firstKbps); }},
+        {"1s/asked", 8, [](const Figures& f) { return Fixed(f.secondMost / f.askedKbps, 3); }, nullptr},
         {"unread", 7, [](const Figures& f) { return std::to_string(f.unread); }, nullptr},
     };
     // The latency's steps (medians, ms), then how many pictures they were taken over.
@@ -944,6 +1037,11 @@ Figures MedianOfRuns(const std::vector<Figures>& runs) {
         return v[v.size() / 2];
     };
     m.fps = median([](const Figures& f) { return f.fps; });
+    m.newFps = median([](const Figures& f) { return f.newFps; });
+    m.firstNew = median([](const Figures& f) { return f.firstNew; });
+    m.psnrP50 = median([](const Figures& f) { return f.psnrP50; });
+    m.firstKbps = median([](const Figures& f) { return f.firstKbps; });
+    m.secondMost = median([](const Figures& f) { return f.secondMost; });
     m.p50Ms = median([](const Figures& f) { return f.p50Ms; });
     m.p99Ms = median([](const Figures& f) { return f.p99Ms; });
     m.cpuMsPerFrame = median([](const Figures& f) { return f.cpuMsPerFrame; });
@@ -998,6 +1096,11 @@ void PrintFigures() {
         "the unit read at the terminal, decoding = to the decoded picture\n");
     std::printf("goals: fps/asked >= 0.98, p50 <= 50 ms, p99 <= 100 ms, cpu ms/pic o/p <= 1.0, kbit/s over any 5 s "
                 "(5s most) <= 1.2 x the asked rate (5s/asked)\n");
+    std::printf("       the Windows program's road (cases without \"mac\"): new/s o/p >= 0.9, PSNR o/p >= -1 dB, p50 o/p "
+                "<= 1.2, every whole second from the share's first picture (1s/asked) <= 1.2 x the asked rate\n");
+    std::printf("new/s: new pictures a second (repeats left out); new 1st s: those of the share's first second; PSNR: "
+                "median over a sample of the new pictures, against the painter's picture at their time code (the "
+                "code's band and the mark left out; o/p: the difference); 1st s kbit: the share's first second\n");
     std::printf("       sound from %d ms ahead of the picture to %d ms behind it (off, ms, positive behind), aiming for "
                 "+/-%d ms; off and snd (the sound's latency from the painter's click) over %d s\n",
                 45, 125, 45, g_soundWindowSeconds);

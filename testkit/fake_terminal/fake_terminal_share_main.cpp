@@ -1,6 +1,7 @@
 // A whole fake terminal for the end-to-end demonstration, on one loopback address:
 //   fake_terminal_share --address 127.0.0.2 --frames DIR --work DIR [--name NAME] [--pictures N] [--secrets FILE]
-//                       [--ports D,H,C[,A]] [--level L] [--format F] [--fps N] [--kbps K] [--stamps FILE]
+//                       [--ports D,H,C[,A]] [--level L] [--format F] [--fps N] [--kbps K]
+//                       [--stamps FILE [--source time-code:WxH:US|full-motion:WxH:US]]
 //                       [--hold-decoder FILE] [--drive] [--upgrade-location URL] [--upgrade-delay-ms MS] [--sound]
 //                       [--sync FILE] [--stop-answer now|never|late] [--kill-file FILE] [--no-password-error N]
 //                       [--pending-polls N]
@@ -16,9 +17,12 @@
 // ids and temporary key to FILE, one a line, for a test that looks for them in the client's logs. --level, --format,
 // --fps and --kbps change the codec information the terminal asks the share for (defaults below). --stamps writes a
 // line per decoded picture to FILE: the time code of the painter's picture (time_code.h) or "-" when it shows none, the
-// monotonic microseconds at which the picture came out of the decoder, the bytes of the upload it came in and the
+// monotonic microseconds at which the picture came out of the decoder, the bytes of the upload it came in, the
 // upload's key on the share's timeline (share_timeline.h), whose "received" and "decoding" steps the terminal notes
-// when VELKARO_SHARE_TIMELINE is set. --hold-decoder keeps the uploads from the decoder while FILE exists, as a decoder
+// when VELKARO_SHARE_TIMELINE is set, and 1 for a new picture or 0 for one the same as the picture before it (a
+// repeat). With --source, the painter's picture, its screen and the instant its steps count from, lines
+// "psnr US DB" follow for a sample of the new pictures that show a time code: their PSNR against the screen as the
+// painter painted it (testkit/painted_picture.h), US the picture's decoding time. --hold-decoder keeps the uploads from the decoder while FILE exists, as a decoder
 // that falls behind the share would (a test's seam). --kill-file names a file that, while it exists, tells where the
 // terminal dies as one switched off does (SIGKILL to itself): "before:EVENT[:N]" when the N-th (default 1) such event
 // of a session arrives, before it is answered, or "after:EVENT[:N][+MS]" once its answer is written (MS milliseconds
@@ -61,6 +65,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -85,6 +90,7 @@
 #include "testkit/fake_terminal.h"
 #include "testkit/fake_terminal_control.h"
 #include "testkit/fake_terminal_https.h"
+#include "testkit/painted_picture.h"
 #include "testkit/terminal_sound.h"
 #include "testkit/time_code.h"
 #include "testkit/tls_server.h"
@@ -236,16 +242,51 @@ void* QorMalloc(uintptr_t, uintptr_t, uint32_t size) { return std::malloc(size);
 void QorFree(uintptr_t, uintptr_t, void* block) { std::free(block); }
 void QorLog(uintptr_t, uintptr_t, int32_t, const char*, ...) {}
 
+// The painter's picture a share shows, for the PSNR of its decoded pictures: "time-code:WxH:US" or
+// "full-motion:WxH:US", the screen's size and US the CLOCK_MONOTONIC µs the painter's steps count from (its
+// "painting" line).
+struct SourceAsk {
+    bool fullMotion = false;
+    int width = 0, height = 0;
+    uint64_t originUs = 0;
+};
+
+bool ParseSource(const std::string& text, SourceAsk* out) {
+    char kind[16] = {};
+    int width = 0, height = 0, used = 0;
+    unsigned long long us = 0;
+    if (std::sscanf(text.c_str(), "%15[a-z-]:%dx%d:%llu%n", kind, &width, &height, &us, &used) != 4 ||
+        static_cast<size_t>(used) != text.size() || width < 1 || height < 1)
+        return false;
+    const std::string named = kind;
+    if (named != "time-code" && named != "full-motion") return false;
+    *out = SourceAsk{named == "full-motion", width, height, us};
+    return true;
+}
+
 // Decodes the uploaded access units in order and keeps the first pictures as PNG files.
 class Pictures {
 public:
-    Pictures(std::string folder, int keep, FILE* stamps) : folder_(std::move(folder)), keep_(keep), stamps_(stamps) {
+    Pictures(std::string folder, int keep, FILE* stamps, const std::optional<SourceAsk>& source)
+        : folder_(std::move(folder)), keep_(keep), stamps_(stamps) {
         IQOR264D_INIT_PARAM_S init{0, 0, 15, QorMalloc, QorFree, QorLog};
         if (IQor264D_Create(&decoder_, &init) != QOR264D_OK) decoder_ = nullptr;
+        if (stamps_ != nullptr && source) {
+            meter_ = std::make_unique<PaintedPsnrSampler>(source->width, source->height, source->fullMotion,
+                                                           source->originUs,
+                                                           [this](uint64_t decodedUs, double db) {
+                                                               std::lock_guard<std::mutex> writing(stampsLock_);
+                                                               std::fprintf(stamps_, "psnr %llu %.2f\n",
+                                                                            static_cast<unsigned long long>(decodedUs), db);
+                                                           });
+        }
     }
     ~Pictures() {
+        Finish();
         if (decoder_ != nullptr) IQor264D_Delete(decoder_);
     }
+    // Ends the measuring of pictures: the stamps are whole once it returns.
+    void Finish() { meter_.reset(); }
     bool ok() const { return decoder_ != nullptr; }
     int decoded() const { return decoded_; }
     int written() const { return written_; }
@@ -299,11 +340,20 @@ private:
         if (stamps_ != nullptr) {
             uint32_t code = 0;
             const unsigned long long key = unitKey_;
+            const int fresh = repeats_.Fresh(out.pY, out.iStride, out.pU, out.pV, out.iStride / 2, out.iWidth,
+                                              out.iHeight)
+                                  ? 1
+                                  : 0;
+            std::lock_guard<std::mutex> writing(stampsLock_);
             if (velkaro::testkit::ReadTimeCode(out.pY, out.iStride, out.iWidth, out.iHeight, &code)) {
-                std::fprintf(stamps_, "%u %llu %zu %llu\n", code, static_cast<unsigned long long>(now), unitBytes_,
-                             key);
+                std::fprintf(stamps_, "%u %llu %zu %llu %d\n", code, static_cast<unsigned long long>(now), unitBytes_,
+                             key, fresh);
+                if (meter_ && fresh != 0)
+                    meter_->Offer(out.pY, out.iStride, out.pU, out.pV, out.iStride / 2, out.iWidth, out.iHeight, code,
+                                  now);
             } else {
-                std::fprintf(stamps_, "- %llu %zu %llu\n", static_cast<unsigned long long>(now), unitBytes_, key);
+                std::fprintf(stamps_, "- %llu %zu %llu %d\n", static_cast<unsigned long long>(now), unitBytes_, key,
+                             fresh);
             }
         }
         if (written_ >= keep_) return;
@@ -321,6 +371,9 @@ private:
     std::string folder_;
     int keep_;
     FILE* stamps_;
+    std::mutex stampsLock_;
+    std::unique_ptr<PaintedPsnrSampler> meter_;
+    RepeatWatch repeats_;
     velkaro::testkit::MarkWatch marks_;
     size_t unitBytes_ = 0;
     uint64_t unitKey_ = 0;
@@ -422,7 +475,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: fake_terminal_share --address A --frames DIR --work DIR [--name NAME] [--pictures N] "
                  "[--secrets FILE] [--ports D,H,C[,A]] [--level L] [--format F] [--fps N] [--kbps K] "
-                 "[--stamps FILE] [--hold-decoder FILE] [--drive] [--upgrade-location URL] [--upgrade-delay-ms MS] "
+                 "[--stamps FILE [--source KIND:WxH:US]] [--hold-decoder FILE] [--drive] [--upgrade-location URL] [--upgrade-delay-ms MS] "
                  "[--sound] "
                  "[--sync FILE] [--stop-answer now|never|late] [--kill-file FILE] [--no-password-error N] "
                  "[--pending-polls N]\n");
@@ -468,6 +521,7 @@ int main(int argc, char** argv) {
     int pendingPolls = FakeTerminalHttpsConfig().pendingPolls;
     int ports[4] = {0, 0, 0, 0};
     CodecAsk ask;
+    std::optional<SourceAsk> source;
     auto number = [](const char* text, uint32_t* out) {
         char* end = nullptr;
         const unsigned long value = std::strtoul(text, &end, 10);
@@ -498,6 +552,10 @@ int main(int argc, char** argv) {
             if (!ParsePorts(argv[++i], ports)) return Usage();
         } else if (arg == "--stamps") {
             stamps = argv[++i];
+        } else if (arg == "--source") {
+            SourceAsk parsed;
+            if (!ParseSource(argv[++i], &parsed)) return Usage();
+            source = parsed;
         } else if (arg == "--hold-decoder") {
             hold = argv[++i];
         } else if (arg == "--kill-file") {
@@ -543,7 +601,7 @@ int main(int argc, char** argv) {
     if (!sync.empty() && (syncFile = std::fopen(sync.c_str(), "w")) == nullptr) {
         return CannotWrite(sync);
     }
-    Pictures pictures(frames, keep, stampFile);
+    Pictures pictures(frames, keep, stampFile, source);
     if (!pictures.ok()) {
         std::fprintf(stderr, "fake_terminal_share: the H.264 decoder cannot start\n");
         return 1;
@@ -781,6 +839,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
+    pictures.Finish();
     if (stampFile != nullptr && std::fclose(stampFile) != 0) {
         return CannotWrite(stamps);
     }

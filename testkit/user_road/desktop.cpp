@@ -838,6 +838,28 @@ int FirstSharedPictureWithout(const std::string& folder, size_t skip,
     }
 }
 
+std::string SharedFineColourFault(UserRoad& road, const std::string& frames, bool averaged, int ms) {
+    const int w = road.options().screenWidth, h = road.options().screenHeight;
+    if (!PaintBackground(road.display(), {PaintedArea{0, 0, w, h, 0xFF0000, true, 0x0000FF}}))
+        return "the background cannot be painted";
+    // Beside the program's windows: at mid height, in from the side of the screen they leave more of.
+    int left = w, right = 0;
+    const UiSnapshot shown = road.Snapshot();
+    for (const UiNode* window : shown.windows()) {
+        left = std::min(left, window->x);
+        right = std::max(right, window->x + window->w);
+    }
+    const ScreenRect patch{left >= w - right ? 60 : w - 220, h / 2 - 50, 160, 100};
+    const size_t from = SharedPictures(frames).size();
+    std::string last;
+    const auto fault = [&](const ScreenImage& p) {
+        // The picture may be scaled from the screen's size.
+        const ScreenRect at{patch.x * p.width / w, patch.y * p.height / h, patch.w * p.width / w, patch.h * p.height / h};
+        return FineColourFault(p, at, averaged);
+    };
+    return FirstSharedPictureWithout(frames, from, fault, ms, &last) >= 0 ? "" : last;
+}
+
 namespace {
 
 // A picture of the monitor at rect that is not of its size, or does not show an area of areas (in the screen's

@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -115,10 +116,29 @@ bool PaintBackground(const std::string& display, const std::vector<PaintedArea>&
     const xcb_rectangle_t all{0, 0, screen->width_in_pixels, screen->height_in_pixels};
     xcb_poly_fill_rectangle(conn, pixmap, gc, 1, &all);
     for (const PaintedArea& a : areas) {
-        xcb_change_gc(conn, gc, XCB_GC_FOREGROUND, &a.rgb);
         const xcb_rectangle_t r{static_cast<int16_t>(a.x), static_cast<int16_t>(a.y), static_cast<uint16_t>(a.w),
                                 static_cast<uint16_t>(a.h)};
-        xcb_poly_fill_rectangle(conn, pixmap, gc, 1, &r);
+        if (!a.checker) {
+            xcb_change_gc(conn, gc, XCB_GC_FOREGROUND, &a.rgb);
+            xcb_poly_fill_rectangle(conn, pixmap, gc, 1, &r);
+            continue;
+        }
+        // A tile of 2 x 2 pixels, laid from the area's top-left.
+        const xcb_pixmap_t tile = xcb_generate_id(conn);
+        xcb_create_pixmap(conn, screen->root_depth, tile, screen->root, 2, 2);
+        const xcb_gcontext_t tiled = xcb_generate_id(conn);
+        xcb_create_gc(conn, tiled, tile, XCB_GC_FOREGROUND, &a.rgb);
+        const xcb_rectangle_t whole{0, 0, 2, 2};
+        xcb_poly_fill_rectangle(conn, tile, tiled, 1, &whole);
+        xcb_change_gc(conn, tiled, XCB_GC_FOREGROUND, &a.other);
+        const xcb_rectangle_t others[2] = {{1, 0, 1, 1}, {0, 1, 1, 1}};
+        xcb_poly_fill_rectangle(conn, tile, tiled, 2, others);
+        const uint32_t values[] = {XCB_FILL_STYLE_TILED, tile, static_cast<uint32_t>(a.x), static_cast<uint32_t>(a.y)};
+        xcb_change_gc(conn, tiled, XCB_GC_FILL_STYLE | XCB_GC_TILE | XCB_GC_TILE_STIPPLE_ORIGIN_X |
+                                       XCB_GC_TILE_STIPPLE_ORIGIN_Y, values);
+        xcb_poly_fill_rectangle(conn, pixmap, tiled, 1, &r);
+        xcb_free_gc(conn, tiled);
+        xcb_free_pixmap(conn, tile);
     }
     xcb_change_window_attributes(conn, screen->root, XCB_CW_BACK_PIXMAP, &pixmap);
     xcb_clear_area(conn, 1, screen->root, 0, 0, 0, 0);
@@ -127,6 +147,32 @@ bool PaintBackground(const std::string& display, const std::vector<PaintedArea>&
     free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
     xcb_disconnect(conn);
     return true;
+}
+
+std::string FineColourFault(const ScreenImage& picture, const ScreenRect& patch, bool averaged) {
+    if (patch.x < 0 || patch.y < 0 || patch.w <= 0 || patch.h <= 0 || patch.x + patch.w > picture.width ||
+        patch.y + patch.h > picture.height)
+        return "the picture does not hold the patch";
+    double red = 0, green = 0, blue = 0;
+    for (int y = patch.y; y < patch.y + patch.h; ++y) {
+        for (int x = patch.x; x < patch.x + patch.w; ++x) {
+            const uint32_t v = picture.At(x, y);
+            red += v >> 16 & 0xFF;
+            green += v >> 8 & 0xFF;
+            blue += v & 0xFF;
+        }
+    }
+    const double n = static_cast<double>(patch.w) * patch.h;
+    red /= n;
+    green /= n;
+    blue /= n;
+    // Averaged: red and blue alike (about 128 each); from one pixel: the red one's colour (blue near none).
+    const bool ok = averaged ? std::abs(red - blue) < 40 && red > 80 : red - blue > 120;
+    if (ok && green < 60) return "";
+    char text[128];
+    std::snprintf(text, sizeof text, "the checker shows red %.0f, green %.0f, blue %.0f (%s wanted)", red, green, blue,
+                  averaged ? "each block's mean, purple" : "one pixel's, red");
+    return text;
 }
 
 std::optional<PointerImage> PointerImageOf(const std::string& display) {

@@ -9,8 +9,9 @@
 // server until interrupted; with --marks it also flashes the mark of testkit/av_marks.h once a second and clicks the
 // tone at the same instant: each click is placed in the stream where the server's latency says it will be played
 // when the mark is painted.
-// Prints "painting WxH" once the picture is up, then "tone HZ" once the sound plays, and with --marks "flash US"
-// (CLOCK_MONOTONIC µs) for each flash as it is painted.
+// Prints "painting WxH" once the picture is up (with --time-code or --full-motion "painting WxH from US", US the
+// CLOCK_MONOTONIC µs its steps count from: testkit/painted_picture.h tells the screen at each step), then "tone HZ"
+// once the sound plays, and with --marks "flash US" (CLOCK_MONOTONIC µs) for each flash as it is painted.
 #include <pulse/error.h>
 #include <pulse/simple.h>
 #include <xcb/xcb.h>
@@ -29,6 +30,7 @@
 
 #include "testkit/av_marks.h"
 #include "demo_pattern.h"
+#include "testkit/painted_picture.h"
 #include "testkit/time_code.h"
 
 namespace {
@@ -188,37 +190,6 @@ void Sync(xcb_connection_t* c) {
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
-// A desktop-like picture of w x h pixels (0x00RRGGBB): a gradient behind panels of many colours carrying lines
-// of "text", the same on every run.
-std::vector<uint32_t> BusyPicture(int w, int h) {
-    std::vector<uint32_t> p(static_cast<size_t>(w) * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            p[static_cast<size_t>(y) * w + x] = static_cast<uint32_t>(40 + 80 * y / h) << 16 |
-                                                static_cast<uint32_t>(60 + 60 * x / w) << 8 | 120u;
-    uint32_t seed = 20240611;
-    auto next = [&seed](int n) {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
-    };
-    for (int panel = 0; panel < 60; ++panel) {
-        const int pw = 80 + next(w / 3), ph = 60 + next(h / 3);
-        const int px = next(w - pw), py = next(h - ph);
-        const uint32_t colour = static_cast<uint32_t>(next(1 << 24));
-        const uint32_t ink = (colour ^ 0xFFFFFFu) & 0xFFFFFFu;
-        for (int y = py; y < py + ph; ++y) {
-            uint32_t* row = &p[static_cast<size_t>(y) * w];
-            // Lines of text: 9 of 14 rows inked in runs of word length.
-            const bool textRow = (y - py) % 14 < 9 && y - py > 8;
-            for (int x = px; x < px + pw; ++x) row[x] = textRow && ((x - px) / 7 + (y - py) / 14) % 5 != 0 &&
-                                                                (x * 7 + y * 3) % 11 < 6
-                                                            ? ink
-                                                            : colour;
-        }
-    }
-    return p;
-}
-
 // Uploads rows of a picture into a drawable in requests the server takes.
 void PutPicture(xcb_connection_t* c, xcb_drawable_t target, xcb_gcontext_t gc, const std::vector<uint32_t>& p, int w,
                 int h, int x, int top) {
@@ -263,39 +234,27 @@ int PaintTimeCode(xcb_connection_t* c, xcb_screen_t* s, bool fullMotion) {
     const xcb_gcontext_t gc = xcb_generate_id(c);
     const uint32_t values[] = {0, 0};
     xcb_create_gc(c, gc, root, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
-    const std::vector<uint32_t> picture = BusyPicture(w, h);
+    const std::vector<uint32_t> picture = velkaro::testkit::BusyPicture(w, h);
     for (int y = 0; y < stripH; y += h) {
         PutPicture(c, strip, gc, picture, w, h, 0, y);
         PutPicture(c, strip, gc, picture, w, h, w, y);
     }
     // The block: a third of the screen each way, random bytes (the same on every run), moving within the part of the
     // screen below the code and right of the mark.
-    const int blockW = w / 3, blockH = h / 3;
+    const int blockW = velkaro::testkit::BlockWidth(w), blockH = velkaro::testkit::BlockHeight(h);
     const xcb_pixmap_t block = xcb_generate_id(c);
     if (fullMotion) {
         xcb_create_pixmap(c, 24, block, root, static_cast<uint16_t>(blockW), static_cast<uint16_t>(blockH));
-        std::vector<uint32_t> noise(static_cast<size_t>(blockW) * blockH);
-        uint32_t seed = 20240612;
-        for (uint32_t& p : noise) {
-            seed = seed * 1103515245u + 12345u;
-            p = seed >> 8 & 0xFFFFFFu;
-        }
-        PutPicture(c, block, gc, noise, blockW, blockH, 0, 0);
+        PutPicture(c, block, gc, velkaro::testkit::NoiseBlock(w, h), blockW, blockH, 0, 0);
     }
     Sync(c);
 
     using clock = std::chrono::steady_clock;
     constexpr auto kCodeEvery = std::chrono::milliseconds(2);
-    constexpr int kScrollEveryMs = 10;
-    constexpr int kPixelsPerSecond = 240, kDownPixelsPerSecond = 135;
-    constexpr int kBlockAcross = 300, kBlockDown = 170;  // pixels a second
-    // A position moving at speed pixels a second to and fro over span pixels.
-    auto bounce = [](long long ms, int speed, int span) {
-        if (span <= 0) return 0;
-        const long long along = ms * speed / 1000 % (2 * span);
-        return static_cast<int>(along < span ? along : 2 * span - along);
-    };
+    constexpr int kScrollEveryMs = velkaro::testkit::kPaintStepMs;
     const auto t0 = clock::now();
+    // Both clocks are CLOCK_MONOTONIC: the origin of the steps, as a reader of the pictures needs it.
+    const auto originUs = std::chrono::duration_cast<std::chrono::microseconds>(t0.time_since_epoch()).count();
     auto next = t0;
     long long lastScroll = -1;
     bool announced = false;
@@ -304,8 +263,8 @@ int PaintTimeCode(xcb_connection_t* c, xcb_screen_t* s, bool fullMotion) {
         if (ms / kScrollEveryMs != lastScroll) {
             lastScroll = ms / kScrollEveryMs;
             const long long at = lastScroll * kScrollEveryMs;
-            const int offset = static_cast<int>(at * kPixelsPerSecond / 1000 % w);
-            const int down = fullMotion ? static_cast<int>(at * kDownPixelsPerSecond / 1000 % h) : 0;
+            const velkaro::testkit::PaintedLayout layout = velkaro::testkit::LayoutAt(at, w, h, fullMotion);
+            const int offset = layout.offset, down = layout.down;
             // Everything but the corner and the mark's square, which only their own fills touch.
             xcb_copy_area(c, strip, root, gc, static_cast<int16_t>(offset + codeW), static_cast<int16_t>(down),
                           static_cast<int16_t>(codeW), 0, static_cast<uint16_t>(w - codeW), static_cast<uint16_t>(codeH));
@@ -316,8 +275,7 @@ int PaintTimeCode(xcb_connection_t* c, xcb_screen_t* s, bool fullMotion) {
                           static_cast<int16_t>(codeH), static_cast<uint16_t>(markSide),
                           static_cast<uint16_t>(h - codeH - markSide));
             if (fullMotion) {
-                const int x = markSide + bounce(at, kBlockAcross, w - markSide - blockW);
-                const int y = codeH + bounce(at, kBlockDown, h - codeH - blockH);
+                const int x = layout.blockX, y = layout.blockY;
                 xcb_copy_area(c, block, root, gc, 0, 0, static_cast<int16_t>(x), static_cast<int16_t>(y),
                               static_cast<uint16_t>(blockW), static_cast<uint16_t>(blockH));
             }
@@ -338,7 +296,7 @@ int PaintTimeCode(xcb_connection_t* c, xcb_screen_t* s, bool fullMotion) {
         Sync(c);
         TellFlash(us);
         if (!announced) {
-            std::printf("painting %dx%d\n", w, h);
+            std::printf("painting %dx%d from %lld\n", w, h, static_cast<long long>(originUs));
             std::fflush(stdout);
             announced = true;
             g_painting.store(true);

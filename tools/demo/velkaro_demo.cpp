@@ -4,9 +4,10 @@
 // search, connect, authentication (the terminal's certificate pinned on first use), the share (with the sending
 // token), its stop, disconnect and the client's end.
 //   velkaro-demo --terminal ADDRESS --search-port P --https-port H --control-port C --logs DIR --work DIR
-//                [--share-seconds N] [--until authenticate] [--sound]
+//                [--share-seconds N] [--until authenticate] [--sound] [--capture macos|windows]
 // With --sound the share carries the computer's sound as the programs' does, through the device layer's audio
-// loopback on the default output of the sound server (PULSE_SERVER); without it no sound is captured.
+// loopback on the default output of the sound server (PULSE_SERVER); without it no sound is captured. --capture
+// takes the screen as the macOS-branch program does (the default) or as the Windows program does.
 // The client's support folder (settings, records, logs) goes under --logs. The password is VELKARO_DEMO_PASSWORD
 // (default below), never printed. Each step prints "<step>: ok"; the first that fails prints
 // "velkaro-demo: <step> failed: <why>" and the program exits with 1 (2 for bad arguments).
@@ -22,6 +23,7 @@
 #include "AppController.h"
 #include "brinx/base/base_func.h"
 #include "plumet/ConfigManager.h"
+#include "plumet/DeviceGlobals.h"
 #include "plumet/ScreenShootManager.h"
 #include "plumet/ServiceModel.h"
 #include "sarvoclient/kelto_sarvo_client.h"
@@ -108,14 +110,15 @@ void Await(const char* step, ConnectionMgr& manager, const Receiver& receiver, c
 int Usage() {
     std::fprintf(stderr,
                  "usage: velkaro-demo --terminal ADDRESS --search-port P --https-port H --control-port C "
-                 "--logs DIR --work DIR [--share-seconds N] [--until authenticate] [--sound]\n");
+                 "--logs DIR --work DIR [--share-seconds N] [--until authenticate] [--sound] "
+                 "[--capture macos|windows]\n");
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string terminal, logs, work, until;
+    std::string terminal, logs, work, until, capture = "macos";
     int searchPort = 0, httpsPort = 0, controlPort = 0, shareSeconds = 4;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -141,13 +144,16 @@ int main(int argc, char** argv) {
             shareSeconds = std::atoi(value.c_str());
         } else if (arg == "--until") {
             until = value;
+        } else if (arg == "--capture") {
+            capture = value;
         } else {
             return Usage();
         }
     }
     auto port = [](int p) { return p > 0 && p <= 65535; };
     if (terminal.empty() || logs.empty() || work.empty() || !port(searchPort) || !port(httpsPort) ||
-        !port(controlPort) || shareSeconds < 1 || (!until.empty() && until != "authenticate")) {
+        !port(controlPort) || shareSeconds < 1 || (!until.empty() && until != "authenticate") ||
+        (capture != "macos" && capture != "windows")) {
         return Usage();
     }
     const char* env = std::getenv("VELKARO_DEMO_PASSWORD");
@@ -168,6 +174,8 @@ int main(int argc, char** argv) {
     }
     Ok("settings", support);
 
+    // As the program takes it: the Windows program's pictures with the pointer, converted by the video engine.
+    if (capture == "windows") g_shareCapture.store(ShareCapture::kDataCapture);
     // The screen capture takes the audio loopback controller by itself.
     static NoSound noSound;
     if (!g_sound) ScreenShootManager::setAudioControl(&noSound);

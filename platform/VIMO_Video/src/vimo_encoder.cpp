@@ -26,9 +26,6 @@ namespace {
 constexpr uint32_t kMaxWidth = 1920, kMaxHeight = 1088;
 constexpr uint32_t kMaxRate = 120;
 constexpr uint32_t kDefaultPacket = 1200;
-// The rate control's QP bounds. Its own defaults stop at 42, where a busy screen moving on costs twice the asked
-// rate; the top of the range lets it hold the rate, and frames it still cannot afford are skipped.
-constexpr int kMinQp = 12, kMaxQp = 51;
 
 using Clock = std::chrono::steady_clock;
 
@@ -146,21 +143,28 @@ public:
         ext.iTargetBitrate = static_cast<int>(rate_kbps * 1000);
         ext.iMaxBitrate =
             p.uiMaxBitRate != 0 ? static_cast<int>(std::max(p.uiMaxBitRate, rate_kbps) * 1000) : UNSPECIFIED_BIT_RATE;
-        ext.iRCMode = RC_BITRATE_MODE;
-        ext.iMinQp = kMinQp;
-        ext.iMaxQp = kMaxQp;
-        // Skipping is what holds the rate when even the coarsest picture costs more than a frame's share. A skipped
-        // frame is repeated where the far end wants every frame; a stream the repeats cannot follow (CABAC) skips
-        // nothing there.
+        // The rate is held here (RateControl), picture by picture: the coder codes each at the QP it is given.
+        ext.iRCMode = RC_OFF_MODE;
+        ext.iMinQp = RateControl::kMinQp;
+        ext.iMaxQp = RateControl::kMaxQp;
+        ext.bEnableFrameSkip = false;
+        rate_.Start(rate_kbps, FrameRate(p), w, h);
+        qp_ = rate_.FirstQp();
+        // Leaving frames out is what holds the rate when even the coarsest picture costs more than a frame's share.
+        // A frame left out is repeated where the far end wants every frame; a stream the repeats cannot follow
+        // (CABAC) leaves nothing out there.
         const bool main = h264.uiProfile == 77 || h264.uiProfile == 100;
         const bool cabac = main && h264.uiCabac != 0;
-        ext.bEnableFrameSkip = !repeat || !cabac;
+        mayLeaveOut_ = !repeat || !cabac;
         repeat_ = repeat && !cabac;
         ext.bEnableSceneChangeDetect = false;  // key frames only at the start, the interval or on request
         // A screen's still areas are the same from picture to picture and code as skipped blocks anyway; on a
         // moving screen the background analysis only costs time (and bits).
         ext.bEnableBackgroundDetection = h264.uiContentKind != 3 && h264.uiContentKind != 4;
-        ext.uiIntraPeriod = p.iKeyFrameInterval > 0 ? static_cast<unsigned>(p.iKeyFrameInterval) : 0;
+        // Key pictures at the interval are asked for here, so that the rate control gives them their own QP.
+        ext.uiIntraPeriod = 0;
+        keyInterval_ = p.iKeyFrameInterval > 0 ? static_cast<uint32_t>(p.iKeyFrameInterval) : 0;
+        frames_ = 0;
         ext.iSpatialLayerNum = 1;
         ext.iTemporalLayerNum = 1;
         ext.iMultipleThreadIdc = CoderThreads(w, h);
@@ -175,6 +179,7 @@ public:
         layer.iSpatialBitrate = ext.iTargetBitrate;
         layer.iMaxSpatialBitrate = ext.iMaxBitrate;
         layer.uiProfileIdc = main ? PRO_MAIN : PRO_BASELINE;
+        layer.iDLayerQp = qp_;
         const uint32_t packet = p.uiMaxPacketLength != 0 ? p.uiMaxPacketLength : kDefaultPacket;
         uint32_t slice = h264.uiSliceSize;
         if (h264.uiPacketMode == 0) {
@@ -197,6 +202,7 @@ public:
             Close();
             return false;
         }
+        ext_ = ext;
         int format = videoFormatI420;
         enc_->SetOption(ENCODER_OPTION_DATAFORMAT, &format);
         width_ = w;
@@ -230,17 +236,26 @@ public:
     bool IsOpen() const { return enc_ != nullptr; }
     uint32_t Width() const { return width_; }
     uint32_t Height() const { return height_; }
-    void SetRate(uint32_t kbps) {
-        SBitrateInfo info{SPATIAL_LAYER_ALL, static_cast<int>(kbps * 1000)};
-        enc_->SetOption(ENCODER_OPTION_BITRATE, &info);
-    }
+    void SetRate(uint32_t kbps) { rate_.SetRate(kbps); }
     // Encodes one frame of the coder's size; out receives the Annex-B access unit (a repeat of the last picture,
-    // or empty, when the rate control skips the frame). nals receives the NAL units' byte ranges in out, start
+    // or empty, when the rate control leaves the frame out). nals receives the NAL units' byte ranges in out, start
     // codes left out.
     bool Encode(const I420Frame& frame, bool key, std::vector<uint8_t>& out,
                 std::vector<std::pair<size_t, size_t>>& nals, bool* idr) {
+        out.clear();
+        nals.clear();
+        *idr = false;
+        if (keyInterval_ != 0 && frames_ != 0 && frames_ % keyInterval_ == 0) key = true;
+        ++frames_;
+        // The rate control paces itself by the pictures' times: the share's own clock.
+        int qp = qp_;
+        if (!rate_.Plan(frame.timestampMs, key, mayLeaveOut_, &qp)) {
+            if (repeat_) repeater_.Repeat(out, nals);
+            rate_.Sent(out.size());
+            return true;
+        }
+        if (qp != qp_ && !SetQp(qp)) return false;
         if (key) enc_->ForceIntraFrame(true);
-        // The rate control paces itself by the pictures' times: the share's own clock, from its first picture.
         if (!clockStarted_) {
             clockStarted_ = true;
             clockStartMs_ = frame.timestampMs;
@@ -260,11 +275,10 @@ public:
             static_cast<long long>(frame.timestampMs > clockStartMs_ ? frame.timestampMs - clockStartMs_ : 0);
         SFrameBSInfo info{};
         if (enc_->EncodeFrame(&pic, &info) != cmResultSuccess) return false;
-        out.clear();
-        nals.clear();
         *idr = info.eFrameType == videoFrameTypeIDR;
         if (info.eFrameType == videoFrameTypeSkip) {
             if (repeat_) repeater_.Repeat(out, nals);
+            rate_.Sent(out.size());
             return true;
         }
         if (info.eFrameType == videoFrameTypeInvalid) return true;
@@ -283,10 +297,24 @@ public:
             out.insert(out.end(), layer.pBsBuf, layer.pBsBuf + bytes);
         }
         if (repeat_) repeater_.Take(out, nals);
+        rate_.Coded(out.size(), qp, *idr);
         return true;
     }
 
 private:
+    // The QP of the pictures from the next one on. Its change brings the coder's whole settings again, which it
+    // tells of at information level (and warns of the slice size each time): quiet meanwhile.
+    bool SetQp(int qp) {
+        ext_.sSpatialLayers[0].iDLayerQp = qp;
+        int quiet = WELS_LOG_QUIET;
+        enc_->SetOption(ENCODER_OPTION_TRACE_LEVEL, &quiet);
+        const bool ok = enc_->SetOption(ENCODER_OPTION_SVC_ENCODE_PARAM_EXT, &ext_) == cmResultSuccess;
+        traceLevel_ = ~0u;  // the engine's level again
+        FollowLogLevel();
+        if (ok) qp_ = qp;
+        return ok;
+    }
+
     // openh264's levels: 1 error, 2 warning, 4 information, 8 debugging, 16 detail.
     static void Trace(void*, int level, const char* text) {
         const uint32_t ours = level <= WELS_LOG_ERROR     ? kLogError
@@ -299,8 +327,12 @@ private:
     ISVCEncoder* enc_ = nullptr;
     uint32_t width_ = 0, height_ = 0;
     uint32_t traceLevel_ = ~0u;
-    bool repeat_ = false;
+    bool repeat_ = false, mayLeaveOut_ = true;
     PictureRepeater repeater_;
+    RateControl rate_;
+    SEncParamExt ext_{};
+    int qp_ = 0;
+    uint32_t keyInterval_ = 0, frames_ = 0;
     bool clockStarted_ = false;
     uint64_t clockStartMs_ = 0;
 };

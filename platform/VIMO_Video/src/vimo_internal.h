@@ -181,6 +181,45 @@ private:
     std::vector<std::vector<uint8_t>> rewritten_;
 };
 
+// The coder's rate control, picture by picture: openh264's own starts a busy moving screen several times over the
+// rate (its first picture is coded at a QP from the rate alone, its QP climbs a few steps a coded picture, and what
+// it overspent is paid back by leaving frames out), so the coder takes the QP of each picture from here. A bucket of
+// what was sent beyond the rate, counted by the pictures' times, leaves frames out when it holds more than a
+// twentieth of a second of the rate; each picture's QP is the one that brings it to its share of the rate less a
+// part of the overspending, by the last picture's size at its QP (a size doubling for six QP less), and falls by at
+// most two a picture, so that a screen that turns busy after a still one costs a burst of a picture, not of many.
+// The first picture is coded at the QP at which a busy screen of its size costs a seventh of a second of the rate.
+class RateControl {
+public:
+    static constexpr int kMinQp = 12, kMaxQp = 51;
+    // A new stream: the rate in kbit/s, the frame rate the pictures come at and their size.
+    void Start(uint32_t kbps, float fps, uint32_t width, uint32_t height);
+    // The rate changes from the next picture on.
+    void SetRate(uint32_t kbps);
+    // The plan for the frame of time timeMs (the capture's milliseconds): false to leave it out, which only a frame
+    // that may be left out and is no key picture is; otherwise *qp is the QP to code it at.
+    bool Plan(uint64_t timeMs, bool key, bool mayLeaveOut, int* qp);
+    // The frame planned last went out: bytes of it coded at qp (key: an IDR picture).
+    void Coded(size_t bytes, int qp, bool key);
+    // A frame left out went as bytes all the same (a repeat of the picture before).
+    void Sent(size_t bytes) { fill_ += static_cast<double>(bytes) * 8.0; }
+    // The QP of a stream's first picture.
+    int FirstQp() const;
+    // Bits sent beyond the rate so far (below 0: unspent, at most a thirtieth of a second of it).
+    double Overspent() const { return fill_; }
+
+private:
+    double rate_ = 0;  // bits a second
+    double fps_ = 25;
+    double pixels_ = 0;
+    double fill_ = 0;
+    bool timed_ = false;
+    uint64_t lastMs_ = 0;
+    bool haveKey_ = false, haveP_ = false;
+    double keyBits_ = 0, pBits_ = 0;
+    int keyQp_ = 0, pQp_ = 0, lastQp_ = 0;
+};
+
 // One Annex-B access unit of an encoder or decoder (idr: it holds an IDR slice) for the recorders of that
 // source; returns at once when no recorder runs.
 void RecorderFeed(VIMO_V_HANDLE source, const uint8_t* unit, size_t length, bool idr);

@@ -2,9 +2,10 @@
 // forced, slices within 1200 bytes for profile 66) decoded by libavcodec to the same frames within 30 dB PSNR of
 // the scaled source; sizes from the input when none is configured; refusals; a busy hook never blocking the input;
 // rate limits and figures; one capture feeding two encoders and its snapshot from the same frames; the asked rate held
-// on a hard picture, with a picture for every frame where the far end wants one; the coder's messages in the
-// engine's log.
+// on a hard picture, with a picture for every frame where the far end wants one, and from the first second of a share
+// that starts on a scrolling page; the coder's messages in the engine's log.
 #include <gtest/gtest.h>
+#include <libyuv/convert.h>
 #include <libyuv/scale.h>
 #include <math.h>
 #include <stdio.h>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -24,6 +26,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "testkit/painted_picture.h"
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
 #include "vimo_test_pictures.h"
@@ -463,6 +466,31 @@ TEST_F(VimoEncoder, CoderMessagesGoToTheEngineLogAtTheirLevel) {
     EXPECT_EQ(console.Text().find("OpenH264"), std::string::npos);
 }
 
+// Frames make(i) fed as a capture delivers them, one each interval from now, each coded or left out before the next
+// comes so that none is replaced in the encoder's slot; the seconds from the first frame to the end of the last
+// one's interval.
+double FeedPaced(VIMO_V_HANDLE capture, VIMO_V_HANDLE encoder, uint32_t w, uint32_t h, int frames,
+                 std::chrono::milliseconds interval, const std::function<std::vector<uint8_t>(int)>& make) {
+    const auto start = std::chrono::steady_clock::now();
+    auto last = start;
+    for (int i = 0; i < frames; ++i) {
+        // The capture's frame clock: the rate control paces itself by the frames' times.
+        std::this_thread::sleep_until(start + i * interval);
+        std::vector<uint8_t> frame = make(i);
+        VIMO_V_FRAME f{VIMO_V_FORMAT_I420, w, h, frame.data(), static_cast<uint32_t>(frame.size())};
+        last = std::chrono::steady_clock::now();
+        EXPECT_EQ(VIMO_V_Capture_InputData(capture, &f), VIMO_V_OK);
+        const bool done = velkaro::testkit::eventually([&] {
+            VIMO_V_ENCODER_STATISTICS stats{};
+            return VIMO_V_Encoder_GetStatistics(encoder, &stats) == VIMO_V_OK &&
+                   stats.uiFramesEncoded + stats.uiFramesDropped >= static_cast<uint32_t>(i + 1);
+        });
+        EXPECT_TRUE(done) << "frame " << i;
+        if (!done) break;
+    }
+    return std::chrono::duration<double>(last - start + interval).count();
+}
+
 // The asked rate on a hard picture: 5 s of frames at 25 a second, as a capture delivers them, at 640 x 360 with
 // 1600 kbit/s asked (1200-byte slices, as the projection stream), where the coarsest coding of every frame would
 // take several times the rate: within 1.2 times the rate from the first picture on, and not far below it.
@@ -492,23 +520,9 @@ TEST_P(VimoEncoderRate, HoldsTheAskedRateOnAHardPicture) {
     const uint8_t skip = GetParam().wirelessSkip;
     ASSERT_EQ(VIMO_V_Encoder_SetHighExtAttribute(encoder_, VIMO_V_ENCODER_WIRELESS_SKIP, &skip), VIMO_V_OK);
     Run();
-    const auto start = std::chrono::steady_clock::now();
-    auto last = start;
-    for (int i = 0; i < kFrames; ++i) {
-        // The capture's frame clock: the rate control paces itself by the frames' times.
-        std::this_thread::sleep_until(start + i * kInterval);
-        std::vector<uint8_t> frame = vimotest::HardPicture(kWidth, kHeight, i);
-        VIMO_V_FRAME f{VIMO_V_FORMAT_I420, kWidth, kHeight, frame.data(), static_cast<uint32_t>(frame.size())};
-        last = std::chrono::steady_clock::now();
-        ASSERT_EQ(VIMO_V_Capture_InputData(capture_, &f), VIMO_V_OK);
-        // Coded or left out before the next one comes, so that none is replaced in the encoder's slot.
-        ASSERT_TRUE(velkaro::testkit::eventually([&] {
-            VIMO_V_ENCODER_STATISTICS stats{};
-            return VIMO_V_Encoder_GetStatistics(encoder_, &stats) == VIMO_V_OK &&
-                   stats.uiFramesEncoded + stats.uiFramesDropped >= static_cast<uint32_t>(i + 1);
-        })) << "frame " << i;
-    }
-    const double seconds = std::chrono::duration<double>(last - start + kInterval).count();
+    const double seconds = FeedPaced(capture_, encoder_, kWidth, kHeight, kFrames, kInterval,
+                                     [&](int i) { return vimotest::HardPicture(kWidth, kHeight, i); });
+    ASSERT_FALSE(HasFailure());
     std::lock_guard<std::mutex> hold(g_units.lock);
     size_t bytes = 0, repeats = 0;
     for (const auto& unit : g_units.bytes) {
@@ -548,5 +562,67 @@ TEST_P(VimoEncoderRate, HoldsTheAskedRateOnAHardPicture) {
 INSTANTIATE_TEST_SUITE_P(Policies, VimoEncoderRate,
                          ::testing::Values(RateCase{"EveryFrame", 0}, RateCase{"WirelessSkipping", 1}),
                          [](const ::testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
+
+// A share that starts on a busy page scrolling sideways (the painter's picture of small coloured text, 10 pixels a
+// frame) at 1280 x 720, 25 frames a second and 3,400 kbit/s (the bits a pixel of the policy's 1080p at 7,600), with
+// 1200-byte slices as the projection stream: from the first second on, every second within 1.2 times the rate and at
+// least 15 new pictures in it (the rest repeats), every unit decodable. (A coder that codes its first picture at a QP
+// from the rate alone sends it and the next few at several times the rate, then repeats for seconds.)
+TEST_F(VimoEncoder, AShareThatStartsOnAScrollingPageHoldsItsRateAndKeepsItsPicturesFromTheFirstSecond) {
+    constexpr uint32_t kWidth = 1280, kHeight = 720, kKbps = 3400;
+    constexpr int kSeconds = 3, kRate = 25;
+    constexpr auto kInterval = 40ms;
+    Configure(kWidth, kHeight, 66, 0);
+    VIMO_V_ENCODER_PARAMS p{};
+    ASSERT_EQ(VIMO_V_Encoder_GetParams(encoder_, &p), VIMO_V_OK);
+    p.fFrameRate = kRate;
+    p.uiBitRate = kKbps;
+    p.uiMaxBitRate = kKbps * 8000 / 7600;
+    ASSERT_EQ(VIMO_V_Encoder_SetParams(encoder_, &p), VIMO_V_OK);
+    // The page once, then each frame the page moved on: luma 10 pixels, chroma 5.
+    const std::vector<uint32_t> rgb = velkaro::testkit::BusyPicture(kWidth, kHeight);
+    std::vector<uint8_t> page(kWidth * kHeight * 3 / 2);
+    uint8_t* const pu = page.data() + kWidth * kHeight;
+    uint8_t* const pv = pu + kWidth * kHeight / 4;
+    libyuv::ARGBToI420(reinterpret_cast<const uint8_t*>(rgb.data()), kWidth * 4, page.data(), kWidth, pu, kWidth / 2,
+                       pv, kWidth / 2, kWidth, kHeight);
+    auto scrolled = [&](int n) {
+        std::vector<uint8_t> f(page.size());
+        auto plane = [&](const uint8_t* from, uint8_t* to, uint32_t w, uint32_t h, uint32_t by) {
+            by %= w;
+            for (uint32_t y = 0; y < h; ++y) {
+                memcpy(to + y * w, from + y * w + by, w - by);
+                memcpy(to + y * w + (w - by), from + y * w, by);
+            }
+        };
+        plane(page.data(), f.data(), kWidth, kHeight, 10u * static_cast<uint32_t>(n));
+        plane(pu, f.data() + kWidth * kHeight, kWidth / 2, kHeight / 2, 5u * static_cast<uint32_t>(n));
+        plane(pv, f.data() + kWidth * kHeight * 5 / 4, kWidth / 2, kHeight / 2, 5u * static_cast<uint32_t>(n));
+        return f;
+    };
+    Run();
+    const double seconds = FeedPaced(capture_, encoder_, kWidth, kHeight, kSeconds * kRate, kInterval, scrolled);
+    ASSERT_FALSE(HasFailure());
+    std::lock_guard<std::mutex> hold(g_units.lock);
+    // A unit for every frame, the frames a capture interval apart: unit i went out at 40 ms times i.
+    ASSERT_EQ(g_units.bytes.size(), static_cast<size_t>(kSeconds * kRate));
+    const bool paced = seconds <= 1.25 * kSeconds;
+    for (int second = 0; second < kSeconds; ++second) {
+        SCOPED_TRACE("second " + std::to_string(second));
+        size_t bytes = 0;
+        int fresh = 0;
+        for (int i = second * kRate; i < (second + 1) * kRate; ++i) {
+            bytes += g_units.bytes[static_cast<size_t>(i)].size();
+            if (g_units.bytes[static_cast<size_t>(i)].size() >= 64) ++fresh;
+        }
+        EXPECT_LE(static_cast<double>(bytes) * 8 / 1000, 1.2 * kKbps) << bytes << " bytes";
+        // A machine too busy to code 25 pictures a second feeds fewer frames: what it leaves out is the machine's.
+        if (paced) {
+            EXPECT_GE(fresh, 15) << "new pictures";
+        }
+    }
+    uint32_t w = 0, h = 0;
+    EXPECT_EQ(Decode(g_units.bytes, &w, &h).size(), g_units.bytes.size());
+}
 
 }  // namespace

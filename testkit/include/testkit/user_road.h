@@ -203,10 +203,13 @@ ScreenImage GrabUntilPainted(const std::function<ScreenImage()>& grab, int ms);
 bool WritePng(const ScreenImage& image, const std::string& path);
 
 // Paints the screen's background (the root window's), which shows wherever no window lies: each area in its
-// colour (0xRRGGBB), the rest in rest. False when the display cannot be reached.
+// colour (0xRRGGBB), or a checkerboard of single pixels of it and other (it at the area's top-left), the rest in
+// rest. False when the display cannot be reached.
 struct PaintedArea {
     int x = 0, y = 0, w = 0, h = 0;
     uint32_t rgb = 0;
+    bool checker = false;
+    uint32_t other = 0;
 };
 bool PaintBackground(const std::string& display, const std::vector<PaintedArea>& areas, uint32_t rest = 0);
 
@@ -403,6 +406,11 @@ constexpr uint32_t kSharingFrameRgb = 0xF39F3B;
 // Why a picture the terminal decoded does not show the desktop: blank or of one colour, mostly black, or with a
 // line of the sharing frame's colour along an edge (within the encoder's loss); empty when it shows the desktop.
 std::string SharedPictureFault(const ScreenImage& picture);
+// Why the part at patch of a picture the terminal decoded, of a background painted as a checkerboard of red and blue
+// single pixels (PaintBackground), does not show the colour the capture's conversion gives it: with averaged, each
+// 2 x 2 block's colour the mean of its pixels (purple, red as strong as blue); otherwise the colour of one pixel of
+// each block (red, the top-left one's). Empty when it does.
+std::string FineColourFault(const ScreenImage& picture, const ScreenRect& patch, bool averaged);
 // The decoded pictures in a folder (fake_terminal_share's frames), in the order they came.
 std::vector<std::string> SharedPictures(const std::string& folder);
 // Waits until at least count pictures past the first skip are in the folder; then the first of them that
@@ -414,6 +422,12 @@ std::string SharedPicturesFault(const std::string& folder, size_t skip, size_t c
 // of the last picture looked at in *last (when given).
 int FirstSharedPictureWithout(const std::string& folder, size_t skip,
                               const std::function<std::string(const ScreenImage&)>& fault, int ms, std::string* last);
+// During a share of the road's screen: the background painted as a checkerboard of red and blue single pixels; then
+// the first picture the terminal decodes into frames from then on whose part beside the program's windows shows the
+// colour the capture's conversion gives it (FineColourFault). Empty when one comes within ms, else the last
+// picture's fault.
+class UserRoad;
+std::string SharedFineColourFault(UserRoad& road, const std::string& frames, bool averaged, int ms = kRoadWaitMs);
 // Why a picture the terminal decoded is not one of the monitor at rect painted with areas (PaintBackground, in the
 // screen's coordinates): not of the monitor's size, an area that lies on the monitor not in its colour at its
 // middle, or a pixel of absent's colour (another monitor's, none of it on this one). Empty when it is one.

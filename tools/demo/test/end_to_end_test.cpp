@@ -64,11 +64,13 @@ std::vector<std::string> Lines(const std::string& text) {
 class EndToEndShare : public ::testing::Test {
 protected:
     void SetUp() override { Start({}); }
-    // The road up to the fake terminal's ports, the terminal and the painter started with extra arguments.
-    void Start(const std::vector<std::string>& terminalArgs, const std::vector<std::string>& painterArgs = {}) {
+    // The road up to the fake terminal's ports, the terminal and the painter started with extra arguments, on a
+    // screen of that size.
+    void Start(const std::vector<std::string>& terminalArgs, const std::vector<std::string>& painterArgs = {},
+               int width = 640, int height = 480) {
         if (!Xvfb::available()) GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_FALSE(BuildDir().empty());
-        xvfb_ = std::make_unique<Xvfb>(640, 480);
+        xvfb_ = std::make_unique<Xvfb>(width, height);
         ASSERT_TRUE(xvfb_->ok()) << xvfb_->error();
         display_ = "DISPLAY=" + xvfb_->display();
         painter_ = std::make_unique<Child>(BuildDir() + "/out/velkaro-demo-painter", painterArgs,
@@ -256,6 +258,67 @@ TEST_F(EndToEndShare, SharesThePaintersPicture) {
     // The encoder's messages go to the engine's log, never to the console.
     EXPECT_EQ(std::string::npos, demoOutput_.find("OpenH264")) << demoOutput_;
     ExpectNoClientLinesOnTheConsole();
+}
+
+// A share that starts on a busy page scrolling sideways (the painter's time-coded picture) on a 1024 x 576 screen, as
+// the Windows program takes it, for a terminal whose policy gives that size at 25 frames a second and 2,090 kbit/s
+// (about the bits a pixel of 1080p at 7,600): judged by what the terminal decodes, from the share's first picture
+// on, each of the first three seconds within 1.2 times the rate, with at least 15 new pictures where the machine
+// keeps the pace (a repeat of the picture before is not new). A coder that codes its first picture at a QP from the
+// rate alone sends it and the next few at several times the rate, then repeats for seconds.
+class ScrollingShare : public EndToEndShare {
+protected:
+    void SetUp() override {
+        stamps_ = dir_.file("stamps");
+        Start({"--level", "85", "--format", "57", "--fps", "8", "--kbps", "2200", "--stamps", stamps_},
+              {"--time-code"}, 1024, 576);
+    }
+    std::string stamps_;
+};
+
+TEST_F(ScrollingShare, FromItsFirstSecondTheShareHoldsItsRateAndKeepsItsPictures) {
+    ASSERT_EQ(0, RunDemo({"--share-seconds", "4", "--capture", "windows"})) << demoOutput_;
+    terminal_->Stop();
+    ASSERT_FALSE(terminal_->WaitLine("uploads:", 10000).empty()) << terminal_->output();
+    const std::string logs = FolderText(logs_);
+    ASSERT_NE(logs.find("bIsNewTerminal = 1, 1024x576@25"), std::string::npos) << "the policy's size and rate";
+    ASSERT_NE(logs.find("uiBitRate(2090)"), std::string::npos) << "the policy's rate";
+    // "code decoded-us bytes key new" a picture.
+    struct Seen {
+        uint64_t us;
+        size_t bytes;
+        bool fresh;
+    };
+    std::vector<Seen> seen;
+    for (const std::string& line : Lines(ReadAll(stamps_))) {
+        std::istringstream fields(line);
+        std::string code;
+        unsigned long long us = 0, key = 0;
+        size_t bytes = 0;
+        int fresh = 0;
+        if (line.rfind("psnr ", 0) == 0 || !(fields >> code >> us >> bytes >> key >> fresh)) continue;
+        seen.push_back({us, bytes, fresh != 0});
+    }
+    ASSERT_FALSE(seen.empty()) << terminal_->output();
+    for (int second = 0; second < 3; ++second) {
+        SCOPED_TRACE("second " + std::to_string(second));
+        const uint64_t from = seen.front().us + second * 1000000ull, to = from + 1000000;
+        size_t bytes = 0;
+        int pictures = 0, fresh = 0;
+        for (const Seen& s : seen) {
+            if (s.us < from || s.us >= to) continue;
+            bytes += s.bytes;
+            ++pictures;
+            fresh += s.fresh ? 1 : 0;
+        }
+        EXPECT_LE(static_cast<double>(bytes) * 8 / 1000, 1.2 * 2090) << bytes << " bytes";
+        // A machine too busy to paint, take, code and decode 25 pictures a second shows fewer, and the same picture
+        // twice: what it misses is the machine's, not the rate control's.
+        if (pictures >= 20) {
+            EXPECT_GE(fresh, 15) << "new pictures of " << pictures;
+        }
+    }
+    ExpectNoErrorInLogs();
 }
 
 // The terminal dies (as one switched off does) while the demonstration shares, or when it asks to stop: the

@@ -177,8 +177,8 @@ BOOL CVelkaroApp::InitInstance() {
     if (chdir(WStringToUtf8(GetModuleDirW()).c_str()) != 0) VK_LOG_ERROR(op, "the program folder cannot be entered");
     CommonLog::LogFactory::Instance()->InitLog("Velkaro", "Velkaro.log", "log", "%d(%-5t)[%5p]<%1c>%m%n", 0);
 
-    // The Windows program's shared picture shows the pointer where it is.
-    g_sharePointer.store(true);
+    // The Windows program's own capture: its pictures with the pointer where it is, converted by the video engine.
+    g_shareCapture.store(ShareCapture::kDataCapture);
     uc::model::VKClient* client = uc::model::VKClient::GetClient();
     client->Init(static_cast<tagPRODUCT_TYPE>(0));
     m_bClientStarted = true;

@@ -57,6 +57,10 @@ TEST(UserRoad, MacMainRoad) {
 
     ASSERT_TRUE(t.Share(*connected));
     t.road->Screenshot("main-sharing");
+    // Fine detail in colour reaches the room as this program's capture converts it: each 2 x 2 block's colour that of
+    // its top-left pixel (a checkerboard of red and blue pixels shows red).
+    EXPECT_EQ(velkaro::testkit::SharedFineColourFault(*t.road, t.terminal->frames, false), "");
+    t.road->Screenshot("main-checker");
     {
         // The painter's picture goes over the whole screen while the share runs; the terminal decodes what it is sent.
         velkaro::testkit::Child painter(BuildDir() + "/out/velkaro-demo-painter", {},

@@ -11,6 +11,9 @@
 extern PLUMET_API std::atomic<int32_t> g_currentFrameRate;
 // 1 while the terminal takes the computer's sound (1 at load): the system-sound capture queues blocks only then.
 extern PLUMET_API std::atomic<int32_t> g_needAudioCap;
-// Whether the shared picture shows the pointer (false at load): the Windows program sets it before its first share,
-// the macOS-branch program leaves it, as their captures differ there.
-extern PLUMET_API std::atomic<bool> g_sharePointer;
+// How the shared screen reaches the video engine, as each program's capture does it (set before the first share):
+// the macOS-branch program's ScreenShootManager (pictures without the pointer, converted to I420 here, each 2 x 2
+// block's colour from one pixel; the choice at load) or the Windows program's DataCapture (24-bit pictures with the
+// pointer drawn in, which the video engine converts with the colour-space library, the blocks' colour averaged).
+enum class ShareCapture : int32_t { kScreenShoot = 0, kDataCapture = 1 };
+extern PLUMET_API std::atomic<ShareCapture> g_shareCapture;

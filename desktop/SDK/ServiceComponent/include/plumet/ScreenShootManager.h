@@ -53,6 +53,10 @@ public:
     void startScreenShoot();
     // Stops the timer, drops the frame not yet taken, pauses the sound. Operations already queued record nothing.
     void closeScreenShoot();
+    // For a share whose pictures another capture takes (the Windows program's DataCapture): its sound goes as with a
+    // capture of this one, resumed now and told again when the terminal's answer on sound changes (true), or paused
+    // (false).
+    void shareSound(bool on);
     // Suspend and continue the ticks of a running timer (isStart follows); nothing when stopped.
     void pauseScreenShoot();
     void resumeScreenShoot();
@@ -127,6 +131,7 @@ private:
     bool timerRunning_ = false;
     bool paused_ = false;
     bool resumeNow_ = false;
+    bool soundShared_ = false;  // shareSound(true) without a capture of this one
     uint32_t windowId_ = 0;
     std::thread timer_;
     bool operationPending_ = false;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "DataCapture.h"
 #include "plumet/ConfigManager.h"
 #include "plumet/DeviceGlobals.h"
 #include "plumet/Profile.h"
@@ -404,6 +405,9 @@ void CConfigManager::CaptureScreenInfoCallback(tagSARVO_S_SCREEN_INFO* info) {
 }
 
 int32_t CConfigManager::CaptureScreenForDataStreamCallback(uint8_t* data, uint32_t* width, uint32_t* height) {
+    // The Windows program's frames: 24-bit rows bottom-up, which the video engine converts.
+    if (g_shareCapture.load() == ShareCapture::kDataCapture)
+        return static_cast<int32_t>(DataCapture::CaptureScreenForDataStream(data, width, height));
     const char* op = "CConfigManager::CaptureScreenForDataStreamCallback";
     uint32_t count = PicCapturetimes.fetch_add(1) + 1;
     if (width == nullptr || height == nullptr) {

@@ -8,9 +8,11 @@
 #include <memory>
 #include <vector>
 
+#include "DataCapture.h"
 #include "ManagerItems.h"
 #include "SoundStartHold.h"
 #include "davocommon/LogFactory.h"
+#include "plumet/DeviceGlobals.h"
 #include "plumet/Profile.h"
 #include "plumet/ScreenShootManager.h"
 #include "plumet/VKUtil.h"
@@ -367,11 +369,24 @@ bool ConnectionMgrImpl::StopAux() {
 
 void ConnectionMgrImpl::startCapture() {
     gProfile.capturing.store(1);
+    if (g_shareCapture.load() == ShareCapture::kDataCapture) {
+        // The Windows program's pictures; the sound goes the one way both programs take it.
+        DataCapture::GetInstance()->StartFrames();
+        ScreenShootManager::sharedInstance()->shareSound(true);
+        return;
+    }
     ScreenShootManager::sharedInstance()->startScreenShootWithWindowID(0);
 }
 
 void ConnectionMgrImpl::stopCapture() {
     gProfile.capturing.store(0);
+    if (g_shareCapture.load() == ShareCapture::kDataCapture) {
+        DataCapture* data = DataCapture::GetInstance();
+        data->StopFrames();
+        data->ClearCaptureImageQuene();
+        ScreenShootManager::sharedInstance()->shareSound(false);
+        return;
+    }
     ScreenShootManager::sharedInstance()->closeScreenShoot();
 }
 

@@ -20,7 +20,7 @@
 
 std::atomic<int32_t> g_currentFrameRate{30};
 std::atomic<int32_t> g_needAudioCap{1};
-std::atomic<bool> g_sharePointer{false};
+std::atomic<ShareCapture> g_shareCapture{ShareCapture::kScreenShoot};
 
 namespace {
 
@@ -79,7 +79,14 @@ void ScreenShootManager::soundPolicyChanged() {
     if (m == nullptr) return;
     // Told under the start state's lock: the pause of a close that ends the capture meanwhile comes after it.
     std::lock_guard<std::mutex> guard(m->stateMutex_);
-    if (m->isStart_) TellAudio(false);
+    if (m->isStart_ || m->soundShared_) TellAudio(false);
+}
+
+void ScreenShootManager::shareSound(bool on) {
+    std::lock_guard<std::mutex> guard(stateMutex_);
+    if (!on && !soundShared_) return;  // nothing shared: nothing to pause
+    soundShared_ = on;
+    TellAudio(!on);
 }
 
 ScreenShootManager::ScreenShootManager() {
@@ -292,16 +299,16 @@ ScreenShootManager::Captured ScreenShootManager::capture(uint8_t* room, uint32_t
     }
     sc_picture picture{};
     const uint32_t window = windowId();
-    const int pointer = g_sharePointer.load() ? 1 : 0;
+    // The macOS-branch program's pictures show no pointer.
     int result = SC_OK;
     if (window != 0) {
-        result = sc_capture(display_, window, pointer, &picture);
+        result = sc_capture(display_, window, 0, &picture);
     } else {
         // The desktop is the primary monitor alone, asked at each picture: the share follows it as it changes, and
         // the monitors beside it, which the frame round the shared screen does not mark, never reach the room.
         sc_rect monitor{};
         result = sc_primary_monitor(display_, &monitor);
-        if (result == SC_OK) result = sc_capture_area(display_, &monitor, pointer, &picture);
+        if (result == SC_OK) result = sc_capture_area(display_, &monitor, 0, &picture);
     }
     velkaro_timeline::Note("grabbed", 0);
     if (result != SC_OK) {

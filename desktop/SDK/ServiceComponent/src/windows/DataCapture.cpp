@@ -1,4 +1,5 @@
-// The Windows build's screen capture over the X11 picture layer: capture thread, three-frame queue, hand-over.
+// The Windows build's screen capture over the X11 picture layer: capture thread, three-frame queue, hand-over (and
+// fresh pulls while the thread runs).
 #include "DataCapture.h"
 
 #include <libyuv.h>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -39,6 +41,11 @@ int32_t Clock() {
     timeval now{};
     gettimeofday(&now, nullptr);
     return static_cast<int32_t>(now.tv_usec / 1000);
+}
+
+int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void FreeFrame(IMG_DATA* frame) {
@@ -87,20 +94,33 @@ int32_t DataCapture::SleepMs(int32_t rate, int32_t elapsedMs) {
 
 void DataCapture::StartCapture() {
     LogInfo("DataCapture::StartCapture", "creat new thread to capture audio and screen");
+    StartFrames();
+    CAudioCaptureService* audio = CAudioCaptureService::GetInstance();
+    if (audio != nullptr && g_needAudioCap.load() != 0) audio->StartCaptureAudio();
+}
+
+void DataCapture::StartFrames() {
     // A thread still running would go on filling the queue unseen: it ends first.
-    onDestory();
+    StopFrames();
     brinx::Handle<CCatupureDataThread> thread(new CCatupureDataThread(this));
     thread->capture = this;
     {
         std::lock_guard<std::mutex> guard(threadMutex_);
         thread_ = thread;
     }
+    lastPullMs_.store(0);
+    running_.store(true);
     thread->start();
-    CAudioCaptureService* audio = CAudioCaptureService::GetInstance();
-    if (audio != nullptr && g_needAudioCap.load() != 0) audio->StartCaptureAudio();
 }
 
 void DataCapture::onDestory() {
+    StopFrames();
+    CAudioCaptureService* audio = CAudioCaptureService::GetInstance();
+    if (audio != nullptr) audio->StopCaptureAudio();
+}
+
+void DataCapture::StopFrames() {
+    running_.store(false);
     brinx::Handle<CCatupureDataThread> thread;
     {
         std::lock_guard<std::mutex> guard(threadMutex_);
@@ -110,8 +130,6 @@ void DataCapture::onDestory() {
     // Joined to the end (stop clears the living flag itself), so that ClearCaptureImageQuene right after it
     // leaves nothing behind.
     if (thread) thread->stop();
-    CAudioCaptureService* audio = CAudioCaptureService::GetInstance();
-    if (audio != nullptr) audio->StopCaptureAudio();
 }
 
 void DataCapture::onThreadExit(brinx::Thread* thread) {
@@ -157,12 +175,19 @@ bool DataCapture::Push(IMG_DATA* frame) {
 }
 
 uint32_t DataCapture::CaptureDataFunForMMV(uint8_t* buffer, size_t capacity, uint32_t* width, uint32_t* height) {
+    uint32_t size = 0;
+    Grab(buffer, capacity, width, height, &size);
+    return size;
+}
+
+bool DataCapture::Grab(uint8_t* buffer, size_t capacity, uint32_t* width, uint32_t* height, uint32_t* size) {
     std::lock_guard<std::mutex> guard(displayMutex_);
     const char* op = "DataCapture::CaptureDataFunForMMV";
     auto last = [&] {
         if (width != nullptr) *width = lastWidth_;
         if (height != nullptr) *height = lastHeight_;
-        return lastSize_;
+        *size = lastSize_;
+        return false;
     };
     if (display_ == nullptr) {
         int error = SC_OK;
@@ -172,13 +197,17 @@ uint32_t DataCapture::CaptureDataFunForMMV(uint8_t* buffer, size_t capacity, uin
             return last();
         }
     }
-    // The primary display alone, as the frame round the shared screen marks it.
+    // The primary display alone, as the frame round the shared screen marks it; the pointer drawn in and the
+    // program's own frame (sc_keep_out) left out by the capture layer.
     sc_rect monitor{};
     sc_picture picture{};
     int result = sc_primary_monitor(display_, &monitor);
     if (result == SC_OK) result = sc_capture_area(display_, &monitor, 1, &picture);
     if (result != SC_OK) {
         LogError(op, std::string("iRet is false , get last error =") + sc_strerror(result));
+        // A display whose server went away answers nothing any more: the next picture opens it again.
+        sc_close(display_);
+        display_ = nullptr;
         return last();
     }
     const uint32_t w = picture.width / 16 * 16;
@@ -188,15 +217,43 @@ uint32_t DataCapture::CaptureDataFunForMMV(uint8_t* buffer, size_t capacity, uin
     lastHeight_ = h;
     if (width != nullptr) *width = w;
     if (height != nullptr) *height = h;
-    const size_t size = static_cast<size_t>(w) * h * 3;
+    const size_t bytes = static_cast<size_t>(w) * h * 3;
+    *size = 0;
     // The screen may have grown since the caller sized its buffer.
-    if (buffer == nullptr || size > capacity) {
-        LogError(op, "the frame of " + std::to_string(size) + " bytes does not fit " + std::to_string(capacity));
-        return 0;
+    if (buffer == nullptr || bytes > capacity) {
+        LogError(op, "the frame of " + std::to_string(bytes) + " bytes does not fit " + std::to_string(capacity));
+        return false;
     }
     ToBottomUpBgr(picture, buffer, w, h);
-    lastSize_ = static_cast<uint32_t>(size);
-    return lastSize_;
+    lastSize_ = static_cast<uint32_t>(bytes);
+    *size = lastSize_;
+    return true;
+}
+
+bool DataCapture::FrameSize(uint32_t* width, uint32_t* height) {
+    std::lock_guard<std::mutex> guard(displayMutex_);
+    if (display_ == nullptr) display_ = sc_open(nullptr, nullptr);
+    sc_rect monitor{};
+    if (display_ == nullptr || sc_primary_monitor(display_, &monitor) != SC_OK) return false;
+    if (monitor.width / 16 == 0 || monitor.height / 2 == 0) return false;
+    *width = monitor.width / 16 * 16;
+    *height = monitor.height / 2 * 2;
+    return true;
+}
+
+void DataCapture::Pulled() {
+    std::deque<IMG_DATA*> frames;
+    {
+        std::lock_guard<std::mutex> guard(queueMutex_);
+        frames.swap(queue_);
+    }
+    for (IMG_DATA* frame : frames) FreeFrame(frame);
+    QX_MutexLock(g_mDataCaptureMutex);
+    if (g_imgData != nullptr) {
+        std::free(g_imgData->captureImageDatas);
+        *g_imgData = IMG_DATA{};
+    }
+    QX_MutexUnlock(g_mDataCaptureMutex);
 }
 
 void DataCapture::CaptureLoop(CCatupureDataThread* thread) {
@@ -211,16 +268,21 @@ void DataCapture::CaptureLoop(CCatupureDataThread* thread) {
     }
     int32_t start = Clock();
     for (;;) {
-        uint32_t screenWidth = 0, screenHeight = 0;
-        {
-            std::lock_guard<std::mutex> guard(displayMutex_);
-            if (display_ == nullptr) display_ = sc_open(nullptr, nullptr);
-            sc_rect monitor{};
-            if (display_ != nullptr && sc_primary_monitor(display_, &monitor) == SC_OK) {
-                screenWidth = monitor.width;
-                screenHeight = monitor.height;
+        // Pulls take the screen themselves: frames of this thread would only wait in the queue. Two intervals
+        // without one hand the capturing back; meanwhile the thread rests an interval at a time.
+        const int32_t rate = g_currentFrameRate.load();
+        const int64_t lastPull = lastPullMs_.load();
+        if (lastPull != 0 && SteadyMs() - lastPull < 2 * IntervalMs(rate)) {
+            thread->wait(brinx::Time::milliSeconds(IntervalMs(rate)));
+            if (!thread->living()) {
+                LogInfo(op, "Quit Thread");
+                return;
             }
+            start = Clock();
+            continue;
         }
+        uint32_t screenWidth = 0, screenHeight = 0;
+        FrameSize(&screenWidth, &screenHeight);
         // Sized for the primary display as it is now; one that grows before the picture is taken gives no frame.
         const size_t capacity = std::max<size_t>(static_cast<size_t>(screenWidth) * screenHeight * 3, 1);
         auto* pixels = static_cast<uint8_t*>(std::malloc(capacity));
@@ -228,10 +290,9 @@ void DataCapture::CaptureLoop(CCatupureDataThread* thread) {
             LogError(op, "CCatupureDataThread::run -- malloc captureScreenImageData failed...");
             return;
         }
-        uint32_t width = 0, height = 0;
-        const uint32_t size = CaptureDataFunForMMV(pixels, capacity, &width, &height);
-        if (size == 0 || static_cast<size_t>(width) * height * 3 != size) {
-            // No new pixels (no screen yet, or it grew): nothing to queue this time.
+        uint32_t width = 0, height = 0, size = 0;
+        if (!Grab(pixels, capacity, &width, &height, &size)) {
+            // No new pixels (no screen, a failed capture, or it grew): nothing to queue this time.
             std::free(pixels);
         } else {
             auto* frame = static_cast<IMG_DATA*>(std::malloc(sizeof(IMG_DATA)));
@@ -248,7 +309,6 @@ void DataCapture::CaptureLoop(CCatupureDataThread* thread) {
         }
         int32_t elapsed = Clock() - start;
         if (elapsed < 0) elapsed += 1000;
-        const int32_t rate = g_currentFrameRate.load();
         const int32_t remainder = IntervalMs(rate) - elapsed;
         if (remainder > 200) LogInfo(op, "sleeptime to large ,sleeptime = " + std::to_string(remainder));
         const int32_t sleep = SleepMs(rate, elapsed);
@@ -269,15 +329,48 @@ uint32_t DataCapture::CaptureScreenForDataStream(uint8_t* data, uint32_t* width,
         return 0;
     }
     const size_t capacity = static_cast<size_t>(*width) * *height * 3;
-    // The video engine asks the frame size with no buffer: a normal call.
-    if (data == nullptr) LogInfo(op, "pData is NULL, But Continue");
     uint32_t count = calls.fetch_add(1) + 1;
     if (count > 1000000) {
         calls.store(0);
         count = 0;
     }
+    DataCapture* self = GetInstance();
+    auto logged = [&](uint32_t size) {
+        if (count <= 4 || count % 100 == 0)
+            LogInfo(op, "width = " + std::to_string(*width) + ", height = " + std::to_string(*height) +
+                            ", Piccount = " + std::to_string(count));
+        return size;
+    };
+    if (data == nullptr) {
+        // The video engine asks the frame size with no buffer: a normal call, answered with the screen's frame now
+        // (a capture just started has none to hand over, and 0 x 0 would start the engine's capture with none).
+        LogInfo(op, "pData is NULL, But Continue");
+        uint32_t w = 0, h = 0;
+        if (!self->FrameSize(&w, &h)) return 0;
+        *width = w;
+        *height = h;
+        return logged(w * h * 3);
+    }
+    if (self->running_.load()) {
+        // The frame of this very moment: the engine pulls at the encoding rate, and a frame captured on the
+        // thread's own pace would wait for the pull.
+        self->lastPullMs_.store(SteadyMs());
+        uint32_t w = 0, h = 0, size = 0;
+        if (self->Grab(data, capacity, &w, &h, &size)) {
+            *width = w;
+            *height = h;
+            self->Pulled();
+            return logged(size);
+        }
+        if (static_cast<size_t>(w) * h * 3 > capacity) {
+            // The screen grew: the caller asks again with a buffer of that size.
+            *width = w;
+            *height = h;
+            return 0;
+        }
+    }
     uint32_t size = 0;
-    IMG_DATA* frame = GetInstance()->PopFront();
+    IMG_DATA* frame = self->PopFront();
     if (frame != nullptr) {
         *width = frame->width;
         *height = frame->height;
@@ -297,7 +390,12 @@ uint32_t DataCapture::CaptureScreenForDataStream(uint8_t* data, uint32_t* width,
         QX_MutexLock(g_mDataCaptureMutex);
         if (g_imgData == nullptr || g_imgData->captureImageDatas == nullptr) {
             QX_MutexUnlock(g_mDataCaptureMutex);
-            LogError(op, "g_imgData Or g_imgData->captureImageDatas is NULL");
+            // The engine's last pulls come after the share's stop has cleared the frames: no failure then.
+            if (self->running_.load()) {
+                LogError(op, "g_imgData Or g_imgData->captureImageDatas is NULL");
+            } else {
+                LogInfo(op, "g_imgData Or g_imgData->captureImageDatas is NULL");
+            }
             return 0;
         }
         if (data != nullptr)
@@ -308,8 +406,5 @@ uint32_t DataCapture::CaptureScreenForDataStream(uint8_t* data, uint32_t* width,
         QX_MutexUnlock(g_mDataCaptureMutex);
     }
     if (size == 0) LogError(op, "frame NUM :" + std::to_string(count));
-    if (count <= 4 || count % 100 == 0)
-        LogInfo(op, "width = " + std::to_string(*width) + ", height = " + std::to_string(*height) +
-                        ", Piccount = " + std::to_string(count));
-    return size;
+    return logged(size);
 }

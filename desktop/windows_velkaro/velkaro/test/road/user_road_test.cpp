@@ -393,8 +393,8 @@ std::string Built(const std::string& file) {
 
 TEST(UserRoad, WinPasswordShareAndQuit) {
     TempDir dir;
-    // Enough pictures kept to reach the ones taken once the painter is up.
-    ShareTerminal terminal(dir.path(), "127.0.0.2", {"--pictures", "120"}, {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
+    // Enough pictures kept to reach the ones taken once the background and the painter are up.
+    ShareTerminal terminal(dir.path(), "127.0.0.2", {"--pictures", "240"}, {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
     ASSERT_TRUE(terminal.ok()) << terminal.child().output();
     UserRoad road(Options(terminal.Settings()));
     ASSERT_TRUE(road.Start()) << road.error();
@@ -444,6 +444,10 @@ TEST(UserRoad, WinPasswordShareAndQuit) {
     });
     ASSERT_TRUE(sharing);
     road.Screenshot("sharing");
+    // Fine detail in colour reaches the room as the program's own capture converts it: each 2 x 2 block's colour the
+    // mean of its pixels (a checkerboard of red and blue pixels shows purple, not the red of one pixel).
+    EXPECT_EQ(velkaro::testkit::SharedFineColourFault(road, terminal.frames, true), "");
+    road.Screenshot("checker-shared");
     {
         // The painter's windows go over the program's: what is shared is its picture alone.
         Child painter(Built("out/velkaro-demo-painter"), {}, {"DISPLAY=" + road.display()});

@@ -460,7 +460,7 @@ TEST(ClientStartupLibrary, ExportsTheClientAndItsGlobals) {
     const std::string symbols = pumptest::ExportedSymbols();
     ASSERT_FALSE(symbols.empty());
     for (const char* name : {"uc::model::VKClient::GetClient()", " g_ProductType", " g_isForceCIFflag", " g_WINSystemType",
-                             " g_sharePointer"}) {
+                             " g_shareCapture"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(std::string::npos, symbols.find(name));
     }

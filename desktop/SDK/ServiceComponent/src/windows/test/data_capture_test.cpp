@@ -1,6 +1,7 @@
 // The Windows build's screen capture on an Xvfb of the test's own: 24-bit bottom-up frames of the width
 // truncated to 16 compared with ffmpeg's grab, the cursor drawn in, the three-frame cap with a slow consumer, the
-// hand-over (front frame, else the last), stopping and clearing, a second start, and the pacing.
+// hand-over (front frame, else the last), pulls of the screen of the moment while the thread runs, a failed capture,
+// stopping and clearing, a second start, and the pacing.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -49,7 +50,11 @@ TEST(DataCaptureHandOver, NothingBeforeAnyFrameAndNullArguments) {
     EXPECT_EQ(0u, DataCapture::CaptureScreenForDataStream(data.data(), &w, &h));
     EXPECT_EQ(0u, DataCapture::CaptureScreenForDataStream(data.data(), nullptr, &h));
     EXPECT_EQ(0u, DataCapture::CaptureScreenForDataStream(data.data(), &w, nullptr));
-    EXPECT_EQ(0u, DataCapture::CaptureScreenForDataStream(nullptr, &w, &h));
+    // Without a buffer: the size question, answered by the screen's frame (none without a screen).
+    w = 0;
+    h = 0;
+    const uint32_t asked = DataCapture::CaptureScreenForDataStream(nullptr, &w, &h);
+    EXPECT_EQ(w * h * 3, asked);
 }
 
 namespace {
@@ -129,18 +134,19 @@ TEST_F(DataCaptureScreen, ASlowConsumerSeesAtMostThreeFramesAndTheHandOverRepeat
     EXPECT_EQ(DataCapture::kMaxFrames, most);
     EXPECT_LE(capture_->QueueSize(), DataCapture::kMaxFrames);
 
-    std::vector<uint8_t> data(size_t(1366) * 768 * 3);
-    uint32_t w = 1366, h = 768;
-    EXPECT_EQ(3133440u, DataCapture::CaptureScreenForDataStream(data.data(), &w, &h));
-    EXPECT_EQ(1360u, w);
-    EXPECT_EQ(768u, h);
+    // Stopped, the hand-over takes the queue's frames (while the thread runs, a pull takes the screen itself).
     capture_->onDestory();
     const size_t left = capture_->QueueSize();
+    ASSERT_GT(left, 0u);
+    std::vector<uint8_t> data(size_t(1366) * 768 * 3);
+    uint32_t w = 1366, h = 768;
     // Drain the queue; then the last frame is handed over again and again.
     for (size_t i = 0; i < left; ++i) {
         w = 1366;
         h = 768;
         EXPECT_EQ(3133440u, DataCapture::CaptureScreenForDataStream(data.data(), &w, &h));
+        EXPECT_EQ(1360u, w);
+        EXPECT_EQ(768u, h);
     }
     EXPECT_EQ(0u, capture_->QueueSize());
     std::vector<uint8_t> again(data.size());
@@ -159,6 +165,84 @@ TEST_F(DataCaptureScreen, ASlowConsumerSeesAtMostThreeFramesAndTheHandOverRepeat
     EXPECT_EQ(0u, capture_->QueueSize());
     EXPECT_EQ(nullptr, g_imgData);
     EXPECT_EQ(0u, DataCapture::CaptureScreenForDataStream(again.data(), &w, &h));
+}
+
+// While the capture thread runs, each pull takes the screen as it is at that moment into the caller's buffer (a frame
+// of the queue would be up to an interval old), the frames captured before it go, and the thread rests while pulls
+// keep coming; two intervals without one and it queues frames again. The engine's size question (no buffer) is
+// answered with the screen's frame, and a buffer too small for it gets its size to ask again.
+TEST_F(DataCaptureScreen, WhileTheThreadRunsAPullTakesTheScreenOfThatMoment) {
+    g_currentFrameRate = 25;
+    capture_->StartFrames();
+    ASSERT_TRUE(velkaro::testkit::eventually([&] { return capture_->QueueSize() > 0; }));
+    std::vector<uint8_t> data(size_t(1366) * 768 * 3);
+    for (uint32_t rgb : {0xFF0000u, 0x00FF00u, 0x0000FFu, 0x808080u}) {
+        SCOPED_TRACE(rgb);
+        painter_->FillRoot(rgb);
+        painter_->Sync();
+        uint32_t w = 1366, h = 768;
+        ASSERT_EQ(3133440u, DataCapture::CaptureScreenForDataStream(data.data(), &w, &h));
+        EXPECT_EQ(1360u, w);
+        EXPECT_EQ(768u, h);
+        // The bottom-left pixel, blue, green, red.
+        EXPECT_EQ(rgb & 0xFF, data[0]);
+        EXPECT_EQ(rgb >> 8 & 0xFF, data[1]);
+        EXPECT_EQ(rgb >> 16, data[2]);
+    }
+    // Pulls every 10 ms: a frame the thread began before them is the most it queues.
+    size_t most = 0;
+    for (int i = 0; i < 20; ++i) {
+        most = std::max(most, capture_->QueueSize());
+        uint32_t w = 1366, h = 768;
+        EXPECT_EQ(3133440u, DataCapture::CaptureScreenForDataStream(data.data(), &w, &h));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_LE(most, 1u);
+    ASSERT_TRUE(velkaro::testkit::eventually([&] { return capture_->QueueSize() >= 2; }))
+        << "the thread does not capture again once the pulls stop";
+    // The size question takes nothing out of the queue.
+    const size_t queued = capture_->QueueSize();
+    uint32_t w = 0, h = 0;
+    EXPECT_EQ(3133440u, DataCapture::CaptureScreenForDataStream(nullptr, &w, &h));
+    EXPECT_EQ(1360u, w);
+    EXPECT_EQ(768u, h);
+    EXPECT_GE(capture_->QueueSize(), queued);
+    std::vector<uint8_t> small(size_t(640) * 480 * 3, 0xEE);
+    w = 640;
+    h = 480;
+    EXPECT_EQ(0u, DataCapture::CaptureScreenForDataStream(small.data(), &w, &h));
+    EXPECT_EQ(1360u, w);
+    EXPECT_EQ(768u, h);
+    EXPECT_EQ(0xEE, small[0]);
+    capture_->StopFrames();
+}
+
+// A capture that fails (here: its X server went away) queues nothing, and the next one opens the screen anew: the
+// room never gets a frame of pixels nobody wrote, nor the last one's size of them.
+TEST_F(DataCaptureScreen, AFailedCaptureQueuesNothingAndTheNextOneOpensTheScreenAgain) {
+    std::vector<uint8_t> buffer(size_t(1366) * 768 * 3);
+    uint32_t w = 0, h = 0;
+    auto gone = std::make_unique<Xvfb>(640, 480);
+    ASSERT_TRUE(gone->ok()) << gone->error();
+    setenv("DISPLAY", gone->display().c_str(), 1);
+    // The first capture may still meet the screen of a test before (gone too) and open this one for the next.
+    ASSERT_TRUE(velkaro::testkit::eventually(
+        [&] { return capture_->CaptureDataFunForMMV(buffer.data(), buffer.size(), &w, &h) != 0 && w == 640; }));
+    gone.reset();
+    setenv("DISPLAY", xvfb_.display().c_str(), 1);
+    capture_->StartFrames();
+    ASSERT_TRUE(velkaro::testkit::eventually([&] { return capture_->QueueSize() > 0; }));
+    capture_->StopFrames();
+    for (IMG_DATA* frame = capture_->PopFront(); frame != nullptr; frame = capture_->PopFront()) {
+        EXPECT_EQ(1360u, frame->width);
+        EXPECT_EQ(768u, frame->height);
+        if (frame->width == 1360) {
+            EXPECT_EQ(0x60, frame->captureImageDatas[0]);  // the fixture's 0x204060, bottom-left
+            EXPECT_EQ(0x20, frame->captureImageDatas[2]);
+        }
+        std::free(frame->captureImageDatas);
+        std::free(frame);
+    }
 }
 
 TEST_F(DataCaptureScreen, ASecondStartReplacesTheRunningThreadAndStopLeavesNothing) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "mmv_test_support.h"
@@ -69,7 +70,8 @@ struct Source {
     std::mutex lock;
     std::vector<std::pair<int32_t, int32_t>> sizes{{64, 48}};
     size_t next = 0;
-    int32_t result = -1;  // -1: the I420 length of the reported size
+    int32_t result = -1;  // -1: the length of the reported size
+    int halfBytes = 3;    // bytes a pixel, twice over: 3 for I420, 6 for 24-bit pixels
     std::vector<std::tuple<bool, int32_t, int32_t>> calls;  // buffer set, width and height on entry
 };
 Source g_source;
@@ -85,7 +87,7 @@ int32_t FrameFunction(uint8_t* buffer, uint32_t* width, uint32_t* height) {
     *width = static_cast<uint32_t>(size.first);
     *height = static_cast<uint32_t>(size.second);
     if (buffer == nullptr) return 0;
-    int64_t length = static_cast<int64_t>(size.first) * size.second * 3 / 2;
+    int64_t length = static_cast<int64_t>(size.first) * size.second * g_source.halfBytes / 2;
     if (length > INT32_MAX) length = INT32_MAX;
     if (length > 0 && fits) memset(buffer, 0x5A, static_cast<size_t>(length));
     return g_source.result >= 0 ? g_source.result : static_cast<int32_t>(length);
@@ -104,6 +106,7 @@ protected:
         g_source.sizes = {{64, 48}};
         g_source.next = 0;
         g_source.result = -1;
+        g_source.halfBytes = 3;
         g_source.calls.clear();
     }
     void TearDown() override {
@@ -441,6 +444,41 @@ TEST_F(MmvCapture, ProjectionFramesFollowTheSizeRules) {
     EXPECT_EQ(mmv->stCapability.uiWidth, 64u);  // the last size written back
     std::lock_guard<std::mutex> hold(g_source.lock);
     EXPECT_EQ(std::get<0>(g_source.calls[0]), false);  // the open's size query
+}
+
+// A projection source that writes 24-bit pixels filling the buffer (the Windows program's capture) has its frames
+// handed over as such, width x height x 3 bytes, at every size, for the engine to convert: the buffer has room for
+// them whatever the size before.
+TEST_F(MmvCapture, ProjectionFramesOf24BitPixelsAreHandedOverAsSuch) {
+    Start();
+    {
+        std::lock_guard<std::mutex> hold(g_source.lock);
+        g_source.sizes = {{64, 48}, {64, 48}, {32, 16}, {32, 16}, {96, 64}};
+        g_source.halfBytes = 6;
+    }
+    tagMMV* mmv = Channel();
+    opened_.push_back(mmv);
+    mmv->enCaptureType = MMV_CAPTURE_SARVO_AUX;
+    mmv->pfnCaptureData = FrameFunction;
+    mmv->uiEncFrameRate = 100;
+    mmv->uiOpenSwitch = 1;
+    ASSERT_EQ(OpenCapture(mmv), 1u);
+    mmv->uiStartSwitch = 1;
+    ASSERT_EQ(StartCapture(mmv), 1u);
+    const auto inputs = WaitInputs(5);
+    mmv->uiStartSwitch = 0;
+    ASSERT_EQ(StopCapture(mmv), 1u);
+    ASSERT_GE(inputs.size(), 5u);
+    std::set<uint64_t> widths;
+    for (const auto& call : inputs) {
+        SCOPED_TRACE(std::to_string(call.args[2]) + " x " + std::to_string(call.args[3]));
+        EXPECT_EQ(call.args[1], static_cast<uint64_t>(VIMO_V_FORMAT_RGB24));
+        EXPECT_EQ(call.args[5], call.args[2] * call.args[3] * 3);
+        ASSERT_EQ(call.record.size(), call.args[5]);
+        EXPECT_EQ(call.record.back(), 0x5A);
+        widths.insert(call.args[2]);
+    }
+    EXPECT_EQ(widths, (std::set<uint64_t>{32, 64, 96}));
 }
 
 TEST_F(MmvCapture, ProjectionStartingAtZeroAsksAgainAtOnce) {

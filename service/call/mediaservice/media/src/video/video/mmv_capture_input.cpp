@@ -242,7 +242,8 @@ void* MMVActiveCapture(void* pArg) {
         if (frame.pData == nullptr) {
             frame.uiLength = sarvo ? frame.uiWidth * frame.uiHeight * 3 / 2 : frame.uiWidth * frame.uiHeight * 3;
             if (frame.uiLength != 0) {
-                frame.pData = allocate(frame.uiLength);
+                // Room for 24-bit pixels whatever the type: a projection source may hand over either (below).
+                frame.pData = allocate(frame.uiWidth * frame.uiHeight * 3);
                 if (frame.pData == nullptr) {
                     MMV_LOG_ERR("err>malloc error");
                     continue;
@@ -291,6 +292,13 @@ void* MMVActiveCapture(void* pArg) {
             }
         } else {
             have = written > 0;
+        }
+        if (sarvo && static_cast<int64_t>(written) == static_cast<int64_t>(frame.uiWidth) * frame.uiHeight * 3) {
+            // A projection source says by the bytes it wrote what it hands over: I420 (the macOS-branch program's
+            // capture), or 24-bit pixels with the rows bottom-up filling the buffer (the Windows program's), which
+            // the engine converts.
+            frame.uiFormat = VIMO_V_FORMAT_RGB24;
+            frame.uiLength = frame.uiWidth * frame.uiHeight * 3;
         }
         interval = FrameInterval(mmv);
         if (have && frame.pData != nullptr) {
