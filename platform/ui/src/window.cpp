@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QThreadPool>
@@ -176,6 +177,16 @@ protected:
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
         owner_->WindowProc(WM_CLOSE, 0, 0);
+    }
+    void showEvent(QShowEvent* e) override {
+        QDialog::showEvent(e);
+        // A window of its own shown while none of the program's has the keyboard (the program's first window)
+        // takes it, as a window manager gives it a new window: without one nothing would, and keys typed go nowhere.
+        if (!e->spontaneous() && !parentWidget() && QApplication::activeWindow() == nullptr &&
+            windowType() != Qt::Tool && !testAttribute(Qt::WA_ShowWithoutActivating) &&
+            !windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
+            activateWindow();
+        }
     }
 
 private:
@@ -692,12 +703,18 @@ void CWnd::Invalidate(BOOL) {
 
 namespace {
 
-// A dialog opens centred on the window that owns it (kept on that window's screen), as an owned dialog does; one the
-// program placed itself, or one whose owner is not on screen (a hidden helper), is left where it is.
+// A dialog opens centred on the window that owns it (kept inside the work area of that window's monitor), as an
+// owned dialog does; one without an owner on the window that has the keyboard, which opened it (the toolkit would
+// take the monitor the pointer is on). One the program placed itself, or one whose owner is not on screen (a hidden
+// helper), is left where it is.
 void centreOnOwner(QWidget* dialog, CWnd* owner) {
-    if (dialog->testAttribute(Qt::WA_Moved) || !owner || !owner->GetWidget()) return;
-    QWidget* top = owner->GetWidget()->window();
-    if (!top->isVisible()) return;
+    if (dialog->testAttribute(Qt::WA_Moved)) return;
+    QWidget* top = owner && owner->GetWidget() ? owner->GetWidget()->window() : nullptr;
+    if (!owner) {
+        top = QApplication::activeWindow();
+        if (top == dialog) top = nullptr;
+    }
+    if (!top || !top->isVisible()) return;
     const QRect area = top->frameGeometry();
     QPoint at(area.left() + (area.width() - dialog->width()) / 2, area.top() + (area.height() - dialog->height()) / 2);
     if (QScreen* screen = top->screen()) {
