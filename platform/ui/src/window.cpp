@@ -768,6 +768,9 @@ intptr_t CDialog::DoModal() {
         const bool ownerHidden = requestedParent_ && !d->parentWidget();
         if (!ownerHidden) d->setWindowModality(Qt::WindowModal);
         centreOnOwner(d, requestedParent_);
+        // The window the keyboard comes back to: the owner, or for a dialog of none the window that had the
+        // keyboard when it opened.
+        QPointer<QWidget> backTo = d->parentWidget() ? d->parentWidget()->window() : QApplication::activeWindow();
         modalRunning_ = true;
         ModalHooks h;
         {
@@ -784,8 +787,8 @@ intptr_t CDialog::DoModal() {
         modalRunning_ = false;
         // The keyboard goes back to the owner, as it does when a modal dialog ends: without a window manager
         // nothing would hand it on, and keys typed next would be lost.
-        QWidget* owner = d->parentWidget() ? d->parentWidget()->window() : nullptr;
-        if (owner && d->keyboardAtEnd() && owner->isVisible() && !owner->isMinimized()) {
+        QWidget* owner = backTo.data();
+        if (owner && owner != d && d->keyboardAtEnd() && owner->isVisible() && !owner->isMinimized()) {
             DestroyWindow();
             owner->activateWindow();
             return result;
@@ -846,7 +849,12 @@ void CDialog::EndDialog(intptr_t result) {
     if (modalRunning_) {
         static_cast<DialogWidget*>(GetWidget())->endWith(static_cast<int>(result));
     } else {
-        GetWidget()->hide();
+        QWidget* w = GetWidget();
+        const bool hadKeys = w->isActiveWindow();
+        w->hide();
+        // The keyboard goes back to the owner, as it does at the end of a modal run.
+        QWidget* owner = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+        if (hadKeys && owner && owner->isVisible() && !owner->isMinimized()) owner->activateWindow();
     }
 }
 

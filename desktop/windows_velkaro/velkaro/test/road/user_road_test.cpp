@@ -1434,13 +1434,15 @@ size_t Count(const std::vector<std::string>& actions, const std::string& action)
 
 // Whether the picture shows the focus mark (the skin's orange, within the loss of nothing) along most of the edge of
 // a node: its outer two rows and columns.
+bool MarkColourAt(const ScreenImage& shot, int x, int y) {
+    const uint32_t v = shot.At(x, y);
+    const int d[3] = {static_cast<int>(v >> 16 & 0xFF) - 0xF3, static_cast<int>(v >> 8 & 0xFF) - 0x9F,
+                      static_cast<int>(v & 0xFF) - 0x3B};
+    return std::abs(d[0]) < 40 && std::abs(d[1]) < 40 && std::abs(d[2]) < 40;
+}
+
 bool FocusRingAround(const ScreenImage& shot, const UiNode& n) {
-    const auto mark = [&](int x, int y) {
-        const uint32_t v = shot.At(x, y);
-        const int d[3] = {static_cast<int>(v >> 16 & 0xFF) - 0xF3, static_cast<int>(v >> 8 & 0xFF) - 0x9F,
-                          static_cast<int>(v & 0xFF) - 0x3B};
-        return std::abs(d[0]) < 40 && std::abs(d[1]) < 40 && std::abs(d[2]) < 40;
-    };
+    const auto mark = [&](int x, int y) { return MarkColourAt(shot, x, y); };
     int hits = 0, all = 0;
     for (int i = 0; i < 2; ++i) {
         for (int x = n.x + 4; x < n.x + n.w - 4; ++x, all += 2) hits += mark(x, n.y + i) + mark(x, n.y + n.h - 1 - i);
@@ -2265,6 +2267,252 @@ TEST(UserRoad, WinATerminalThatRefusesTheAttemptWithoutAPasswordGetsTheTypedOne)
     ASSERT_NO_FATAL_FAILURE(Disconnect(road));
     ASSERT_NO_FATAL_FAILURE(Quit(road));
     EXPECT_EQ(LogLineWith(road, std::string(20, 'x')), "") << "the typed text reached a log";
+}
+
+// ---- Every control by the keyboard alone
+
+// The one widget with the keyboard (null when none or more than one has it).
+const UiNode* KeyboardStop(const UiSnapshot& s) {
+    const auto focused = s.all([](const UiNode& n) { return n.type == "widget" && n.focused(); });
+    return focused.size() == 1 ? focused[0] : nullptr;
+}
+
+// The device list: the widget the group titles are painted in.
+const UiNode* DeviceListOf(const UiSnapshot& s) {
+    const UiNode* title = s.containing("Found devices (");
+    return title ? s.byId(title->parent) : nullptr;
+}
+
+// Whether the list's keyboard mark (a ring of the skin's orange round the marked row) is on the row of a painted
+// text: along the list's left edge beside it.
+bool ListMarkOn(const ScreenImage& shot, const UiNode& list, const UiNode& text) {
+    int hits = 0, all = 0;
+    for (int y = text.cy() - 10; y <= text.cy() + 10; ++y, all += 2) {
+        hits += MarkColourAt(shot, list.x, y) + MarkColourAt(shot, list.x + 1, y);
+    }
+    return hits * 10 >= all * 8;
+}
+
+// Waits until the keyboard's place shows its mark, as the user sees it on the screen: the list's mark on the row
+// of the painted text rowText when the list has the keyboard, the ring round any other control.
+void ExpectMarked(UserRoad& road, const std::string& step, const std::string& rowText = "") {
+    std::string last = "nothing with the keyboard";
+    const bool marked = velkaro::testkit::eventually(
+        [&] {
+            const UiSnapshot s = road.Snapshot();
+            const UiNode* stop = KeyboardStop(s);
+            if (!stop) return false;
+            last = stop->describe();
+            const ScreenImage shot = velkaro::testkit::GrabScreen(road.display());
+            const UiNode* list = DeviceListOf(s);
+            if (list && stop->id == list->id) {
+                const UiNode* row = rowText.empty() ? nullptr : s.containing(rowText);
+                return row && ListMarkOn(shot, *list, *row);
+            }
+            return rowText.empty() && FocusRingAround(shot, *stop);
+        },
+        velkaro::testkit::kRoadWaitMs);
+    road.Screenshot(step);
+    EXPECT_TRUE(marked) << step << ": no mark where the keyboard is: " << last << " (row " << rowText << ")";
+}
+
+// Tab until the keyboard is on the control that there picks (at most a round of the window's stops), each stop
+// marked.
+void TabUntil(UserRoad& road, const std::string& what, const std::function<bool(const UiSnapshot&, const UiNode&)>& there,
+              const std::string& step) {
+    for (int tabs = 0; tabs < 16; ++tabs) {
+        const UiSnapshot s = road.Snapshot();
+        const UiNode* stop = KeyboardStop(s);
+        if (stop && there(s, *stop)) return;
+        const std::string before = stop ? stop->id : "";
+        road.Key(keysym::Tab);
+        const auto moved = road.WaitFor("the keyboard moved on by Tab", [&](const UiSnapshot& x) {
+            const UiNode* now = KeyboardStop(x);
+            return now && now->id != before;
+        });
+        ASSERT_TRUE(moved);
+        const UiNode* now = KeyboardStop(*moved);
+        const UiNode* list = DeviceListOf(*moved);
+        ASSERT_NO_FATAL_FAILURE(list && now->id == list->id ? ExpectMarked(road, step + "-list", "Recently connected (")
+                                                            : ExpectMarked(road, step + "-" + now->name));
+    }
+    FAIL() << "Tab never reached " << what << "\n" << road.Snapshot().dump();
+}
+
+void TabTo(UserRoad& road, const std::string& name, const std::string& step) {
+    TabUntil(road, name, [&](const UiSnapshot&, const UiNode& stop) { return stop.name == name; }, step);
+}
+
+// The menu entry that has the keyboard (the open menu's marked row), or "" for none.
+std::string MarkedEntry(const UiSnapshot& s) {
+    const auto marked = s.all([](const UiNode& n) { return n.type == "item" && n.focused(); });
+    return marked.size() == 1 ? marked[0]->text : "";
+}
+
+// The ☰ menu opened by Space on its button, which has the keyboard: the first entry marked, the arrows moving the
+// mark down to entry, Return opening it.
+void ChooseMenuByKeys(UserRoad& road, const std::string& entry, const std::string& step) {
+    const std::vector<std::string> entries = {"Settings", "Access server", "Collect logs", "About", "Exit"};
+    const auto at = std::find(entries.begin(), entries.end(), entry);
+    ASSERT_NE(at, entries.end());
+    road.Key(keysym::space);
+    ASSERT_TRUE(road.WaitFor("the menu open by the keyboard with its first entry marked", [](const UiSnapshot& s) {
+        return MenuWindowOf(s) && MenuWindowOf(s)->active() && MarkedEntry(s) == "Settings";
+    }));
+    for (auto e = entries.begin(); e != at; ++e) {
+        road.Key(keysym::Down);
+        ASSERT_TRUE(road.WaitFor("the mark on " + *(e + 1), [&](const UiSnapshot& s) { return MarkedEntry(s) == *(e + 1); }));
+    }
+    road.Screenshot(step);
+    road.Key(keysym::Return);
+    // Exit ends the program, which the caller waits for.
+    if (entry != "Exit") ASSERT_TRUE(road.WaitGoneName("SysMenu"));
+}
+
+// The keyboard back on the main window, on the control named name.
+void ExpectKeysBackOn(UserRoad& road, const std::string& name) {
+    ASSERT_TRUE(road.WaitFor("the keyboard back on " + name, [&](const UiSnapshot& s) {
+        const UiNode* w = MainWindowOf(s);
+        const UiNode* stop = KeyboardStop(s);
+        return w && w->active() && !s.modal() && !MenuWindowOf(s) && stop && stop->name == name;
+    }));
+}
+
+// A dialog opened from the menu by the keyboard: the button Return presses (returnButton) wears the mark, and
+// closer (Return or Escape) closes it, the keyboard back on the menu's button.
+void DialogByKeys(UserRoad& road, const std::string& entry, const char* shown, const char* returnButton,
+                  uint32_t closer) {
+    SCOPED_TRACE(entry);
+    std::string step = entry;
+    std::replace(step.begin(), step.end(), ' ', '-');
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuByKeys(road, entry, "menu-" + step));
+    ASSERT_TRUE(road.WaitFor(entry + " with the keyboard", [&](const UiSnapshot& s) {
+        const UiNode* n = s.byName(shown);
+        const UiNode* stop = KeyboardStop(s);
+        return n && s.windowOf(*n)->active() && stop && (!returnButton || stop->name == returnButton);
+    }));
+    if (returnButton) {
+        ASSERT_NO_FATAL_FAILURE(ExpectMarked(road, step));
+    } else {
+        road.Screenshot(step);
+    }
+    road.Key(closer);
+    ASSERT_TRUE(road.WaitGoneName(shown));
+    ASSERT_NO_FATAL_FAILURE(ExpectKeysBackOn(road, "SettingBtn"));
+}
+
+// The whole program by the keyboard alone, each stop marked: the window has the keyboard at its start; Tab reaches
+// the ☰ button, whose menu opens by Space with its first entry marked, moves by the arrows, opens Settings, Access
+// server, About and Collect logs by Return and gives the keyboard back to its button on Escape; the search runs by
+// Space, the device list's groups open by Space and their rows connect by Return; the disconnect question marks
+// the button Return presses; Exit by Return ends the program.
+TEST(UserRoad, WinKeyboardMenuAndTheListsGroups) {
+    OwnTerminal terminal("127.0.0.8", "Room-G", velkaro::testkit::FakeTerminalHttpsConfig{});
+    ASSERT_TRUE(terminal.ok);
+    TempDir dir;
+    // The folder the collected logs go to is shown in no file manager here.
+    UserRoad road(Options(terminal.Settings(), {"PATH=" + dir.path()}));
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_TRUE(road.WaitFor("the main window with the keyboard at its start", [&](const UiSnapshot& s) {
+        const UiNode* w = MainWindowOf(s);
+        if (!w || !w->active() || !Enabled(s, "Button32")) return false;
+        const auto x = road.XWindowOf(*w);
+        const auto focused = road.ActiveWindow();
+        return x && focused && focused->id == x->id;
+    }));
+    road.input().Move(road.options().screenWidth - 10, road.options().screenHeight - 10);
+    ASSERT_NO_FATAL_FAILURE(TabTo(road, "SettingBtn", "tab"));
+
+    // The menu by the keyboard: Escape closes it and the keyboard is back on its button.
+    road.Key(keysym::space);
+    ASSERT_TRUE(road.WaitFor("the menu open with Settings marked", [](const UiSnapshot& s) {
+        return MenuWindowOf(s) && MarkedEntry(s) == "Settings";
+    }));
+    road.Key(keysym::Down);
+    ASSERT_TRUE(road.WaitFor("the mark on Access server", [](const UiSnapshot& s) { return MarkedEntry(s) == "Access server"; }));
+    road.Key(keysym::Up);
+    ASSERT_TRUE(road.WaitFor("the mark back on Settings", [](const UiSnapshot& s) { return MarkedEntry(s) == "Settings"; }));
+    road.Screenshot("menu-by-keys");
+    road.Key(keysym::Escape);
+    ASSERT_TRUE(road.WaitGoneName("SysMenu"));
+    ASSERT_NO_FATAL_FAILURE(ExpectKeysBackOn(road, "SettingBtn"));
+    ASSERT_NO_FATAL_FAILURE(ExpectMarked(road, "menu-closed"));
+
+    // Each entry by Return, each dialog closed by its key.
+    ASSERT_NO_FATAL_FAILURE(DialogByKeys(road, "Settings", "RadioBox7", "Button11", keysym::Escape));
+    ASSERT_NO_FATAL_FAILURE(DialogByKeys(road, "Access server", "EditCtrl14", nullptr, keysym::Escape));
+    ASSERT_NO_FATAL_FAILURE(DialogByKeys(road, "About", "Static18", "Button20", keysym::Return));
+    {
+        const std::string lock = Built("crashdesk_exception.lock");
+        const int turn = ::open(lock.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        ASSERT_GE(turn, 0);
+        ::flock(turn, LOCK_EX);
+        ASSERT_NO_FATAL_FAILURE(ChooseMenuByKeys(road, "Collect logs", "menu-Collect-logs"));
+        const auto told = road.WaitFor("the archive named, its OK marked", [](const UiSnapshot& s) {
+            const UiNode* stop = KeyboardStop(s);
+            return s.containing("The logs are saved in ") && stop && stop->name == "Button17";
+        });
+        ::close(turn);
+        ASSERT_TRUE(told);
+        ASSERT_NO_FATAL_FAILURE(ExpectMarked(road, "logs-collected"));
+        road.Key(keysym::Return);
+        ASSERT_TRUE(road.WaitFor("the archive's window closed", [](const UiSnapshot& s) {
+            return !s.containing("The logs are saved in ");
+        }));
+        ASSERT_NO_FATAL_FAILURE(ExpectKeysBackOn(road, "SettingBtn"));
+    }
+
+    // The search by Space, the groups by the keyboard.
+    ASSERT_NO_FATAL_FAILURE(TabTo(road, "Button32", "tab-to-search"));
+    road.Key(keysym::space);
+    ASSERT_TRUE(road.WaitFor("the search ended with the terminal found", [](const UiSnapshot& s) {
+        return TextOf(s, "Button32") == "Search again" && s.byText("Found devices (1)");
+    }));
+    const auto list = road.WaitFor("the device list", [](const UiSnapshot& s) { return DeviceListOf(s) != nullptr; });
+    ASSERT_TRUE(list);
+    ASSERT_NO_FATAL_FAILURE(TabUntil(
+        road, "the device list",
+        [](const UiSnapshot& s, const UiNode& stop) { return DeviceListOf(s) && stop.id == DeviceListOf(s)->id; },
+        "tab-to-the-list"));
+    ASSERT_NO_FATAL_FAILURE(ExpectMarked(road, "list-recent", "Recently connected ("));
+    road.Key(keysym::Down);
+    ASSERT_NO_FATAL_FAILURE(ExpectMarked(road, "list-found", "Found devices (1)"));
+    const bool wasOpen = road.Snapshot().byTypeText("painted", "Room-G") != nullptr;
+    road.Key(keysym::space);
+    ASSERT_TRUE(road.WaitFor("the group toggled by Space", [&](const UiSnapshot& s) {
+        return (s.byTypeText("painted", "Room-G") != nullptr) != wasOpen;
+    }));
+    if (wasOpen) {
+        road.Key(keysym::Return);
+        ASSERT_TRUE(road.WaitFor("the group open by Return", [](const UiSnapshot& s) {
+            return s.byTypeText("painted", "Room-G") != nullptr;
+        }));
+    }
+    road.Key(keysym::Down);
+    ASSERT_NO_FATAL_FAILURE(ExpectMarked(road, "list-row", "Room-G"));
+    road.Key(keysym::Return);
+    ASSERT_NO_FATAL_FAILURE(TypePassword(road, kPassword, "password-by-keys"));
+    ASSERT_TRUE(road.WaitFor("the connected page", [](const UiSnapshot& s) {
+        return Page(s) == "connected" && !PasswordDialog(s) && Enabled(s, "Button3");
+    }));
+
+    // The disconnect question: its mark on the button Return presses.
+    ASSERT_NO_FATAL_FAILURE(TabTo(road, "Button6", "tab-to-disconnect"));
+    road.Key(keysym::space);
+    ASSERT_TRUE(road.WaitFor("the question with the keyboard on Disconnect", [](const UiSnapshot& s) {
+        const UiNode* stop = KeyboardStop(s);
+        return s.modal() && Shows(s, "Button15") && stop && stop->name == "Button15" && s.windowOf(*stop)->active();
+    }));
+    ASSERT_NO_FATAL_FAILURE(ExpectMarked(road, "disconnect-question"));
+    road.Key(keysym::Return);
+    ASSERT_NO_FATAL_FAILURE(WaitPage(road, "devices"));
+
+    // Exit by the keyboard.
+    ASSERT_NO_FATAL_FAILURE(TabTo(road, "SettingBtn", "tab-to-menu"));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuByKeys(road, "Exit", "menu-exit"));
+    EXPECT_EQ(road.WaitExit(), 0);
+    EXPECT_EQ(road.WaitNoLeftovers(), std::vector<std::string>{});
+    EXPECT_EQ(ErrorLines(road), std::vector<std::string>{});
 }
 
 }  // namespace
