@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -12,6 +13,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+
+#include <xcb/xcb.h>
 
 #include "internal.h"
 #include "overlay.h"
@@ -174,6 +177,27 @@ HMONITOR Fallback(const QPoint& p, DWORD flags) {
 
 RECT ToRect(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 
+// The desktop's work area as the window manager tells it (EWMH _NET_WORKAREA of the first desktop, the screen less
+// its panels), read afresh: the toolkit does not cut it out of every monitor it knows. Empty off X11 or without one.
+QRect EwmhWorkArea() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return QRect();
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (c == nullptr) return QRect();
+    const xcb_atom_t atom = detail::InternAtom(c, "_NET_WORKAREA", true);
+    if (atom == XCB_ATOM_NONE) return QRect();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_get_property_reply_t* r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    QRect area;
+    if (r != nullptr && r->format == 32 && xcb_get_property_value_length(r) >= 16) {
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
+        area = QRect(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]), static_cast<int>(v[3]));
+    }
+    std::free(r);
+    return area;
+}
+
 }  // namespace
 
 HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
@@ -209,6 +233,8 @@ BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info) {
     if (screen == nullptr) return FALSE;
     const bool primary = screen == QGuiApplication::primaryScreen();
     QRect whole = screen->geometry(), work = screen->availableGeometry();
+    // The part of the desktop's work area on this monitor (a panel along another monitor's edge takes nothing of it).
+    if (const QRect ewmh = EwmhWorkArea(); ewmh.isValid() && (work & ewmh).isValid()) work &= ewmh;
     if (primary && g_sizeOverride.load() >= 0) whole = work = QRect(QPoint(0, 0), PrimarySize());
     info->rcMonitor = ToRect(whole);
     info->rcWork = ToRect(work.isValid() ? work : whole);

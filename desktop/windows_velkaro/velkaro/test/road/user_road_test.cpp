@@ -2515,4 +2515,78 @@ TEST(UserRoad, WinKeyboardMenuAndTheListsGroups) {
     EXPECT_EQ(ErrorLines(road), std::vector<std::string>{});
 }
 
+// ---- The window on another monitor than the primary one
+
+// The program's window that shows the node named name (null when none does).
+const UiNode* WindowShowing(const UiSnapshot& s, const char* name) {
+    const UiNode* n = s.byName(name);
+    return n ? s.windowOf(*n) : nullptr;
+}
+
+// Whether a window lies wholly inside a monitor's work area (the X server's work area within the monitor).
+bool InsideWorkArea(UserRoad& road, const UiNode& w, const velkaro::testkit::ScreenRect& monitor) {
+    velkaro::testkit::ScreenRect area = monitor;
+    if (road.desktop()) {
+        if (const auto work = velkaro::testkit::XDesktop(road.display()).WorkArea()) {
+            const int x0 = std::max(area.x, work->x), y0 = std::max(area.y, work->y);
+            const int x1 = std::min(area.x + area.w, work->x + work->w), y1 = std::min(area.y + area.h, work->y + work->h);
+            area = velkaro::testkit::ScreenRect{x0, y0, x1 - x0, y1 - y0};
+        }
+    }
+    return w.x >= area.x && w.y >= area.y && w.x + w.w <= area.x + area.w && w.y + w.h <= area.y + area.h;
+}
+
+// The main window on the right monitor while the left one is primary: the ☰ menu, Settings and About open on the
+// right monitor, inside its work area, not on the primary one; the tray's menu opens wholly on the tray's monitor.
+TEST(UserRoad, WinTheMenusAndDialogsOpenOnTheWindowsOwnMonitor) {
+    const velkaro::testkit::TwoMonitorDesktop screens;
+    RoadOptions options = Options(RoadSettings{});
+    // The window opens on the primary monitor: the right one, until the left one is made primary.
+    screens.Apply(options, 1);
+    UserRoad road(options);
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_TRUE(screens.Paint(road.display()));
+    ASSERT_TRUE(road.WaitEnabledName("SettingBtn"));
+    ASSERT_TRUE(road.MakePrimaryMonitor(0)) << road.error();
+    ASSERT_TRUE(road.WaitFor("the main window on the right monitor", [&](const UiSnapshot& s) {
+        const UiNode* w = MainWindowOf(s);
+        return w && screens.right.contains(w->cx(), w->cy());
+    }));
+    const auto onMonitor = [&](const std::string& what, const char* shown, const velkaro::testkit::ScreenRect& monitor) {
+        const auto open = road.WaitFor(what + " open", [&](const UiSnapshot& s) { return WindowShowing(s, shown); });
+        ASSERT_TRUE(open);
+        // Judged where the program and the X server agree it is.
+        std::optional<UiSnapshot> placed;
+        ASSERT_TRUE(PlacedXWindow(road, [&](const UiSnapshot& s) { return WindowShowing(s, shown); }, &placed));
+        const UiNode* w = WindowShowing(*placed, shown);
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(InsideWorkArea(road, *w, monitor)) << what << " is not inside its monitor: " << w->describe();
+        std::string step = what;
+        std::replace(step.begin(), step.end(), ' ', '-');
+        road.Screenshot(step);
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenMenu(road));
+    ASSERT_NO_FATAL_FAILURE(onMonitor("the menu", "SysMenu", screens.right));
+    road.Key(keysym::Escape);
+    ASSERT_TRUE(road.WaitGoneName("SysMenu"));
+    for (const auto& [entry, shown] : {std::pair<const char*, const char*>{"Settings", "RadioBox7"}, {"About", "Static18"}}) {
+        ASSERT_NO_FATAL_FAILURE(ChooseMenu(road, entry));
+        ASSERT_NO_FATAL_FAILURE(onMonitor(entry, shown, screens.right));
+        road.Key(keysym::Escape);
+        ASSERT_TRUE(road.WaitGoneName(shown));
+    }
+    if (road.desktop()) {
+        // The tray's menu, at the pointer on the tray's icon: wholly on the monitor the tray is on (the panel's
+        // monitor, the primary one here).
+        const auto icon = road.TrayIcon();
+        ASSERT_TRUE(icon);
+        const velkaro::testkit::ScreenRect trayMonitor = screens.right.contains(icon->cx(), icon->cy()) ? screens.right : screens.left;
+        ASSERT_TRUE(road.ClickTrayIcon(3));
+        ASSERT_NO_FATAL_FAILURE(onMonitor("the tray menu", "SysMenu", trayMonitor));
+        road.Key(keysym::Escape);
+        ASSERT_TRUE(road.WaitGoneName("SysMenu"));
+    }
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+}
+
 }  // namespace
