@@ -83,7 +83,8 @@ void CMainWindowDlg::ShowCtrl(const wchar_t* key, bool visible) {
 void CMainWindowDlg::ShowInstead(const wchar_t* hide, const wchar_t* show) {
     CtrlBase* gone = Ctrl(hide);
     CtrlBase* shown = Ctrl(show);
-    const bool hadKeys = gone && gone->widget()->hasFocus();
+    // The window's keyboard place, also while another window is active (it comes back there).
+    const bool hadKeys = gone && gone->widget()->window()->focusWidget() == gone->widget();
     if (shown) shown->ShowControl(true, 0, 0);
     if (hadKeys && shown) shown->SetFocus();
     if (gone) gone->ShowControl(false, 0, 0);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "demo_pattern.h"
@@ -1535,7 +1536,9 @@ TEST(UserRoad, WinKeyboardTypedAddressWrongPasswordsAndTheLock) {
         return Page(s) == "failure" && TextOf(s, "Static65") == "Too many failed attempts. Try again later.";
     }));
     road.Screenshot("locked-again");
-    ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button5"));
+    // Escape goes back from the failure page, as its Back button does.
+    road.Key(keysym::Escape);
+    ASSERT_NO_FATAL_FAILURE(WaitPage(road, "devices"));
     ASSERT_NO_FATAL_FAILURE(Quit(road));
     // No password the user typed, whole or in part, is in a log.
     for (const char* typed : {"wrong-7731", "K9v#Lq2z", "K9v#", "wrong-1", "wrong-2", "12799", "0.599"}) {
@@ -1564,9 +1567,11 @@ ScreenImage EmptyScreenshot(UserRoad& road, const std::string& step) {
 
 // Drags a window by its title bar (the node named title, in the window windowOf finds) by (dx, dy) as a hand does:
 // the button held while the pointer moves a bit at a time, each step waited for until the window followed it (a
-// window manager takes the move over a moment after the press), then released. The window where it came to rest.
+// window manager takes the move over a moment after the press), then released; pressed on the title's first letters
+// when onTheText. The window where it came to rest.
 std::optional<UiNode> DragBy(UserRoad& road, const char* titleName,
-                             const std::function<const UiNode*(const UiSnapshot&)>& windowOf, int dx, int dy) {
+                             const std::function<const UiNode*(const UiSnapshot&)>& windowOf, int dx, int dy,
+                             bool onTheText = false) {
     const auto shown = road.WaitFor(std::string("the window of ") + titleName,
                                     [&](const UiSnapshot& s) { return windowOf(s) && s.byName(titleName); });
     if (!shown) return std::nullopt;
@@ -1592,6 +1597,8 @@ std::optional<UiNode> DragBy(UserRoad& road, const char* titleName,
         }
     }
     constexpr int kSteps = 6;
+    // On the title's first letters, where a hand grabs a title (a label's middle may lie past its text).
+    if (onTheText) title.x = title.x + 12 - (title.w - 1) / 2;
     road.input().Move(title.cx(), title.cy());
     road.input().Press(1);
     std::optional<UiNode> at;
@@ -2587,6 +2594,132 @@ TEST(UserRoad, WinTheMenusAndDialogsOpenOnTheWindowsOwnMonitor) {
         ASSERT_TRUE(road.WaitGoneName("SysMenu"));
     }
     ASSERT_NO_FATAL_FAILURE(Quit(road));
+}
+
+// ---- Every dialog moved by its title's text
+
+// Every dialog of the program is dragged by a press on its title's text, through the X server on a desktop, and is
+// where the drag left it for the program and the X server: Settings, the access server, About, the warning of an
+// empty address, the password dialog (whose title lies over its bar beside it) and the disconnect question.
+TEST(UserRoad, WinEveryDialogDragsByItsTitleText) {
+    if (!velkaro::testkit::DesktopFromEnvironment()) GTEST_SKIP() << "a drag through a window manager: on a desktop";
+    OwnTerminal terminal("127.0.0.9", "Room-D", velkaro::testkit::FakeTerminalHttpsConfig{});
+    ASSERT_TRUE(terminal.ok);
+    UserRoad road(Options(terminal.Settings()));
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_TRUE(road.WaitEnabledName("Button32"));
+    const auto drag = [&](const std::string& what, const char* shown, const char* title) {
+        SCOPED_TRACE(what);
+        const auto of = [&](const UiSnapshot& s) { return WindowShowing(s, shown); };
+        std::optional<UiSnapshot> placed;
+        ASSERT_TRUE(PlacedXWindow(road, of, &placed));
+        const UiNode before = *of(*placed);
+        constexpr int kDx = -120, kDy = 90;
+        const auto dragged = DragBy(road, title, of, kDx, kDy, true);
+        ASSERT_TRUE(dragged) << before.describe();
+        EXPECT_NEAR(dragged->x, before.x + kDx, 2);
+        EXPECT_NEAR(dragged->y, before.y + kDy, 2);
+        EXPECT_TRUE(velkaro::testkit::eventually(
+            [&] {
+                const UiSnapshot now = road.Snapshot();
+                const UiNode* w = of(now);
+                return w && XServerHasItNear(road, *w);
+            },
+            velkaro::testkit::kRoadWaitMs))
+            << "the X server has it elsewhere; the program's windows:" << Listed(road.ProgramWindows());
+        std::string step = what;
+        std::replace(step.begin(), step.end(), ' ', '-');
+        road.Screenshot(step + "-dragged");
+    };
+    for (const auto& [entry, shown, title] : {std::tuple<const char*, const char*, const char*>{"Settings", "RadioBox7", "Static11"},
+                                               {"Access server", "EditCtrl14", "Static145"},
+                                               {"About", "Static18", "Static11"}}) {
+        ASSERT_NO_FATAL_FAILURE(ChooseMenu(road, entry));
+        ASSERT_NO_FATAL_FAILURE(drag(entry, shown, title));
+        road.Key(keysym::Escape);
+        ASSERT_TRUE(road.WaitGoneName(shown));
+    }
+    // The warning of an empty address, confirmed by Return.
+    ASSERT_NO_FATAL_FAILURE(FocusEdit(road, *road.WaitEnabledName("IPEditText")));
+    road.Key(keysym::Return);
+    ASSERT_TRUE(road.WaitText("Enter a valid IP address."));
+    ASSERT_NO_FATAL_FAILURE(drag("the warning", "Static15", "Static11"));
+    road.Key(keysym::Return);
+    ASSERT_TRUE(road.WaitGoneText("Enter a valid IP address."));
+    // The password dialog, then the disconnect question.
+    ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.9"));
+    ASSERT_TRUE(road.WaitFor("the password dialog", PasswordDialog));
+    ASSERT_NO_FATAL_FAILURE(drag("the password dialog", "EditCtrl4", "Static11"));
+    ASSERT_NO_FATAL_FAILURE(TypePassword(road, kPassword, "password"));
+    ASSERT_TRUE(road.WaitFor("the connected page", [](const UiSnapshot& s) {
+        return Page(s) == "connected" && !PasswordDialog(s) && Enabled(s, "Button6");
+    }));
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button6"));
+    ASSERT_TRUE(road.WaitFor("the disconnect question", [](const UiSnapshot& s) { return s.modal() && Enabled(s, "Button15"); }));
+    ASSERT_NO_FATAL_FAILURE(drag("the disconnect question", "Button15", "Static11"));
+    road.Key(keysym::Return);
+    ASSERT_NO_FATAL_FAILURE(WaitPage(road, "devices"));
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+}
+
+// ---- Scale and small screens
+
+// At twice the scale a click into the address box gives it the keyboard and what is typed lands there; on a screen
+// of 800 by 480 the window lies within the screen and Tab reaches its bottom button, scrolled into sight, which
+// Space presses.
+TEST(UserRoad, WinTwiceTheScaleAndASmallScreen) {
+    {
+        SCOPED_TRACE("twice the scale");
+        UserRoad road(Options(RoadSettings{}, {"QT_SCALE_FACTOR=2"}));
+        ASSERT_TRUE(road.Start()) << road.error();
+        const auto box = road.WaitSteadyName("IPEditText");
+        ASSERT_TRUE(box);
+        // Away from the box first: the keyboard starts there.
+        ASSERT_NO_FATAL_FAILURE(TabTo(road, "Button32", "scaled-tab"));
+        Tap(road, *box);
+        ASSERT_TRUE(road.WaitFor("the box with the keyboard after a click", [](const UiSnapshot& s) {
+            const UiNode* b = s.byName("IPEditText");
+            return b && b->focused();
+        }));
+        road.Type("127.0.0.1");
+        ASSERT_TRUE(road.WaitFor("the typed text", [](const UiSnapshot& s) { return TextOf(s, "IPEditText") == "127.0.0.1"; }));
+        road.Screenshot("scaled-typed");
+        ASSERT_NO_FATAL_FAILURE(Quit(road));
+    }
+    {
+        SCOPED_TRACE("800 by 480");
+        OwnTerminal terminal("127.0.0.10", "Room-S", velkaro::testkit::FakeTerminalHttpsConfig{});
+        ASSERT_TRUE(terminal.ok);
+        RoadOptions o = Options(terminal.Settings());
+        o.screenWidth = 800;
+        o.screenHeight = 480;
+        UserRoad road(o);
+        ASSERT_TRUE(road.Start()) << road.error();
+        const auto shown = road.WaitFor("the main window", [](const UiSnapshot& s) { return MainWindowOf(s) != nullptr; });
+        ASSERT_TRUE(shown);
+        const UiNode w = *MainWindowOf(*shown);
+        EXPECT_TRUE(w.y >= 0 && w.y + w.h <= o.screenHeight && w.x >= 0 && w.x + w.w <= o.screenWidth) << w.describe();
+        road.Screenshot("small-screen");
+        // The connected page's bottom button, reached by Tab: inside the window, where a click lands on it.
+        ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.10"));
+        ASSERT_NO_FATAL_FAILURE(TypePassword(road, kPassword, "small-password"));
+        ASSERT_TRUE(road.WaitFor("the connected page", [](const UiSnapshot& s) {
+            return Page(s) == "connected" && !PasswordDialog(s) && Enabled(s, "Button6");
+        }));
+        ASSERT_NO_FATAL_FAILURE(TabTo(road, "Button6", "small-tab"));
+        const auto reached = road.WaitFor("Disconnect in sight", [&](const UiSnapshot& s) {
+            const UiNode* b = s.byName("Button6");
+            const UiNode* win = MainWindowOf(s);
+            return b && win && b->y >= win->y && b->y + b->h <= win->y + win->h && b->y + b->h <= o.screenHeight;
+        });
+        ASSERT_TRUE(reached);
+        road.Screenshot("small-disconnect-in-sight");
+        road.Key(keysym::space);
+        ASSERT_TRUE(road.WaitFor("the disconnect question", [](const UiSnapshot& s) { return s.modal() && Enabled(s, "Button15"); }));
+        road.Key(keysym::Return);
+        ASSERT_NO_FATAL_FAILURE(WaitPage(road, "devices"));
+        ASSERT_NO_FATAL_FAILURE(Quit(road));
+    }
 }
 
 }  // namespace
