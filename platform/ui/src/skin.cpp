@@ -21,6 +21,7 @@
 #include <QPen>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QUiLoader>
 #include <QVBoxLayout>
@@ -267,7 +268,8 @@ IDUIControl* SkinImpl::AttachWindow(const wchar_t* form, HWND hwnd) {
     // A window never larger than its screen's work area: a form that does not fit scrolls inside it, so that every
     // control stays within reach (Tab scrolls to the control it reaches).
     QSize shown = size;
-    if (QScreen* screen = host->isWindow() ? host->screen() : nullptr) {
+    QScreen* screen = host->isWindow() ? host->screen() : nullptr;
+    if (screen) {
         const QSize work = screen->availableGeometry().size();
         if (work.width() > 0 && work.height() > 0) shown = size.boundedTo(work);
     }
@@ -278,6 +280,14 @@ IDUIControl* SkinImpl::AttachWindow(const wchar_t* form, HWND hwnd) {
         scroll->setWidgetResizable(false);
         top->setFixedSize(size);
         scroll->setWidget(top);
+        // A form cut in height alone scrolls up and down only: the window takes the bar's width beside the form.
+        if (shown.width() == size.width() && screen) {
+            const int bar = scroll->verticalScrollBar()->sizeHint().width();
+            if (size.width() + bar <= screen->availableGeometry().width()) {
+                shown.setWidth(size.width() + bar);
+                scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            }
+        }
         host->layout()->addWidget(scroll);
     } else {
         host->layout()->addWidget(top);

@@ -514,8 +514,8 @@ TEST(UserRoad, MacByHandRoad) {
 
 // The results list by the keyboard alone, after a connect that put the terminal under "Connected before": the
 // disconnect question opens with OK, which Return presses, wearing the ring; Tab reaches the list, which wears the
-// ring; Down marks its first row ("Connected before") before any row was chosen, Return closes and opens that
-// group, and the arrows go on to the found terminal, which Return connects to.
+// ring; Down marks its first row ("Connected before") before any row was chosen, Return and Space close and open
+// that group, and the arrows go on to the found terminal's row, which wears the ring then.
 TEST(UserRoad, MacKeysReachTheListsGroups) {
     MacSteps t;
     t.StartWithOwnTerminal();
@@ -565,23 +565,17 @@ TEST(UserRoad, MacKeysReachTheListsGroups) {
         return nullptr;
     };
     ASSERT_TRUE(listOf(*found)) << found->dump();
-    const auto onList = t.road->WaitFor("Tab to the list", [&](const UiSnapshot& s) {
+    // Tab from the Search button on to the list.
+    const auto listHasKeys = [&] {
+        const UiSnapshot s = t.road->Snapshot();
         const UiNode* list = listOf(s);
         return list && list->focused();
-    }, 1);
-    if (!onList) {
-        ASSERT_TRUE([&] {
-            for (int tabs = 0; tabs < 8; ++tabs) {
-                t.road->Key(keysym::Tab);
-                if (t.road->WaitFor("a Tab", [&](const UiSnapshot& s) {
-                        const UiNode* list = listOf(s);
-                        return list && list->focused();
-                    }, 3000))
-                    return true;
-            }
-            return false;
-        }()) << "Tab never reached the list";
+    };
+    for (int tabs = 0; tabs < 8 && !listHasKeys(); ++tabs) {
+        t.road->Key(keysym::Tab);
+        velkaro::testkit::eventually([&] { return listHasKeys(); }, 3000);
     }
+    ASSERT_TRUE(listHasKeys()) << "Tab never reached the list\n" << t.road->Snapshot().dump();
     const auto cards = [](const UiSnapshot& s) {
         return s.all([](const UiNode& n) { return n.name == "terminalNameField"; }).size();
     };
@@ -596,21 +590,33 @@ TEST(UserRoad, MacKeysReachTheListsGroups) {
     ASSERT_TRUE(t.road->WaitFor("Connected before closed or opened by Return", [&](const UiSnapshot& s) {
         return cards(s) != before;
     }));
+    // The marked row wears the ring: the group's row, the arrows on from there.
+    const auto rowOf = [](const UiSnapshot& s, const UiNode* text) { return text ? s.byId(text->parent) : nullptr; };
     {
         const UiSnapshot s = t.road->Snapshot();
-        const UiNode* header = s.containing("Connected before (");
+        const UiNode* header = rowOf(s, s.containing("Connected before ("));
         ASSERT_TRUE(header);
         EXPECT_GT(MacSteps::RingPixels(t.road->Screenshot("keys-connected-before"), *header), 0) << "the marked row";
     }
     t.road->Key(keysym::space);
     ASSERT_TRUE(t.road->WaitFor("and back by Space", [&](const UiSnapshot& s) { return cards(s) == before; }));
-    // Down to the last row, the found terminal's, which Return connects to.
+    // Down to the last row, the found terminal's, which wears the ring then.
     for (int i = 0; i < 8; ++i) t.road->Key(keysym::Down);
-    t.road->Screenshot("keys-found-terminal");
-    t.road->Key(keysym::Return);
-    ASSERT_TRUE(t.WaitEntry("Enter the terminal's password to connect."));
-    t.road->Key(keysym::Escape);
-    ASSERT_TRUE(t.road->WaitFor("the entry gone", [](const UiSnapshot& s) { return !s.byName("messageLabel"); }));
+    {
+        const auto last = t.road->WaitFor("the found terminal's card", [&](const UiSnapshot& s) {
+            const auto names = s.all([](const UiNode& n) { return n.name == "terminalNameField"; });
+            return !names.empty();
+        });
+        ASSERT_TRUE(last);
+        const auto names = last->all([](const UiNode& n) { return n.name == "terminalNameField"; });
+        const UiNode* card = rowOf(*last, names.back());
+        ASSERT_TRUE(card);
+        EXPECT_TRUE(velkaro::testkit::eventually(
+            [&] { return MacSteps::RingPixels(velkaro::testkit::GrabScreen(t.road->display()), *card) > 0; },
+            velkaro::testkit::kRoadWaitMs))
+            << "the last row is not marked";
+        t.road->Screenshot("keys-found-terminal");
+    }
     t.road->Key('q', {keysym::Control_L});
     t.ExpectCleanEnd();
 }

@@ -2703,8 +2703,9 @@ TEST(UserRoad, WinTwiceTheScaleAndASmallScreen) {
         // The connected page's bottom button, reached by Tab: inside the window, where a click lands on it.
         ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.10"));
         ASSERT_NO_FATAL_FAILURE(TypePassword(road, kPassword, "small-password"));
+        // Its bottom button out of sight below, the page scrolls.
         ASSERT_TRUE(road.WaitFor("the connected page", [](const UiSnapshot& s) {
-            return Page(s) == "connected" && !PasswordDialog(s) && Enabled(s, "Button6");
+            return Page(s) == "connected" && !PasswordDialog(s) && TextOf(s, "Static4") == "Connected";
         }));
         ASSERT_NO_FATAL_FAILURE(TabTo(road, "Button6", "small-tab"));
         const auto reached = road.WaitFor("Disconnect in sight", [&](const UiSnapshot& s) {
@@ -2718,7 +2719,10 @@ TEST(UserRoad, WinTwiceTheScaleAndASmallScreen) {
         ASSERT_TRUE(road.WaitFor("the disconnect question", [](const UiSnapshot& s) { return s.modal() && Enabled(s, "Button15"); }));
         road.Key(keysym::Return);
         ASSERT_NO_FATAL_FAILURE(WaitPage(road, "devices"));
-        ASSERT_NO_FATAL_FAILURE(Quit(road));
+        // The ☰ button at the top, scrolled back into sight by Tab.
+        ASSERT_NO_FATAL_FAILURE(TabTo(road, "SettingBtn", "small-tab-to-menu"));
+        ASSERT_NO_FATAL_FAILURE(ChooseMenuByKeys(road, "Exit", "small-menu-exit"));
+        EXPECT_EQ(road.WaitExit(), 0);
     }
 }
 
