@@ -1739,6 +1739,30 @@ std::string Listed(const std::vector<velkaro::testkit::TopWindow>& windows) {
     return out;
 }
 
+// A window dragged by its title (the node named title in the window of finds) by (dx, dy) as a hand does, on the
+// title's text when onTheText: it ends there for the program, and the X server has it there too once a window
+// manager has carried the last move out. The picture step is saved then.
+void ExpectDraggedByTitle(UserRoad& road, const char* title, const std::function<const UiNode*(const UiSnapshot&)>& of,
+                          int dx, int dy, bool onTheText, const std::string& step) {
+    std::optional<UiSnapshot> placed;
+    ASSERT_TRUE(PlacedXWindow(road, of, &placed));
+    const UiNode before = *of(*placed);
+    const auto dragged = DragBy(road, title, of, dx, dy, onTheText);
+    ASSERT_TRUE(dragged) << before.describe();
+    EXPECT_NEAR(dragged->x, before.x + dx, 2);
+    EXPECT_NEAR(dragged->y, before.y + dy, 2);
+    EXPECT_TRUE(velkaro::testkit::eventually(
+        [&] {
+            const UiSnapshot now = road.Snapshot();
+            const UiNode* w = of(now);
+            return w && std::abs(w->x - dragged->x) <= 2 && std::abs(w->y - dragged->y) <= 2 &&
+                   XServerHasItNear(road, *w);
+        },
+        velkaro::testkit::kRoadWaitMs))
+        << "the X server has it elsewhere: " << dragged->describe() << "; the program's windows:" << Listed(road.ProgramWindows());
+    road.Screenshot(step);
+}
+
 // The menu as the user sees it: a window of the program's that the window manager shows at once (never iconic),
 // wholly inside the work area (above or below a panel), each of its entries there too; no taskbar lists it.
 void ExpectTheMenuWhollyOnTheScreen(UserRoad& road, const UiSnapshot& opened) {
@@ -2029,25 +2053,7 @@ TEST(UserRoad, WinADialogStaysOverTheMainWindowAndKeepsTheKeys) {
     };
     const auto about = road.WaitFor("About open", [&](const UiSnapshot& s) { return aboutWindow(s) != nullptr; });
     ASSERT_TRUE(about);
-    std::optional<UiSnapshot> placed;
-    ASSERT_TRUE(PlacedXWindow(road, aboutWindow, &placed)) << aboutWindow(*about)->describe();
-    const UiNode before = *aboutWindow(*placed);
-    constexpr int kDx = -180, kDy = 140;
-    const auto dragged = DragBy(road, "Static11", aboutWindow, kDx, kDy);
-    ASSERT_TRUE(dragged) << before.describe();
-    EXPECT_NEAR(dragged->x, before.x + kDx, 2);
-    EXPECT_NEAR(dragged->y, before.y + kDy, 2);
-    // The X server has it there too, once a window manager has carried the last move out.
-    EXPECT_TRUE(velkaro::testkit::eventually(
-        [&] {
-            const UiSnapshot now = road.Snapshot();
-            const UiNode* w = aboutWindow(now);
-            return w && std::abs(w->x - dragged->x) <= 2 && std::abs(w->y - dragged->y) <= 2 &&
-                   XServerHasItNear(road, *w);
-        },
-        velkaro::testkit::kRoadWaitMs))
-        << "the X server has it elsewhere: " << dragged->describe() << "; the program's windows:" << Listed(road.ProgramWindows());
-    road.Screenshot("about-dragged");
+    ASSERT_NO_FATAL_FAILURE(ExpectDraggedByTitle(road, "Static11", aboutWindow, -180, 140, false, "about-dragged"));
     road.Key(keysym::Escape);
     ASSERT_TRUE(road.WaitGoneName("Static18"));
     for (const auto& w : road.ProgramWindows()) {
@@ -2610,26 +2616,10 @@ TEST(UserRoad, WinEveryDialogDragsByItsTitleText) {
     ASSERT_TRUE(road.WaitEnabledName("Button32"));
     const auto drag = [&](const std::string& what, const char* shown, const char* title) {
         SCOPED_TRACE(what);
-        const auto of = [&](const UiSnapshot& s) { return WindowShowing(s, shown); };
-        std::optional<UiSnapshot> placed;
-        ASSERT_TRUE(PlacedXWindow(road, of, &placed));
-        const UiNode before = *of(*placed);
-        constexpr int kDx = -120, kDy = 90;
-        const auto dragged = DragBy(road, title, of, kDx, kDy, true);
-        ASSERT_TRUE(dragged) << before.describe();
-        EXPECT_NEAR(dragged->x, before.x + kDx, 2);
-        EXPECT_NEAR(dragged->y, before.y + kDy, 2);
-        EXPECT_TRUE(velkaro::testkit::eventually(
-            [&] {
-                const UiSnapshot now = road.Snapshot();
-                const UiNode* w = of(now);
-                return w && XServerHasItNear(road, *w);
-            },
-            velkaro::testkit::kRoadWaitMs))
-            << "the X server has it elsewhere; the program's windows:" << Listed(road.ProgramWindows());
         std::string step = what;
         std::replace(step.begin(), step.end(), ' ', '-');
-        road.Screenshot(step + "-dragged");
+        ExpectDraggedByTitle(road, title, [&](const UiSnapshot& s) { return WindowShowing(s, shown); }, -120, 90, true,
+                             step + "-dragged");
     };
     for (const auto& [entry, shown, title] : {std::tuple<const char*, const char*, const char*>{"Settings", "RadioBox7", "Static11"},
                                                {"Access server", "EditCtrl14", "Static145"},
