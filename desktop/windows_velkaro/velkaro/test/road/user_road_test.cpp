@@ -2379,7 +2379,9 @@ void ChooseMenuByKeys(UserRoad& road, const std::string& entry, const std::strin
     road.Screenshot(step);
     road.Key(keysym::Return);
     // Exit ends the program, which the caller waits for.
-    if (entry != "Exit") ASSERT_TRUE(road.WaitGoneName("SysMenu"));
+    if (entry != "Exit") {
+        ASSERT_TRUE(road.WaitGoneName("SysMenu"));
+    }
 }
 
 // The keyboard back on the main window, on the control named name.
