@@ -151,22 +151,28 @@ function(velkaro_desktop_roads library)
     PROPERTIES TIMEOUT 300 ENVIRONMENT VELKARO_ROAD_DESKTOP=1)
 endfunction()
 
-# velkaro_icewm_roads(<library> <filter>): the road tests of <library>_test that the GoogleTest filter names
-# registered once more to run on the second desktop (icewm and tint2, VELKARO_ROAD_DESKTOP=icewm), each named
-# "<test>.icewm". The filter is also kept in <build>/testrun/<library>/icewm-roads, where scripts/test-tsan reads it.
-function(velkaro_icewm_roads library filter)
+# velkaro_desktop_kind_roads(<library> <desktop> <filter>): the road tests of <library>_test that the GoogleTest filter
+# names registered once more to run on another desktop (VELKARO_ROAD_DESKTOP=<desktop>: icewm and tint2, or xfwm4 and
+# xfce4-panel), each named "<test>.<desktop>". The filter is also kept in <build>/testrun/<library>/<desktop>-roads,
+# where scripts/test-tsan reads it.
+function(velkaro_desktop_kind_roads library desktop filter)
   if(NOT VELKARO_TESTS OR NOT TARGET ${library}_test)
     return()
   endif()
-  file(WRITE "${CMAKE_BINARY_DIR}/testrun/${library}/icewm-roads" "${filter}\n")
+  file(WRITE "${CMAKE_BINARY_DIR}/testrun/${library}/${desktop}-roads" "${filter}\n")
   gtest_discover_tests(${library}_test
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/testrun/${library}"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    TEST_SUFFIX ".icewm"
-    TEST_LIST ${library}_icewm_tests
+    TEST_SUFFIX ".${desktop}"
+    TEST_LIST ${library}_${desktop}_tests
     TEST_FILTER "${filter}"
-    PROPERTIES TIMEOUT 300 ENVIRONMENT VELKARO_ROAD_DESKTOP=icewm)
+    PROPERTIES TIMEOUT 300 ENVIRONMENT VELKARO_ROAD_DESKTOP=${desktop})
+endfunction()
+
+# velkaro_icewm_roads(<library> <filter>): those on the second desktop, icewm and tint2 ("<test>.icewm").
+function(velkaro_icewm_roads library filter)
+  velkaro_desktop_kind_roads(${library} icewm "${filter}")
 endfunction()
 
 # velkaro_fuzz(<name> SOURCES ... [LINKS ...] [INCLUDES ...] [SEEDS <folder>...]): a libFuzzer target, built only

@@ -1,4 +1,4 @@
-// A desktop on the road's X server (openbox and trayer, or icewm and tint2), what a client of the display sees of its
+// A desktop on the road's X server (openbox and trayer, icewm and tint2, or xfwm4 and xfce4-panel), what a client of the display sees of its
 // top-level windows, and the checks of the pictures a terminal decoded from a share.
 #include <fcntl.h>
 #include <poll.h>
@@ -120,15 +120,24 @@ bool DesktopFromEnvironment() {
     const char* v = std::getenv("VELKARO_ROAD_DESKTOP");
     if (!v) return false;
     const std::string kind(v);
-    return kind == "1" || kind == "openbox" || kind == "icewm";
+    return kind == "1" || kind == "openbox" || kind == "icewm" || kind == "xfwm4";
 }
 
 DesktopKind DesktopKindFromEnvironment() {
     const char* v = std::getenv("VELKARO_ROAD_DESKTOP");
-    return v && std::string(v) == "icewm" ? DesktopKind::icewm : DesktopKind::openbox;
+    const std::string kind(v ? v : "");
+    if (kind == "icewm") return DesktopKind::icewm;
+    if (kind == "xfwm4") return DesktopKind::xfwm4;
+    return DesktopKind::openbox;
 }
 
-const char* DesktopName(DesktopKind kind) { return kind == DesktopKind::icewm ? "icewm" : "openbox"; }
+const char* DesktopName(DesktopKind kind) {
+    switch (kind) {
+    case DesktopKind::icewm: return "icewm";
+    case DesktopKind::xfwm4: return "xfwm4";
+    default: return "openbox";
+    }
+}
 
 // ---- Desktop
 
@@ -141,7 +150,38 @@ struct DesktopPrograms {
 };
 
 DesktopPrograms programsOf(DesktopKind kind) {
-    return kind == DesktopKind::icewm ? DesktopPrograms{"icewm", "tint2"} : DesktopPrograms{"openbox", "trayer"};
+    switch (kind) {
+    case DesktopKind::icewm: return DesktopPrograms{"icewm", "tint2"};
+    case DesktopKind::xfwm4: return DesktopPrograms{"xfwm4", "xfce4-panel"};
+    default: return DesktopPrograms{"openbox", "trayer"};
+    }
+}
+
+// xfce4-panel's settings as its settings store keeps them: one panel along the bottom edge, the screen wide, with a
+// taskbar and the tray (no clock, which would change every screenshot). Without them it asks how to set itself up.
+std::string xfcePanelConfig() {
+    const std::string height = std::to_string(Desktop::kPanelHeight);
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<channel name=\"xfce4-panel\" version=\"1.0\">\n"
+           " <property name=\"configver\" type=\"int\" value=\"2\"/>\n"
+           " <property name=\"panels\" type=\"array\">\n"
+           "  <value type=\"int\" value=\"1\"/>\n"
+           "  <property name=\"panel-1\" type=\"empty\">\n"
+           "   <property name=\"position\" type=\"string\" value=\"p=10;x=0;y=0\"/>\n"
+           "   <property name=\"length\" type=\"uint\" value=\"100\"/>\n"
+           "   <property name=\"position-locked\" type=\"bool\" value=\"true\"/>\n"
+           "   <property name=\"size\" type=\"uint\" value=\"" + height + "\"/>\n"
+           "   <property name=\"plugin-ids\" type=\"array\">\n"
+           "    <value type=\"int\" value=\"1\"/>\n"
+           "    <value type=\"int\" value=\"2\"/>\n"
+           "   </property>\n"
+           "  </property>\n"
+           " </property>\n"
+           " <property name=\"plugins\" type=\"empty\">\n"
+           "  <property name=\"plugin-1\" type=\"string\" value=\"tasklist\"/>\n"
+           "  <property name=\"plugin-2\" type=\"string\" value=\"systray\"/>\n"
+           " </property>\n"
+           "</channel>\n";
 }
 
 // icewm as it comes, but without a taskbar of its own: tint2 is the taskbar and the tray host.
@@ -169,7 +209,8 @@ std::string tint2Config() {
 
 bool Desktop::available(DesktopKind kind) {
     const DesktopPrograms p = programsOf(kind);
-    return !findProgram(p.wm).empty() && !findProgram(p.panel).empty();
+    return !findProgram(p.wm).empty() && !findProgram(p.panel).empty() &&
+           (kind != DesktopKind::xfwm4 || !findProgram("dbus-daemon").empty());
 }
 
 Desktop::Desktop(const std::string& display, const std::string& dir, int ms, DesktopKind kind) : kind_(kind) {
@@ -217,6 +258,37 @@ Desktop::Desktop(const std::string& display, const std::string& dir, int ms, Des
         env.push_back("ICEWM_PRIVCFG=" + icewmDir);
         wmArgs = {};
         panelArgs = {"-c", tint2Rc};
+    }
+    if (kind == DesktopKind::xfwm4) {
+        // Both keep their settings in the desktop's settings store, reached over a session bus: one of its own here,
+        // never the desktop the test runs in.
+        const std::string store = dir + "/config/xfce4/xfconf/xfce-perchannel-xml";
+        fs::create_directories(store, ec);
+        if (!writeFile(store + "/xfce4-panel.xml", xfcePanelConfig())) {
+            error_ = "cannot write the desktop's settings under " + dir;
+            return;
+        }
+        const std::string busAddress = "unix:path=" + dir + "/runtime/bus";
+        ChildOptions busOptions;
+        busOptions.outputFile = dir + "/dbus-daemon.log";
+        bus_ = std::make_unique<Child>(findProgram("dbus-daemon"),
+                                       std::vector<std::string>{"--session", "--nofork", "--nopidfile",
+                                                                "--address=" + busAddress},
+                                       env, busOptions);
+        for (std::string& e : env) {
+            if (e.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0) e = "DBUS_SESSION_BUS_ADDRESS=" + busAddress;
+        }
+        // The bus listens once its socket is there.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!fs::exists(dir + "/runtime/bus", ec)) {
+            if (bus_->Poll() || std::chrono::steady_clock::now() > until) {
+                error_ = "the session bus did not start: " + readFile(busOptions.outputFile);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        wmArgs = {"--compositor=off", "--sm-client-disable"};
+        panelArgs = {"--sm-client-disable"};
     }
     xcb_connection_t* conn = ConnectToDisplay(display);
     if (conn == nullptr) {
@@ -317,9 +389,10 @@ Desktop::Desktop(const std::string& display, const std::string& dir, int ms, Des
 }
 
 Desktop::~Desktop() {
-    // The tray first: its icons' programs see the tray go before the window manager.
+    // The tray first: its icons' programs see the tray go before the window manager; the bus they use last.
     tray_.reset();
     wm_.reset();
+    bus_.reset();
 }
 
 pid_t Desktop::windowManagerPid() const { return wm_ ? wm_->pid() : -1; }

@@ -653,7 +653,7 @@ std::string UserRoad::screenshotDir() const {
     // A road on a desktop keeps its pictures apart from the same road's without one (they may run at once), and
     // each test its own from every other test's of the program, which CTest runs side by side.
     std::string dir = buildDir() + "/screenshots/road-" + ShortName();
-    if (options_.desktop) dir += options_.desktopKind == DesktopKind::icewm ? "-icewm" : "-desktop";
+    if (options_.desktop) dir += options_.desktopKind == DesktopKind::openbox ? std::string("-desktop") : std::string("-") + DesktopName(options_.desktopKind);
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     if (test != nullptr) dir += std::string("/") + test->test_suite_name() + "." + test->name();
     return dir;

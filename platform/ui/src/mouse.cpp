@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QWindow>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -87,25 +88,31 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* request) {
 
 namespace {
 
-// A press on the handle that no child took moves the handle's window.
+// A press on the handle that no child took moves the handle's window; so does one on a label that lies over the
+// handle without being its child (a title text the form put beside the bar): the label takes no press itself, and
+// it would otherwise go to the label's parent, not to the bar beneath.
 class DragMover : public QObject {
 public:
-    DragMover(QWidget* handle, std::function<void()> ended) : QObject(handle), ended_(std::move(ended)) {
+    DragMover(QWidget* handle, std::function<void()> ended) : QObject(handle), handle_(handle), ended_(std::move(ended)) {
         handle->installEventFilter(this);
+        for (QLabel* label : handle->window()->findChildren<QLabel*>()) {
+            if (!handle->isAncestorOf(label)) label->installEventFilter(this);
+        }
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
-        auto* handle = static_cast<QWidget*>(watched);
-        QWidget* window = handle->window();
+        QWidget* window = handle_->window();
         switch (e->type()) {
         case QEvent::MouseButtonPress: {
             auto* m = static_cast<QMouseEvent*>(e);
             if (m->button() != Qt::LeftButton) return false;
+            const QPoint at = m->globalPosition().toPoint();
+            if (watched != handle_ && !Over(static_cast<QWidget*>(watched), at)) return false;
             // The window follows the pointer itself: a move handed to the window manager (its move request)
             // does not start from a press the toolkit takes through the input extension, under openbox at least.
             following_ = true;
-            grab_ = m->globalPosition().toPoint() - window->frameGeometry().topLeft();
+            grab_ = at - window->frameGeometry().topLeft();
             return true;
         }
         case QEvent::MouseMove: {
@@ -128,10 +135,16 @@ protected:
     }
 
 private:
+    // Whether the press at (screen point) on a label lies on the handle, under the label.
+    bool Over(QWidget* label, const QPoint& at) const {
+        if (!label->isVisible() || !handle_->isVisible()) return false;
+        return QRect(handle_->mapToGlobal(QPoint(0, 0)), handle_->size()).contains(at);
+    }
     void end() {
         following_ = false;
         if (ended_) ended_();
     }
+    QWidget* handle_;
     std::function<void()> ended_;
     bool following_ = false;
     QPoint grab_;

@@ -164,13 +164,17 @@ QPoint originOf(const QWidget* top) {
     return at;
 }
 
-// A point of a widget on the screen.
-QPoint toScreen(const QWidget* w, const QPoint& local) {
+// A rectangle of a widget on the screen, in the X server's pixels: the toolkit's own are larger by the screen's
+// scale (QT_SCALE_FACTOR), and the road clicks and looks in the server's.
+QRect onScreen(const QWidget* w, const QRect& local) {
     const QWidget* top = w->window();
-    return originOf(top) + w->mapTo(top, local);
+    const qreal scale = top->devicePixelRatioF();
+    const QPoint at = w->mapTo(top, local.topLeft());
+    return QRect(originOf(top) + QPoint(qRound(at.x() * scale), qRound(at.y() * scale)),
+                 QSize(qRound(local.width() * scale), qRound(local.height() * scale)));
 }
 
-QRect globalRect(const QWidget* w) { return QRect(toScreen(w, QPoint(0, 0)), w->size()); }
+QRect globalRect(const QWidget* w) { return onScreen(w, w->rect()); }
 
 QString widgetFlags(QWidget* w, bool placeholder) {
     QString f;
@@ -200,7 +204,7 @@ void writeActions(Writer& out, QWidget* owner, const QList<QAction*>& actions,
         if (a->isCheckable()) flags += a->isChecked() ? 'c' : 'u';
         if (a->isSeparator()) flags += QLatin1Char('s');
         out.record(QStringLiteral("action"), a, owner, QStringLiteral("QAction"), a->objectName(),
-                   QRect(toScreen(owner, r.topLeft()), r.size()), flags, {},
+                   onScreen(owner, r), flags, {},
                    withoutMnemonic(a->text()));
     }
 }
@@ -230,7 +234,7 @@ void writeItems(Writer& out, QAbstractItemView* v, const QModelIndex& parent, in
             }
             out.record(QStringLiteral("item"), i.internalPointer() ? i.internalPointer() : nullptr, v,
                        QStringLiteral("item"), QString::number(row) + QLatin1Char(',') + QString::number(col),
-                       QRect(toScreen(v->viewport(), r.topLeft()), r.size()), flags, {},
+                       onScreen(v->viewport(), r), flags, {},
                        i.data(Qt::DisplayRole).toString());
         }
         const QModelIndex first = m->index(row, 0, parent);
@@ -260,7 +264,7 @@ void writeWidget(Writer& out, QWidget* w, const QRect& clip) {
     const auto it = painted().constFind(w);
     if (it != painted().constEnd()) {
         for (const PaintedText& t : *it) {
-            const QRect r = QRect(toScreen(w, t.rect.topLeft()), t.rect.size()) & clip;
+            const QRect r = onScreen(w, t.rect) & clip;
             if (r.isEmpty()) continue;
             out.record(QStringLiteral("painted"), &t, w, t.image ? QStringLiteral("image") : QStringLiteral("text"), {},
                        r, QStringLiteral("e"), {}, t.text);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -12,6 +13,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+
+#include <xcb/xcb.h>
 
 #include "internal.h"
 #include "overlay.h"
@@ -137,6 +140,123 @@ int GetSystemMetrics(int index) {
     if (index == SM_CXSCREEN) return size.width();
     if (index == SM_CYSCREEN) return size.height();
     return 0;
+}
+
+namespace {
+
+HMONITOR HandleOf(QScreen* screen) { return reinterpret_cast<HMONITOR>(screen); }
+
+QScreen* ScreenOf(HMONITOR monitor) {
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (HandleOf(screen) == monitor) return screen;
+    }
+    return nullptr;
+}
+
+// How far the point lies outside the rectangle (0 inside), squared.
+int64_t DistanceSquared(const QRect& r, const QPoint& p) {
+    const int64_t dx = p.x() < r.left() ? r.left() - p.x() : p.x() > r.right() ? p.x() - r.right() : 0;
+    const int64_t dy = p.y() < r.top() ? r.top() - p.y() : p.y() > r.bottom() ? p.y() - r.bottom() : 0;
+    return dx * dx + dy * dy;
+}
+
+HMONITOR Fallback(const QPoint& p, DWORD flags) {
+    if (flags == MONITOR_DEFAULTTOPRIMARY) return HandleOf(QGuiApplication::primaryScreen());
+    if (flags != MONITOR_DEFAULTTONEAREST) return nullptr;
+    QScreen* nearest = nullptr;
+    int64_t best = 0;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const int64_t d = DistanceSquared(screen->geometry(), p);
+        if (!nearest || d < best) {
+            nearest = screen;
+            best = d;
+        }
+    }
+    return HandleOf(nearest);
+}
+
+RECT ToRect(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+// The desktop's work area as the window manager tells it (EWMH _NET_WORKAREA of the first desktop, the screen less
+// its panels), read afresh: the toolkit does not cut it out of every monitor it knows. Empty off X11 or without one.
+QRect EwmhWorkArea() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return QRect();
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (c == nullptr) return QRect();
+    const xcb_atom_t atom = detail::InternAtom(c, "_NET_WORKAREA", true);
+    if (atom == XCB_ATOM_NONE) return QRect();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_get_property_reply_t* r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    QRect area;
+    if (r != nullptr && r->format == 32 && xcb_get_property_value_length(r) >= 16) {
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
+        area = QRect(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]), static_cast<int>(v[3]));
+    }
+    std::free(r);
+    return area;
+}
+
+}  // namespace
+
+HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
+    const QPoint p(point.x, point.y);
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->geometry().contains(p)) return HandleOf(screen);
+    }
+    return Fallback(p, flags);
+}
+
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
+    CWnd* wnd = FromHandle(hwnd);
+    QWidget* w = wnd != nullptr && wnd->GetWidget() != nullptr ? wnd->GetWidget()->window() : nullptr;
+    if (w == nullptr) return nullptr;
+    // Shown in part below the top edge it is still on the monitor of its whole place.
+    const QRect place = detail::PlacedRect(w);
+    QScreen* most = nullptr;
+    int64_t area = 0;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect shared = screen->geometry() & place;
+        const int64_t a = shared.isEmpty() ? 0 : static_cast<int64_t>(shared.width()) * shared.height();
+        if (a > area) {
+            most = screen;
+            area = a;
+        }
+    }
+    return most != nullptr ? HandleOf(most) : Fallback(place.center(), flags);
+}
+
+BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info) {
+    if (info == nullptr || info->cbSize < sizeof(MONITORINFO)) return FALSE;
+    QScreen* screen = ScreenOf(monitor);
+    if (screen == nullptr) return FALSE;
+    const bool primary = screen == QGuiApplication::primaryScreen();
+    QRect whole = screen->geometry(), work = screen->availableGeometry();
+    // The part of the desktop's work area on this monitor (a panel along another monitor's edge takes nothing of it).
+    if (const QRect ewmh = EwmhWorkArea(); ewmh.isValid() && (work & ewmh).isValid()) work &= ewmh;
+    if (primary && g_sizeOverride.load() >= 0) whole = work = QRect(QPoint(0, 0), PrimarySize());
+    info->rcMonitor = ToRect(whole);
+    info->rcWork = ToRect(work.isValid() ? work : whole);
+    info->dwFlags = primary ? MONITORINFOF_PRIMARY : 0;
+    return TRUE;
+}
+
+namespace {
+BOOL WorkAreaOf(HMONITOR monitor, RECT* rect) {
+    if (rect == nullptr) return FALSE;
+    *rect = RECT{0, 0, 0, 0};
+    MONITORINFO info{sizeof(MONITORINFO), {}, {}, 0};
+    if (!GetMonitorInfoW(monitor, &info)) return FALSE;
+    *rect = info.rcWork;
+    return TRUE;
+}
+}  // namespace
+
+BOOL GetWorkAreaOfWindow(HWND hwnd, RECT* rect) { return WorkAreaOf(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), rect); }
+
+BOOL GetWorkAreaAtPoint(POINT point, RECT* rect) {
+    return WorkAreaOf(MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST), rect);
 }
 
 HWND GetDesktopWindow() { return kDesktopWindow; }

@@ -13,11 +13,15 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPen>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QUiLoader>
 #include <QVBoxLayout>
@@ -201,6 +205,28 @@ std::vector<QWidget*> childWidgets(QWidget* w) {
     return out;
 }
 
+// Return, Enter or Space on a list's marked row does what a click on the row does: the row is the one the arrows
+// moved to.
+class RowKeys : public QObject {
+public:
+    RowKeys(QListWidget* list, HWND hwnd) : QObject(list), list_(list), hwnd_(hwnd) { list->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space) return false;
+        QListWidgetItem* item = list_->currentItem();
+        if (!item || !(item->flags() & Qt::ItemIsEnabled)) return true;
+        PostMessage(hwnd_, WM_SM_CONTROL_NOTIFY, reinterpret_cast<WPARAM>(GetCtrlBase(list_)), list_->row(item));
+        return true;
+    }
+
+private:
+    QListWidget* list_;
+    HWND hwnd_;
+};
+
 void wire(QWidget* w, HWND hwnd) {
     if (auto* b = qobject_cast<QAbstractButton*>(w)) {
         QObject::connect(b, &QAbstractButton::clicked, b, [b, hwnd] {
@@ -214,6 +240,7 @@ void wire(QWidget* w, HWND hwnd) {
         QObject::connect(l, &QListWidget::itemClicked, l, [l, hwnd](QListWidgetItem* item) {
             PostMessage(hwnd, WM_SM_CONTROL_NOTIFY, reinterpret_cast<WPARAM>(GetCtrlBase(l)), l->row(item));
         });
+        new RowKeys(l, hwnd);
     }
     for (QWidget* c : childWidgets(w)) wire(c, hwnd);
 }
@@ -237,10 +264,36 @@ IDUIControl* SkinImpl::AttachWindow(const wchar_t* form, HWND hwnd) {
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(0);
     }
-    host->layout()->addWidget(top);
     host->setStyleSheet(sheet_);
-    host->resize(size);
-    host->setFixedSize(size);
+    // A window never larger than its screen's work area: a form that does not fit scrolls inside it, so that every
+    // control stays within reach (Tab scrolls to the control it reaches).
+    QSize shown = size;
+    QScreen* screen = host->isWindow() ? host->screen() : nullptr;
+    if (screen) {
+        const QSize work = screen->availableGeometry().size();
+        if (work.width() > 0 && work.height() > 0) shown = size.boundedTo(work);
+    }
+    if (shown != size) {
+        auto* scroll = new QScrollArea(host);
+        scroll->setProperty(kFormProperty, true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(false);
+        top->setFixedSize(size);
+        scroll->setWidget(top);
+        // A form cut in height alone scrolls up and down only: the window takes the bar's width beside the form.
+        if (shown.width() == size.width() && screen) {
+            const int bar = scroll->verticalScrollBar()->sizeHint().width();
+            if (size.width() + bar <= screen->availableGeometry().width()) {
+                shown.setWidth(size.width() + bar);
+                scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            }
+        }
+        host->layout()->addWidget(scroll);
+    } else {
+        host->layout()->addWidget(top);
+    }
+    host->resize(shown);
+    host->setFixedSize(shown);
     top->show();
     wire(top, hwnd);
     return static_cast<IDUIControl*>(GetCtrlBase(top));

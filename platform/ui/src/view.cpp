@@ -112,6 +112,7 @@ protected:
         }
         owner_->WindowProc(WM_KEYDOWN, m.wParam, 0);
     }
+    void focusInEvent(QFocusEvent*) override { owner_->WindowProc(WM_SETFOCUS, 0, 0); }
     void focusOutEvent(QFocusEvent*) override { owner_->WindowProc(WM_KILLFOCUS, 0, 0); }
     bool eventFilter(QObject* o, QEvent* e) override {
         if (o == bar && e->type() == QEvent::MouseMove) {

@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QThreadPool>
@@ -183,6 +184,16 @@ protected:
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
         owner_->WindowProc(WM_CLOSE, 0, 0);
+    }
+    void showEvent(QShowEvent* e) override {
+        QDialog::showEvent(e);
+        // A window of its own shown while none of the program's has the keyboard (the program's first window)
+        // takes it, as a window manager gives it a new window: without one nothing would, and keys typed go nowhere.
+        if (!e->spontaneous() && !parentWidget() && QApplication::activeWindow() == nullptr &&
+            windowType() != Qt::Tool && !testAttribute(Qt::WA_ShowWithoutActivating) &&
+            !windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
+            activateWindow();
+        }
     }
 
 private:
@@ -706,12 +717,18 @@ void CWnd::Invalidate(BOOL) {
 
 namespace {
 
-// A dialog opens centred on the window that owns it (kept on that window's screen), as an owned dialog does; one the
-// program placed itself, or one whose owner is not on screen (a hidden helper), is left where it is.
+// A dialog opens centred on the window that owns it (kept inside the work area of that window's monitor), as an
+// owned dialog does; one without an owner on the window that has the keyboard, which opened it (the toolkit would
+// take the monitor the pointer is on). One the program placed itself, or one whose owner is not on screen (a hidden
+// helper), is left where it is.
 void centreOnOwner(QWidget* dialog, CWnd* owner) {
-    if (dialog->testAttribute(Qt::WA_Moved) || !owner || !owner->GetWidget()) return;
-    QWidget* top = owner->GetWidget()->window();
-    if (!top->isVisible()) return;
+    if (dialog->testAttribute(Qt::WA_Moved)) return;
+    QWidget* top = owner && owner->GetWidget() ? owner->GetWidget()->window() : nullptr;
+    if (!owner) {
+        top = QApplication::activeWindow();
+        if (top == dialog) top = nullptr;
+    }
+    if (!top || !top->isVisible()) return;
     const QRect area = top->frameGeometry();
     QPoint at(area.left() + (area.width() - dialog->width()) / 2, area.top() + (area.height() - dialog->height()) / 2);
     if (QScreen* screen = top->screen()) {
@@ -765,6 +782,9 @@ intptr_t CDialog::DoModal() {
         const bool ownerHidden = requestedParent_ && !d->parentWidget();
         if (!ownerHidden) d->setWindowModality(Qt::WindowModal);
         centreOnOwner(d, requestedParent_);
+        // The window the keyboard comes back to: the owner, or for a dialog of none the window that had the
+        // keyboard when it opened.
+        QPointer<QWidget> backTo = d->parentWidget() ? d->parentWidget()->window() : QApplication::activeWindow();
         modalRunning_ = true;
         ModalHooks h;
         {
@@ -781,8 +801,8 @@ intptr_t CDialog::DoModal() {
         modalRunning_ = false;
         // The keyboard goes back to the owner, as it does when a modal dialog ends: without a window manager
         // nothing would hand it on, and keys typed next would be lost.
-        QWidget* owner = d->parentWidget() ? d->parentWidget()->window() : nullptr;
-        if (owner && d->keyboardAtEnd() && owner->isVisible() && !owner->isMinimized()) {
+        QWidget* owner = backTo.data();
+        if (owner && owner != d && d->keyboardAtEnd() && owner->isVisible() && !owner->isMinimized()) {
             DestroyWindow();
             owner->activateWindow();
             return result;
@@ -843,7 +863,12 @@ void CDialog::EndDialog(intptr_t result) {
     if (modalRunning_) {
         static_cast<DialogWidget*>(GetWidget())->endWith(static_cast<int>(result));
     } else {
-        GetWidget()->hide();
+        QWidget* w = GetWidget();
+        const bool hadKeys = w->isActiveWindow();
+        w->hide();
+        // The keyboard goes back to the owner, as it does at the end of a modal run.
+        QWidget* owner = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+        if (hadKeys && owner && owner->isVisible() && !owner->isMinimized()) owner->activateWindow();
     }
 }
 

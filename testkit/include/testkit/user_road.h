@@ -231,16 +231,18 @@ std::string WithoutLogStamps(const std::string& text);
 
 // ---- A desktop: a window manager and a tray host on the road's X server
 
-// The desktops a road runs on: openbox with trayer (a tray host alone along the bottom edge), or icewm (its own
-// taskbar left off) with tint2 (a panel along the bottom edge that holds a taskbar and the tray).
-enum class DesktopKind { openbox, icewm };
+// The desktops a road runs on: openbox with trayer (a tray host alone along the bottom edge), icewm (its own
+// taskbar left off) with tint2 (a panel along the bottom edge that holds a taskbar and the tray), or xfwm4 with
+// xfce4-panel (a taskbar and the tray along the bottom edge, with a session bus of the desktop's own for their
+// settings).
+enum class DesktopKind { openbox, icewm, xfwm4 };
 
 // Whether roads run on a desktop when their options do not say: VELKARO_ROAD_DESKTOP is "1" or "openbox"
-// (openbox), or "icewm".
+// (openbox), "icewm" or "xfwm4".
 bool DesktopFromEnvironment();
-// Which one: icewm for "icewm", else openbox.
+// Which one: icewm for "icewm", xfwm4 for "xfwm4", else openbox.
 DesktopKind DesktopKindFromEnvironment();
-// "openbox" or "icewm".
+// "openbox", "icewm" or "xfwm4".
 const char* DesktopName(DesktopKind kind);
 
 // A window manager and a panel that hosts the system tray on a display (DesktopKind), stopped with the object.
@@ -268,6 +270,7 @@ public:
 
 private:
     DesktopKind kind_;
+    std::unique_ptr<Child> bus_;
     std::unique_ptr<Child> wm_;
     std::unique_ptr<Child> tray_;
     std::string error_;
@@ -502,7 +505,7 @@ struct RoadOptions {
     // Run on a desktop: a window manager and a tray host on the road's Xvfb (Desktop), the focus left to the
     // window manager. VELKARO_ROAD_DESKTOP=1 (or icewm) makes it the default, so every road also runs that way.
     bool desktop = DesktopFromEnvironment();
-    // Which desktop (VELKARO_ROAD_DESKTOP=icewm: icewm and tint2).
+    // Which desktop (VELKARO_ROAD_DESKTOP=icewm: icewm and tint2; =xfwm4: xfwm4 and xfce4-panel).
     DesktopKind desktopKind = DesktopKindFromEnvironment();
 };
 
@@ -599,7 +602,7 @@ public:
     bool ClickTrayIcon(int button = 1, int ms = kRoadWaitMs);
 
     // Saves the whole screen as <build>/screenshots/road-<short name>/<Suite.Test>/NN-<step>.png
-    // (road-<short name>-desktop for a road on openbox, road-<short name>-icewm on icewm; NN counts this road's
+    // (road-<short name>-desktop for a road on openbox, road-<short name>-icewm on icewm, -xfwm4 on xfwm4; NN counts this road's
     // pictures from 01) once it is painted, and fails the test when the picture is still blank or one-coloured
     // after ms. The picture, for pixel checks.
     ScreenImage Screenshot(const std::string& step, int ms = kRoadWaitMs);

@@ -2,7 +2,7 @@
 #include "BasicSettingDlg.h"
 
 #include "MainWindowMessage.h"
-#include "SarvoWarningDlg.h"
+#include "SarvoWarningDlgTwo.h"
 #include "commonutil/CommonFunc.h"
 #include "commonutil/commonlog/CommonLog.h"
 #include "commonutil/langresmanager/LangResManager.h"
@@ -125,8 +125,10 @@ void CBasicSettingDlg::OnControlClick(CtrlBase* ctrl) {
         }
         CtrlBase* list = Ctrl(L"ComboBox3");
         if (list && std::wstring(list->GetText().GetString()) != m_strLangName) {
-            CSarvoWarningDlg confirm(nullptr);
-            confirm.SetTipContent(LangText(L"MAIN_STC_SETTING_LANG_TITLE"));
+            // Says what OK does and lets the user keep the program running: the new language shows at the next
+            // start then. Over this dialog, on its monitor.
+            CSarvoWarningDlgTwo confirm(this);
+            confirm.m_strTipContent = LangText(L"MAIN_STC_SETTING_LANG_RESTART");
             SaveLangSetting(confirm.DoModal() == IDOK);
         }
         EndDialog(IDOK);

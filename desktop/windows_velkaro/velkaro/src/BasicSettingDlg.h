@@ -35,4 +35,5 @@ protected:
     void InitLangResource() override;
     void OnControlClick(CtrlBase* ctrl) override;
     const char* LogName() const override { return "CBasicSettingDlg"; }
+    const wchar_t* ReturnButton() const override { return L"Button11"; }
 };

@@ -9,6 +9,9 @@
 #include "velkaro_ui/desktop.h"
 #include "velkaro_ui/screen.h"
 
+#include <QListWidget>
+#include <QWidget>
+
 namespace {
 const CSkinDialog::ControlSpec kControls[] = {
     {L"frmSysSetBase", nullptr},
@@ -136,13 +139,14 @@ int CMainMenuDlg::ItemIdAt(int row) const {
     return it == m_mapItemIds.end() ? 0 : it->second;
 }
 
-void CMainMenuDlg::PopupAtPoint(int x, int y) {
+void CMainMenuDlg::PopupAtPoint(int x, int y, CtrlBase* from) {
     RECT client{0, 0, 0, 0};
     ui::GetClientRect(m_hWnd, &client);
     const int width = client.right - client.left;
     const int height = (m_pList ? m_pList->GetItemHeight() : 0) * m_nItemCount + 1;
+    // The monitor the point is on, the window's own: another monitor's work area would take the menu away from it.
     RECT work{0, 0, 0, 0};
-    ui::SystemParametersInfoW(ui::SPI_GETWORKAREA, 0, &work, 0);
+    ui::GetWorkAreaAtPoint(POINT{x, y}, &work);
     int left = x + width > work.right ? x - width : x;
     int top = y + height > work.bottom ? y - height : y;
     // A point outside the work area (the tray's, on a panel along an edge): the menu lies beside the panel, wholly
@@ -151,6 +155,13 @@ void CMainMenuDlg::PopupAtPoint(int x, int y) {
         left = std::clamp(left, static_cast<int>(work.left), static_cast<int>(work.right) - width);
     if (work.bottom - work.top >= height)
         top = std::clamp(top, static_cast<int>(work.top), static_cast<int>(work.bottom) - height);
+    m_pKeysFrom = from;
+    if (auto* list = m_pList ? qobject_cast<QListWidget*>(m_pList->widget()) : nullptr) {
+        // The keys go to the entries: the arrows move the mark there, from the first entry when the keyboard opened
+        // the menu.
+        list->setCurrentRow(from && list->count() > 0 ? 0 : -1);
+        list->setFocus(Qt::OtherFocusReason);
+    }
     ui::SetWindowPos(m_hWnd, ui::HWND_TOPMOST, left, top, width, height, ui::SWP_SHOWWINDOW);
     ui::SetForegroundWindow(m_hWnd);
 }
@@ -158,6 +169,22 @@ void CMainMenuDlg::PopupAtPoint(int x, int y) {
 void CMainMenuDlg::HideMenu() {
     if (IsWindowVisible()) ShowWindow(SW_HIDE);
 }
+
+void CMainMenuDlg::CloseGivingKeysBack() {
+    const bool hadKeys = GetWidget() && GetWidget()->isActiveWindow();
+    HideMenu();
+    if (!hadKeys) return;
+    // Without a window manager nothing else hands the keyboard on, and the keys typed next would be lost.
+    if (QWidget* from = m_pKeysFrom ? m_pKeysFrom->widget() : nullptr; from && from->isVisible()) {
+        from->window()->activateWindow();
+        from->setFocus(Qt::OtherFocusReason);
+    } else if (m_pOwner && m_pOwner->IsWindowVisible()) {
+        ui::SetForegroundWindow(m_pOwner->GetSafeHwnd());
+    }
+    m_pKeysFrom = nullptr;
+}
+
+void CMainMenuDlg::OnCancel() { CloseGivingKeysBack(); }
 
 LRESULT CMainMenuDlg::OnActivate(WPARAM wParam, LPARAM) {
     if (wParam == WA_INACTIVE) HideMenu();
@@ -170,7 +197,7 @@ LRESULT CMainMenuDlg::OnControlNotify(WPARAM wParam, LPARAM lParam) {
     const int row = static_cast<int>(lParam);
     if (m_pList->GetItemState(row) != 0) return 0;
     if (m_pOwner) m_pOwner->PostMessage(WM_MENU_ITEM_CLICK, static_cast<WPARAM>(ItemIdAt(row)), 0);
-    HideMenu();
+    CloseGivingKeysBack();
     return 0;
 }
 

@@ -68,9 +68,12 @@ public:
     void SetOwnerWnd(CWnd* owner) { m_pOwner = owner; }
     // Rebuilds the entries from the table (the Aero entry only on version code 7, by the Aero flag).
     void InitMenuItem();
-    // Shows the menu topmost at the screen point, moved left or up by its size where it would leave the
-    // work area (and into it, beside a panel, from a point outside it), and brings it to the front.
-    void PopupAtPoint(int x, int y);
+    // Shows the menu topmost at the screen point, moved left or up by its size where it would leave the work
+    // area of the monitor the point is on (and into it, beside a panel, from a point outside it), and brings it to
+    // the front with the keyboard: the arrows move the mark over the entries, Return opens the marked one and
+    // Escape closes the menu, the keyboard back to the window it was opened from. Opened by the keyboard (from,
+    // the control that had it), the first entry is marked and Escape gives the keyboard back to from.
+    void PopupAtPoint(int x, int y, CtrlBase* from = nullptr);
     int FillItem(int index, CItemInfoBasCls* data) override;
     // The entry id of a row (0 for an unknown row).
     int ItemIdAt(int row) const;
@@ -91,7 +94,7 @@ protected:
     const char* LogName() const override { return "CMainMenuDlg"; }
     // A dismissed menu is hidden, never ended.
     void OnOK() override {}
-    void OnCancel() override { HideMenu(); }
+    void OnCancel() override;
 
     LRESULT OnActivate(WPARAM wParam, LPARAM lParam);
     LRESULT OnControlNotify(WPARAM wParam, LPARAM lParam);
@@ -105,9 +108,13 @@ protected:
 
 private:
     void HideMenu();
+    // Hides the menu and hands the keyboard back to where it was opened from.
+    void CloseGivingKeysBack();
 
     CtrlBase* m_pFrame = nullptr;
     // Row index to entry id.
     std::map<int, int> m_mapItemIds;
     CWnd* m_pOwner;
+    // The control the keyboard opened the menu from (null when the pointer did), a control of the owner's.
+    CtrlBase* m_pKeysFrom = nullptr;
 };

@@ -148,6 +148,9 @@ BOOL CMainWindowDlg::OnInitDialog() {
     // never opens.
     m_menuDlg.CreateModeless(FALSE);
 
+    // The keyboard starts in the address box, where what is typed first goes (not on the first button, where a
+    // click on the ☰ button would count as a press by the keyboard).
+    if (CtrlBase* box = Ctrl(L"IPEditText")) box->SetFocus();
     SetTimer(TIMER_TRIM_WORKING_SET, 1500);
     FillErrorReason();
     StartYeltDetect();

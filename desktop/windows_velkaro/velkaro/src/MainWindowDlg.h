@@ -373,6 +373,9 @@ private:
     void FeedPanelList(std::vector<TerminalItem>& panelList, const std::vector<TerminalItem>& entries);
     void RefreshPanel();
     void ShowCtrl(const wchar_t* key, bool visible);
+    // Shows one control in place of another; the keyboard goes with it when the one hidden had it (hidden with the
+    // keyboard, a control hands it to the next Tab stop, another button).
+    void ShowInstead(const wchar_t* hide, const wchar_t* show);
 
     CPresence* m_pPresence = nullptr;
     // The window the observers post to: set in OnInitDialog, cleared first thing in OnDestroy.

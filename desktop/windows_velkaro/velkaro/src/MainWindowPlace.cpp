@@ -67,6 +67,8 @@ void CMainWindowDlg::PlaceAtStart() {
     // Never at the top edge by itself, where it would count as docked and slide away.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
+        // A window as tall as the screen (its form scrolls there) gives up a row for that.
+        if (w->height() >= area.height() && area.height() > 1) w->setFixedHeight(area.height() - 1);
         w->move(area.left() + std::max(0, (area.width() - w->width()) / 2),
                 area.top() + std::max(1, (area.height() - w->height()) / 2));
     }

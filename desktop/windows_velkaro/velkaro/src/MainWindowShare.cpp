@@ -138,8 +138,7 @@ void CMainWindowDlg::ConnectedToSharingView() {
     SetCtrlText(L"TitleName", LangText(L"MAIN_STC_TITLE_CONNECTED"));
     ShowCtrl(L"UIForm10", false);
     ShowCtrl(L"Animate9", true);
-    ShowCtrl(L"Button3", false);
-    ShowCtrl(L"StopShare", true);
+    ShowInstead(L"Button3", L"StopShare");
     SetCtrlText(L"Static4", LangText(L"MAIN_STC_STATUS_SHARING"));
     ShowDeskRim();
     if (m_pDeskRimDlg && !m_bKeepComposition) m_pDeskRimDlg->SetWin7AeroClose();
@@ -149,8 +148,7 @@ void CMainWindowDlg::ShareingToConnectedView() {
     SetCtrlText(L"TitleName", LangText(L"MAIN_STC_TITLE_CONNECTED"));
     ShowCtrl(L"UIForm10", true);
     ShowCtrl(L"Animate9", false);
-    ShowCtrl(L"Button3", true);
-    ShowCtrl(L"StopShare", false);
+    ShowInstead(L"StopShare", L"Button3");
     SetCtrlText(L"Static4", LangText(L"MAIN_STC_STATUS_CONNECTED"));
     if (m_pDeskRimDlg && !m_bKeepComposition) m_pDeskRimDlg->SetWin7AeroOpen();
     HideDeskRim();

@@ -17,6 +17,8 @@
 #include "velkaro_ui/screen.h"
 #include "velkaro_ui/tray.h"
 
+#include <QWidget>
+
 using uc::model::VKClient;
 
 namespace {
@@ -212,8 +214,9 @@ POINT CMainWindowDlg::CalMenuShowPonit(POINT point) {
     if (m_menuDlg.GetSafeHwnd()) m_menuDlg.GetWindowRect(&menu);
     const int width = menu.right - menu.left;
     const int height = menu.bottom - menu.top;
+    // The work area of the window's own monitor, where the button is.
     RECT work{0, 0, 0, 0};
-    ui::SystemParametersInfoW(ui::SPI_GETWORKAREA, 0, &work, 0);
+    ui::GetWorkAreaOfWindow(m_hWnd, &work);
     POINT out = point;
     if (work.right < point.x + width) out.x = point.x - width;
     if (work.bottom < point.y + height) out.y = point.y - height;
@@ -228,7 +231,8 @@ void CMainWindowDlg::PopupSystemMenu() {
     RECT w{0, 0, 0, 0};
     GetWindowRect(&w);
     const POINT at = CalMenuShowPonit(POINT{w.left + b.right, w.top + b.top});
-    m_menuDlg.PopupAtPoint(at.x, at.y);
+    // Pressed by the keyboard (the button has it only by Tab), the menu goes on by the keyboard and gives it back.
+    m_menuDlg.PopupAtPoint(at.x, at.y, button->widget()->hasFocus() ? button : nullptr);
 }
 
 LRESULT CMainWindowDlg::OnClickMenu(WPARAM wParam, LPARAM) {

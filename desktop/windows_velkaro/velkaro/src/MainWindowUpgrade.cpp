@@ -45,7 +45,13 @@ LRESULT CMainWindowDlg::OnConfStateNotify(WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CMainWindowDlg::PreTranslateMessage(MSG* msg) {
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return TRUE;
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) {
+        // On the failure page Escape goes back, as its Back button does; elsewhere the window is not closed by it.
+        CtrlBase* failed = Ctrl(L"UIForm38");
+        CtrlBase* back = Ctrl(L"Button5");
+        if (failed && failed->IsVisible() && back && back->IsVisible() && back->IsEnabled()) BackToMainToMainView();
+        return TRUE;
+    }
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
         CtrlBase* box = Ctrl(L"IPEditText");
         // Enter connects when it was typed in the address box; anywhere else it is only eaten.

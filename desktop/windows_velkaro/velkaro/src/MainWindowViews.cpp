@@ -4,6 +4,8 @@
 
 #include "commonutil/commonlog/CommonLog.h"
 
+#include <QWidget>
+
 namespace {
 // In the order of the five finders. The connecting and failed views both hold "Static64" to "Static69":
 // each is kept under its view's key.
@@ -76,6 +78,16 @@ std::span<const CSkinDialog::ControlSpec> CMainWindowDlg::GetControlSpecs() cons
 
 void CMainWindowDlg::ShowCtrl(const wchar_t* key, bool visible) {
     if (CtrlBase* c = Ctrl(key)) c->ShowControl(visible, 0, 0);
+}
+
+void CMainWindowDlg::ShowInstead(const wchar_t* hide, const wchar_t* show) {
+    CtrlBase* gone = Ctrl(hide);
+    CtrlBase* shown = Ctrl(show);
+    // The window's keyboard place, also while another window is active (it comes back there).
+    const bool hadKeys = gone && gone->widget()->window()->focusWidget() == gone->widget();
+    if (shown) shown->ShowControl(true, 0, 0);
+    if (hadKeys && shown) shown->SetFocus();
+    if (gone) gone->ShowControl(false, 0, 0);
 }
 
 void CMainWindowDlg::OnControlsFound() {

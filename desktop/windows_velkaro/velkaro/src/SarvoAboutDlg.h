@@ -19,4 +19,5 @@ protected:
     void InitLangResource() override;
     void OnControlClick(CtrlBase* ctrl) override;
     const char* LogName() const override { return "CSarvoAboutDlg"; }
+    const wchar_t* ReturnButton() const override { return L"Button20"; }
 };

@@ -21,4 +21,5 @@ protected:
     void InitLangResource() override;
     void OnControlClick(CtrlBase* ctrl) override;
     const char* LogName() const override { return "CSarvoWarningDlg"; }
+    const wchar_t* ReturnButton() const override { return L"Button17"; }
 };

@@ -16,4 +16,5 @@ protected:
     void InitLangResource() override;
     void OnControlClick(CtrlBase* ctrl) override;
     const char* LogName() const override { return "CSarvoWarningDlgTwo"; }
+    const wchar_t* ReturnButton() const override { return L"Button17"; }
 };

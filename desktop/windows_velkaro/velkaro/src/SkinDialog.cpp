@@ -1,6 +1,7 @@
 // The skinned dialog frame.
 #include "SkinDialog.h"
 
+#include <QPushButton>
 #include <QWidget>
 
 #include "commonutil/commonlog/CommonLog.h"
@@ -54,6 +55,10 @@ LRESULT CSkinDialog::OnSMReloadSkin(WPARAM, LPARAM) {
     }
     OnControlsFound();
     InitLangResource();
+    if (CtrlBase* button = ReturnButton() ? Ctrl(ReturnButton()) : nullptr) {
+        if (auto* push = qobject_cast<QPushButton*>(button->widget())) push->setDefault(true);
+        button->SetFocus();
+    }
     return 0;
 }
 

@@ -51,6 +51,10 @@ protected:
     virtual void InitLangResource() = 0;
     // A click on a kept control.
     virtual void OnControlClick(CtrlBase* ctrl) = 0;
+    // The push button Return presses in this dialog (null: none of its own). It is the dialog's default button and
+    // has the keyboard when the dialog opens, so that the button wearing the keyboard's ring is the one Return
+    // presses (not the close box the first Tab stop would be).
+    virtual const wchar_t* ReturnButton() const { return nullptr; }
 
     // Null-checked steps on kept controls; texts of language keys go through LangText.
     void SetCtrlText(const wchar_t* name, const CString& text);

@@ -19,6 +19,7 @@ protected:
     void InitLangResource() override;
     void OnControlClick(CtrlBase* ctrl) override;
     const char* LogName() const override { return "CTipDialog"; }
+    const wchar_t* ReturnButton() const override { return L"Button15"; }
 
 private:
     int* m_pDisconnectByUser;

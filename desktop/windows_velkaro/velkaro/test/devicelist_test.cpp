@@ -344,7 +344,9 @@ TEST_F(DeviceListTest, DragTextAndDragRules) {
     EXPECT_NE(tree().FindItem("2"), nullptr);
 }
 
-TEST_F(DeviceListTest, KeysScrollWithinTheRange) {
+// Paging keys scroll within the range; Up and Down move the keyboard's mark over the headers and rows, scrolling
+// only as far as keeps the marked one in sight, and never past the first or the last.
+TEST_F(DeviceListTest, KeysMoveTheMarkAndScrollWithinTheRange) {
     std::vector<TerminalItem> many;
     for (int i = 0; i < 1000; ++i) many.push_back(Terminal("k" + std::to_string(i), "10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250), "Terminal " + std::to_string(i)));
     Fill({}, many);
@@ -353,17 +355,25 @@ TEST_F(DeviceListTest, KeysScrollWithinTheRange) {
     int max = tree().GetScrollLimit();
     EXPECT_EQ(max, 68 + 1000 * 60 - kHeight);
     treeWidget()->setFocus();
+    const auto marked = [&] { return tree().KeyboardItem() ? tree().KeyboardItem()->m_strKey : std::string(); };
     struct Case {
         Qt::Key key;
         int expected;
-    } cases[] = {{Qt::Key_PageUp, 0}, {Qt::Key_Down, 34}, {Qt::Key_Up, 0}, {Qt::Key_Up, 0}, {Qt::Key_PageDown, kHeight},
-                 {Qt::Key_End, max}, {Qt::Key_Down, max}, {Qt::Key_PageDown, max}, {Qt::Key_Home, 0}, {Qt::Key_A, 0}};
+        const char* mark;
+    } cases[] = {{Qt::Key_PageUp, 0, "1"},   {Qt::Key_Down, 0, "2"},          {Qt::Key_Up, 0, "1"},
+                 {Qt::Key_Up, 0, "1"},       {Qt::Key_PageDown, kHeight, "1"}, {Qt::Key_End, max, "1"},
+                 {Qt::Key_Down, 34, "2"},    {Qt::Key_Down, 34, "k0"},
+                 {Qt::Key_Home, 0, "k0"},    {Qt::Key_A, 0, "k0"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         QTest::keyClick(treeWidget(), c.key);
         EXPECT_EQ(tree().GetScrollPos(), c.expected);
+        EXPECT_EQ(marked(), c.mark);
     }
-    QTest::keyClick(treeWidget(), Qt::Key_End);
+    // Down as far as it goes: the last row, in sight at the bottom.
+    for (int i = 0; i < 1005; ++i) QTest::keyClick(treeWidget(), Qt::Key_Down);
+    EXPECT_EQ(marked(), "k999");
+    EXPECT_EQ(tree().GetScrollPos(), max);
     ui::testing::Screenshot(*panel, "scrolled");
 }
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QString>
@@ -177,23 +179,29 @@ TEST_F(WinAppDialogTest, ShippedFormsHoldEveryControlTheirDialogsLookUp) {
     }
 }
 
-// A press on a widget at a point of it, a move by (dx, dy) with the button held, and the release there, as the
-// pointer gives them.
-void DragWidget(QWidget* w, QPoint at, int dx, int dy) {
-    const auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
-        QMouseEvent e(type, QPointF(local), QPointF(w->mapToGlobal(local)), Qt::LeftButton, buttons, Qt::NoModifier);
+// A press at a point of a window, a move by (dx, dy) with the button held, and the release there, each given to the
+// widget the pointer is over at the press, as the toolkit gives a hand's: the press to the topmost child there (and
+// on to its parents while none takes it), the moves and the release to the widget that got the press.
+void DragWindowAt(QWidget* window, QPoint at, int dx, int dy) {
+    QWidget* w = window->childAt(at);
+    if (!w) w = window;
+    const QPoint local = w->mapFrom(window, at);
+    const auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(p), QPointF(w->mapToGlobal(p)), Qt::LeftButton, buttons, Qt::NoModifier);
         QApplication::sendEvent(w, &e);
     };
-    send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    const QPoint start = w->mapToGlobal(local);
+    send(QEvent::MouseButtonPress, local, Qt::LeftButton);
     // Each step is read against where the window is then.
     for (int step = 1; step <= 4; ++step) {
-        const QPoint target = w->mapFromGlobal(w->mapToGlobal(at) + QPoint(dx / 4, dy / 4));
-        send(QEvent::MouseMove, target, Qt::LeftButton);
+        send(QEvent::MouseMove, w->mapFromGlobal(start + QPoint(dx * step / 4, dy * step / 4)), Qt::LeftButton);
     }
-    send(QEvent::MouseButtonRelease, w->mapFromGlobal(w->mapToGlobal(at)), Qt::NoButton);
+    send(QEvent::MouseButtonRelease, w->mapFromGlobal(start + QPoint(dx, dy)), Qt::NoButton);
 }
 
-// Every dialog the user opens draws its own title bar, and moves when dragged there as the main window does.
+// Every dialog the user opens draws its own title bar, and moves when dragged there as the main window does: by a
+// press on the title's text (which a form may lay over the bar beside it rather than in it) and by one on the bar's
+// margin before the text.
 TEST_F(WinAppDialogTest, EveryDialogMovesWhenDraggedByItsTitleBar) {
     for (const auto& c : EveryDialog()) {
         SCOPED_TRACE(c.dialog);
@@ -205,10 +213,27 @@ TEST_F(WinAppDialogTest, EveryDialogMovesWhenDraggedByItsTitleBar) {
             QWidget* bar = skinned.TitleBar();
             ASSERT_NE(bar, nullptr) << "no title bar";
             QWidget* window = d.GetWidget();
-            window->move(200, 150);
-            const QPoint before = window->pos();
-            DragWidget(bar, QPoint(bar->width() / 3, bar->height() / 2), -80, 60);
-            EXPECT_EQ(window->pos(), before + QPoint(-80, 60));
+            // The title: the label with text that lies on the bar.
+            QLabel* title = nullptr;
+            const QRect barRect(bar->mapTo(window, QPoint(0, 0)), bar->size());
+            for (QLabel* l : window->findChildren<QLabel*>()) {
+                const QRect r(l->mapTo(window, QPoint(0, 0)), l->size());
+                if (!l->text().isEmpty() && l->isVisibleTo(window) && barRect.contains(r.center())) title = l;
+            }
+            ASSERT_NE(title, nullptr) << "no title text on the bar";
+            // On the text itself, where a user grabs a title.
+            const QFontMetrics metrics(title->font());
+            const QPoint onText = title->mapTo(window, QPoint(std::min(metrics.horizontalAdvance(title->text()) / 2,
+                                                                       title->width() / 2),
+                                                              title->height() / 2));
+            const QPoint besideText(barRect.left() + 6, barRect.center().y());
+            for (const QPoint& at : {onText, besideText}) {
+                SCOPED_TRACE(at.x());
+                window->move(200, 150);
+                const QPoint before = window->pos();
+                DragWindowAt(window, at, -80, 60);
+                EXPECT_EQ(window->pos(), before + QPoint(-80, 60));
+            }
             d.EndDialog(IDCANCEL);
         });
         dlg->DoModal();

@@ -9,7 +9,7 @@
 
 #include "BasicSettingDlg.h"
 #include "MainWindowMessage.h"
-#include "SarvoWarningDlg.h"
+#include "SarvoWarningDlgTwo.h"
 #include "main_window_fixture.h"
 
 using ::testing::HasSubstr;
@@ -81,7 +81,7 @@ TEST_F(SettingsDialogTest, ShowsAndStoresTheCloseActionAndTheHideFlag) {
         for (bool hide : {false, true}) {
             SCOPED_TRACE(hide);
             client->SetIsWindowHiddenOnShare(hide);
-            ui::testing::SetResponder("CSarvoWarningDlg", [](CDialog&) { ADD_FAILURE() << "no language change"; });
+            ui::testing::SetResponder("CSarvoWarningDlgTwo", [](CDialog&) { ADD_FAILURE() << "no language change"; });
             const intptr_t result = Run([&](CBasicSettingDlg& d) {
                 EXPECT_EQ(Checked(d, L"RadioBox8"), c.minimiseShown);
                 EXPECT_EQ(Checked(d, L"RadioBox7"), !c.minimiseShown);
@@ -152,8 +152,15 @@ TEST_F(SettingsDialogTest, AChangedLanguageIsStoredAndRestartsOnlyWhenConfirmed)
         LangResManager::Instance()->m_strCurLangCode = L"2052";
         std::ofstream(codeFile, std::ios::trunc) << "2052";
         CString asked;
-        ui::testing::SetResponder("CSarvoWarningDlg", [&](CDialog& d) {
-            asked = static_cast<CSarvoWarningDlg&>(d).m_strTipContent;
+        ui::testing::SetResponder("CSarvoWarningDlgTwo", [&](CDialog& d) {
+            auto& question = static_cast<CSarvoWarningDlgTwo&>(d);
+            asked = question.m_strTipContent;
+            // It says what OK does, offers Cancel beside it, and belongs to the settings dialog.
+            EXPECT_EQ(TextOf(question, L"Button17"), Lang(L"MAIN_BTN_CONFIRM"));
+            EXPECT_EQ(TextOf(question, L"Button18"), Lang(L"MAIN_BTN_CANCEL_CONNECT"));
+            EXPECT_TRUE(question.Ctrl(L"Button18")->IsVisible());
+            ASSERT_NE(question.GetParent(), nullptr);
+            EXPECT_STREQ(question.GetParent()->GetRuntimeClassName(), "CBasicSettingDlg");
             d.EndDialog(answer);
         });
         const size_t mark = Log().size();
@@ -164,7 +171,8 @@ TEST_F(SettingsDialogTest, AChangedLanguageIsStoredAndRestartsOnlyWhenConfirmed)
             EXPECT_EQ(d.m_strLangName, L"English");
         });
         EXPECT_EQ(result, IDOK);
-        EXPECT_EQ(asked, Lang(L"MAIN_STC_SETTING_LANG_TITLE"));
+        EXPECT_EQ(asked, Lang(L"MAIN_STC_SETTING_LANG_RESTART"));
+        EXPECT_THAT(asked.str(), HasSubstr(L"Cancel"));
         EXPECT_EQ(LangResManager::Instance()->ReadLangCode(), L"1033");
         EXPECT_EQ(LangResManager::Instance()->m_strCurLangCode, L"1033");
         EXPECT_THAT(LogSince(mark), HasSubstr("{CBasicSettingDlg::SaveLangSetting} LangCode=[ 1033]"));

@@ -24,6 +24,7 @@
 
 // After the service component's headers: Qt's keywords would clash with their signal declarations.
 #include <QImage>
+#include <QWidget>
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -316,6 +317,31 @@ TEST_F(ShareTest, SharingViewFrameAndBackToConnected) {
     Post(WM_MAIN_AUX_SEND_IND);
     Post(WM_MAIN_AUX_STOP_IND);
     EXPECT_THAT(NewLog(), Not(HasSubstr("Aero")));
+}
+
+// The keyboard on the share button stays there when the share starts and stops: it goes to the button shown in its
+// place, never on to the next one (Disconnect).
+TEST_F(ShareTest, TheKeyboardStaysOnTheShareButtonAcrossStartAndStop) {
+    ConnectedView();
+    QWidget* window = dlg->GetWidget();
+    window->activateWindow();
+    dlg->Ctrl(L"Button3")->SetFocus();
+    ui::PumpMessages();
+    ASSERT_EQ(window->focusWidget(), dlg->Ctrl(L"Button3")->widget());
+    dlg->m_nCurStatus = SARVO_STATUS_SENDING;
+    Post(WM_MAIN_AUX_SEND_IND);
+    ASSERT_TRUE(SharingViewShown());
+    EXPECT_EQ(window->focusWidget(), dlg->Ctrl(L"StopShare")->widget())
+        << (window->focusWidget() ? window->focusWidget()->objectName().toStdString() : "none");
+    Post(WM_MAIN_AUX_STOP_IND);
+    ASSERT_TRUE(ConnectedViewShown());
+    EXPECT_EQ(window->focusWidget(), dlg->Ctrl(L"Button3")->widget());
+    // The keyboard elsewhere stays where it is.
+    dlg->Ctrl(L"Button6")->SetFocus();
+    ui::PumpMessages();
+    Post(WM_MAIN_AUX_SEND_IND);
+    EXPECT_EQ(window->focusWidget(), dlg->Ctrl(L"Button6")->widget());
+    Post(WM_MAIN_AUX_STOP_IND);
 }
 
 TEST_F(ShareTest, TheFrameIsRebuiltWhenTheScreenSizeChanges) {

@@ -39,7 +39,8 @@ VELKARO_UI_API BOOL SetCursorPos(int x, int y);
 
 // Makes handle (a part of a frameless top-level window, its title bar) move the window when the user drags it with
 // the left button: the window follows the pointer until the button comes up, and then ended runs. Presses its
-// children take themselves (its buttons) never start a move. FALSE for a null handle; the handle keeps the
+// children take themselves (its buttons) never start a move; a press on a label of the window that lies over the
+// handle (a title text beside the bar rather than in it) starts one as a press on the handle there does. FALSE for a null handle; the handle keeps the
 // behaviour until it is destroyed (a second call replaces the first).
 VELKARO_UI_API BOOL MoveWindowByDragging(QWidget* handle, std::function<void()> ended);
 

@@ -26,6 +26,36 @@ constexpr UINT SPI_GETWORKAREA = 0x0030;
 // null param, no screen or another action.
 VELKARO_UI_API BOOL SystemParametersInfoW(UINT action, UINT unused, void* param, UINT unusedFlags);
 
+// Monitors: each of Qt's screens (on X11 a RandR monitor). A handle names one until the screens change; a
+// stale one is refused.
+struct HMONITOR__;
+using HMONITOR = HMONITOR__*;
+// MonitorFromWindow and MonitorFromPoint: what a window or a point on no monitor gives.
+constexpr DWORD MONITOR_DEFAULTTONULL = 0x00000000;
+constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 0x00000001;
+constexpr DWORD MONITOR_DEFAULTTONEAREST = 0x00000002;
+constexpr DWORD MONITORINFOF_PRIMARY = 0x00000001;
+struct MONITORINFO {
+    DWORD cbSize;
+    RECT rcMonitor;  // the monitor on the screen
+    RECT rcWork;     // its work area: the monitor less the panels and docks on it (the EWMH work area's part of it)
+    DWORD dwFlags;   // MONITORINFOF_PRIMARY for Qt's primary screen
+};
+// The monitor that holds most of the window (its centre for one that lies on none), by flags for a window on
+// none; null for a handle that is not live, without a screen, or for MONITOR_DEFAULTTONULL and no monitor. A
+// child window's is its top-level window's.
+VELKARO_UI_API HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
+// The monitor that holds the point, by flags for a point on none (the nearest is the one whose edge is closest).
+VELKARO_UI_API HMONITOR MonitorFromPoint(POINT point, DWORD flags);
+// The monitor's rectangle and work area; FALSE (info untouched) for a null info, a cbSize below the record's
+// size or a handle that no longer names a monitor. Under SetScreenSizeOverride the primary monitor is that size
+// at 0, 0, its work area the whole of it.
+VELKARO_UI_API BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info);
+// The work area of the monitor that holds most of the window (MONITOR_DEFAULTTONEAREST), or of the point:
+// what a menu or a dialog of that window is kept inside. FALSE (rect zeroed) as MonitorFromWindow.
+VELKARO_UI_API BOOL GetWorkAreaOfWindow(HWND hwnd, RECT* rect);
+VELKARO_UI_API BOOL GetWorkAreaAtPoint(POINT point, RECT* rect);
+
 // The desktop window: a handle no window of the table has; GetClientRect gives the primary screen.
 VELKARO_UI_API HWND GetDesktopWindow();
 // The window's client rectangle: {0, 0, width, height} of a live window or of the primary screen for the

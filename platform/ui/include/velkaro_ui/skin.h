@@ -11,7 +11,7 @@
 // Attached forms report to their window: WM_SM_LBUTTONUP (0x404, wParam the clicked control's CtrlBase)
 // when a button is clicked, WM_SM_EDITCHANGED (0x2523, wParam the edit's CtrlBase) when an edit's text
 // changes and WM_SM_CONTROL_NOTIFY (0xC80, wParam the list's CtrlBase, lParam the row) when a list row is
-// clicked, all posted. Every control has exactly one CtrlBase for its life, so a stored pointer equals
+// clicked, or chosen by the keyboard (Return, Enter or Space on the row the arrows marked), all posted. Every control has exactly one CtrlBase for its life, so a stored pointer equals
 // the one a click reports; the kit owns it and frees it with the control.
 //
 // Everything here runs on the GUI thread.

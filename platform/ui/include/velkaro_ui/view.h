@@ -21,6 +21,7 @@ constexpr COLORREF RGB(int r, int g, int b) {
 
 // Messages of owner-drawn windows.
 constexpr UINT WM_SIZE = 0x0005;
+constexpr UINT WM_SETFOCUS = 0x0007;
 constexpr UINT WM_KILLFOCUS = 0x0008;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_SETCURSOR = 0x0020;
@@ -38,6 +39,7 @@ constexpr WPARAM MK_SHIFT = 0x0004;
 constexpr WPARAM MK_CONTROL = 0x0008;
 // Virtual keys.
 constexpr WPARAM VK_RETURN = 0x0D;
+constexpr WPARAM VK_SPACE = 0x20;
 constexpr WPARAM VK_ESCAPE = 0x1B;
 constexpr WPARAM VK_PRIOR = 0x21;
 constexpr WPARAM VK_NEXT = 0x22;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QBitmap>
 #include <QImage>
@@ -277,7 +278,8 @@ private:
         if (chosen && chosen->isVisible()) return;
         for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
             if (!w->isVisibleTo(window) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) continue;
-            if (dynamic_cast<Button*>(View::FromWidget(w))) continue;
+            // Nor to a list: its rows are gone to by Tab, not where typing starts.
+            if (dynamic_cast<Button*>(View::FromWidget(w)) || qobject_cast<QAbstractItemView*>(w)) continue;
             w->setFocus(Qt::ActiveWindowFocusReason);
             return;
         }

@@ -9,9 +9,11 @@
 #include <QAbstractItemModel>
 #include <QAbstractButton>
 #include <QHeaderView>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -142,6 +144,14 @@ protected:
         owner->keyDown(k);
     }
     void keyboardSearch(const QString&) override {}
+    void focusInEvent(QFocusEvent* e) override {
+        QTreeView::focusInEvent(e);
+        if (owner) owner->placeKeyMark();
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QTreeView::focusOutEvent(e);
+        if (owner) owner->placeKeyMark();
+    }
     void mousePressEvent(QMouseEvent* e) override {
         setFocus(Qt::MouseFocusReason);
         if (!owner || e->button() != Qt::LeftButton) return;
@@ -179,6 +189,26 @@ protected:
 };
 
 namespace {
+// The keyboard's ring over a row of the list: above the row's view, taking no pointer.
+class KeyMark : public QWidget {
+public:
+    explicit KeyMark(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(detail::ToQColor(Button::kFocusRingOuter), 3));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 3, 3);
+    }
+};
+
 // Presses inside a row's view select its row, and right-button releases there are the list's; buttons
 // inside a row act for themselves.
 class RowEvents : public QObject {
@@ -227,7 +257,9 @@ void OutlineView::init() {
     tree_->setUniformRowHeights(false);
     tree_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tree_->setFocusPolicy(Qt::ClickFocus);
+    // Tab reaches the list as any control: its rows by the arrows from there.
+    tree_->setFocusPolicy(Qt::StrongFocus);
+    keyMark_ = new KeyMark(tree_->viewport());
     tree_->setAutoFillBackground(false);
     tree_->viewport()->setAutoFillBackground(false);
     tree_->setIndentation(16);
@@ -508,6 +540,7 @@ void OutlineView::layoutRowViews() {
         }
     }
     layingOut_ = false;
+    placeKeyMark();
 }
 
 View* OutlineView::makeViewWithIdentifier(const std::string& identifier, Object*) {
@@ -613,10 +646,33 @@ std::set<int> OutlineView::selectedRowIndexes() const {
 int OutlineView::selectedRow() const { return selection_.empty() ? -1 : selection_.back()->row; }
 int OutlineView::numberOfSelectedRows() const { return static_cast<int>(selection_.size()); }
 
+void OutlineView::placeKeyMark() {
+    if (!tree_ || !keyMark_) return;
+    if (!tree_->hasFocus()) {
+        keyMark_->hide();
+        return;
+    }
+    const QRect area = tree_->viewport()->rect();
+    QRect r = area;
+    if (!selection_.empty()) {
+        r = tree_->visualRect(model_->indexOf(selection_.back()));
+        r = QRect(0, r.y(), area.width(), r.height() - static_cast<int>(spacing_.height)) & area;
+    }
+    if (r.isEmpty()) {
+        keyMark_->hide();
+        return;
+    }
+    keyMark_->setGeometry(r);
+    keyMark_->raise();
+    keyMark_->show();
+    keyMark_->update();
+}
+
 void OutlineView::setSelection(std::vector<Node*> nodes) {
     if (nodes == selection_) return;
     selection_ = std::move(nodes);
     tree_->viewport()->update();
+    placeKeyMark();
     if (delegate_) delegate_->outlineViewSelectionDidChange(*this);
 }
 

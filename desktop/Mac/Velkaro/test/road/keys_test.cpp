@@ -512,4 +512,113 @@ TEST(UserRoad, MacByHandRoad) {
     t.ExpectCleanEnd();
 }
 
+// The results list by the keyboard alone, after a connect that put the terminal under "Connected before": the
+// disconnect question opens with OK, which Return presses, wearing the ring; Tab reaches the list, which wears the
+// ring; Down marks its first row ("Connected before") before any row was chosen, Return and Space close and open
+// that group, and the arrows go on to the found terminal's row, which wears the ring then.
+TEST(UserRoad, MacKeysReachTheListsGroups) {
+    MacSteps t;
+    t.StartWithOwnTerminal();
+    if (::testing::Test::HasFatalFailure()) return;
+    t.TypeIntoSearchField(OwnTerminal::kAddress);
+    t.road->Key(keysym::Return);
+    ASSERT_TRUE(t.WaitEntry("Enter the terminal's password to connect."));
+    t.TypeIntoEntry(kPassword);
+    t.ReturnClosingEntry();
+    ASSERT_TRUE(t.WaitConnected());
+    ASSERT_TRUE(t.TabTo("shareButton"));
+    ASSERT_TRUE(t.TabTo("cancelOrDisconnectButton"));
+    t.road->Key(keysym::Return);
+    const auto question = t.road->WaitFor("the disconnect question, OK with the keyboard", [](const UiSnapshot& s) {
+        const UiNode* ok = InWindowWith(s, "disconnectLabel", "okButton");
+        return ok && ok->focused() && s.windowOf(*ok)->active();
+    });
+    ASSERT_TRUE(question);
+    EXPECT_GT(MacSteps::RingPixels(t.road->Screenshot("keys-question-ok-marked"),
+                                   *InWindowWith(*question, "disconnectLabel", "okButton")),
+              0)
+        << "the button Return presses shows it";
+    t.road->Key(keysym::Return);
+    ASSERT_TRUE(t.road->WaitFor("the search page", [](const UiSnapshot& s) {
+        return !s.byName("disconnectLabel") && s.byName("researchButton") && !s.byName("connectTitleLabel");
+    }));
+
+    // The search by the keyboard, then the list.
+    ASSERT_TRUE(t.road->WaitFor("the search field with the keyboard", [](const UiSnapshot& s) {
+        const UiNode* f = s.byName("searchField");
+        return f && f->focused();
+    }));
+    t.road->Key('a', {keysym::Control_L});
+    t.road->Key(keysym::BackSpace);
+    ASSERT_TRUE(t.TabTo("researchButton"));
+    t.road->Key(keysym::space);
+    const auto found = t.road->WaitFor("both groups", [](const UiSnapshot& s) {
+        return Shows(s, "researchButton", "Search again") && s.byText("Found on the network (1)") &&
+               s.containing("Connected before (");
+    });
+    ASSERT_TRUE(found);
+    const auto listOf = [](const UiSnapshot& s) -> const UiNode* {
+        const UiNode* header = s.containing("Connected before (");
+        for (const UiNode* n = header; n; n = s.byId(n->parent)) {
+            if (n->cls == "QTreeView" || n->cls.find("OutlineTree") != std::string::npos) return n;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(listOf(*found)) << found->dump();
+    // Tab from the Search button on to the list.
+    const auto listHasKeys = [&] {
+        const UiSnapshot s = t.road->Snapshot();
+        const UiNode* list = listOf(s);
+        return list && list->focused();
+    };
+    for (int tabs = 0; tabs < 8 && !listHasKeys(); ++tabs) {
+        t.road->Key(keysym::Tab);
+        velkaro::testkit::eventually([&] { return listHasKeys(); }, 3000);
+    }
+    ASSERT_TRUE(listHasKeys()) << "Tab never reached the list\n" << t.road->Snapshot().dump();
+    const auto cards = [](const UiSnapshot& s) {
+        return s.all([](const UiNode& n) { return n.name == "terminalNameField"; }).size();
+    };
+    {
+        const UiSnapshot s = t.road->Snapshot();
+        EXPECT_GT(MacSteps::RingPixels(t.road->Screenshot("keys-list"), *listOf(s)), 0) << "the list shows it has the keyboard";
+    }
+    // Down before any row was chosen: the first row, "Connected before".
+    const size_t before = cards(t.road->Snapshot());
+    t.road->Key(keysym::Down);
+    t.road->Key(keysym::Return);
+    ASSERT_TRUE(t.road->WaitFor("Connected before closed or opened by Return", [&](const UiSnapshot& s) {
+        return cards(s) != before;
+    }));
+    // The marked row wears the ring: the group's row, the arrows on from there.
+    const auto rowOf = [](const UiSnapshot& s, const UiNode* text) { return text ? s.byId(text->parent) : nullptr; };
+    {
+        const UiSnapshot s = t.road->Snapshot();
+        const UiNode* header = rowOf(s, s.containing("Connected before ("));
+        ASSERT_TRUE(header);
+        EXPECT_GT(MacSteps::RingPixels(t.road->Screenshot("keys-connected-before"), *header), 0) << "the marked row";
+    }
+    t.road->Key(keysym::space);
+    ASSERT_TRUE(t.road->WaitFor("and back by Space", [&](const UiSnapshot& s) { return cards(s) == before; }));
+    // Down to the last row, the found terminal's, which wears the ring then.
+    for (int i = 0; i < 8; ++i) t.road->Key(keysym::Down);
+    {
+        const auto last = t.road->WaitFor("the found terminal's card", [&](const UiSnapshot& s) {
+            const auto names = s.all([](const UiNode& n) { return n.name == "terminalNameField"; });
+            return !names.empty();
+        });
+        ASSERT_TRUE(last);
+        const auto names = last->all([](const UiNode& n) { return n.name == "terminalNameField"; });
+        const UiNode* card = rowOf(*last, names.back());
+        ASSERT_TRUE(card);
+        EXPECT_TRUE(velkaro::testkit::eventually(
+            [&] { return MacSteps::RingPixels(velkaro::testkit::GrabScreen(t.road->display()), *card) > 0; },
+            velkaro::testkit::kRoadWaitMs))
+            << "the last row is not marked";
+        t.road->Screenshot("keys-found-terminal");
+    }
+    t.road->Key('q', {keysym::Control_L});
+    t.ExpectCleanEnd();
+}
+
 }  // namespace

@@ -247,6 +247,15 @@ void CQorFTGroup::postEntry() {
     if (!owner->m_pOwnerPanel->PostMessage(WM_DEVLIST_UPDATE_ENTRY, reinterpret_cast<WPARAM>(e), 0)) delete e;
 }
 
+void CQorFTGroup::Toggle() {
+    m_bCollapsed = !m_bCollapsed;
+    if (!m_pTree) return;
+    m_pTree->MeasureAll();
+    m_pTree->RecalcLayout();
+    m_pTree->UpdateScrollSizes();
+    postEntry();
+}
+
 void CQorFTGroup::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
     if (!m_bVisible || !m_pTree) return;
     int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
@@ -286,11 +295,7 @@ void CQorFTGroup::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* ha
                     m_pTree->m_strSelectedGroupKey = m_pEntry->key;
                     m_pTree->m_nAnchorIndex = -1;
                     SetSelected(1);
-                    m_bCollapsed = !m_bCollapsed;
-                    m_pTree->MeasureAll();
-                    m_pTree->RecalcLayout();
-                    m_pTree->UpdateScrollSizes();
-                    postEntry();
+                    Toggle();
                 }
                 m_pTree->Invalidate(false);
             } else if (!inChildren) {

@@ -66,6 +66,8 @@ public:
     bool AddChild(IUFTItem* child, CSmartListTreeDlg* owner, int order);
     int IndexOfChild(const std::string& key) const;
     int SetHeaderShown(bool shown);
+    // Opens a closed group or closes an open one (a click on its header), and tells the panel.
+    void Toggle();
     void DrawBackground(CDC& dc);
 
     int m_nSortMode = 1;

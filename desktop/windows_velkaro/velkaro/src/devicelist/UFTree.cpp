@@ -663,12 +663,119 @@ void CQorFTreeEx::OnEndDrag() {
     if (m_pOwnerPanel) m_pOwnerPanel->PostMessage(WM_DEVLIST_REFRESH, 0, 0);
 }
 
+namespace {
+
+std::string MarkKey(IUFTItem* item) {
+    if (!item) return std::string();
+    return item->m_pParent ? "r" + item->m_pParent->m_strKey + "/" + item->m_strKey : "g" + item->m_strKey;
+}
+
+}  // namespace
+
+std::vector<IUFTItem*> CQorFTreeEx::KeyboardItems() {
+    std::vector<IUFTItem*> out;
+    ItemLock lock(m_itemLock);
+    for (IUFTItem* group : m_items) {
+        if (!group->m_bVisible) continue;
+        if (group->m_nHeight > 0) out.push_back(group);
+        if (group->m_bCollapsed) continue;
+        for (int i = 0; i < group->GetChildCount(); ++i) {
+            if (IUFTItem* row = group->GetChild(i)) out.push_back(row);
+        }
+    }
+    return out;
+}
+
+IUFTItem* CQorFTreeEx::KeyboardItem() {
+    const std::vector<IUFTItem*> items = KeyboardItems();
+    if (items.empty()) return nullptr;
+    for (IUFTItem* item : items) {
+        if (MarkKey(item) == m_strKeyMark) return item;
+    }
+    // The item it was on went away (a new search): the mark starts at the top again.
+    return items.front();
+}
+
+void CQorFTreeEx::ScrollIntoSight(IUFTItem* item) {
+    if (!item) return;
+    RECT c;
+    GetClientRect(&c);
+    const int top = item->m_nY, bottom = item->m_nY + item->GetHeight();
+    int pos = GetScrollPos();
+    if (top < c.top) {
+        pos += top - c.top;
+    } else if (bottom > c.bottom) {
+        pos += bottom - c.bottom;
+    } else {
+        return;
+    }
+    SetScrollPos(std::max(0, std::min(GetScrollLimit(), pos)));
+    RecalcLayout();
+}
+
+void CQorFTreeEx::MoveKeyboardMark(int step) {
+    const std::vector<IUFTItem*> items = KeyboardItems();
+    if (items.empty()) return;
+    const auto at = std::find(items.begin(), items.end(), KeyboardItem());
+    const int index = static_cast<int>(at - items.begin()) + step;
+    IUFTItem* next = items[static_cast<size_t>(std::clamp(index, 0, static_cast<int>(items.size()) - 1))];
+    m_strKeyMark = MarkKey(next);
+    ScrollIntoSight(next);
+    Invalidate(false);
+}
+
+BOOL CQorFTreeEx::PreTranslateMessage(MSG* msg) {
+    if (msg->message != WM_KEYDOWN || msg->hwnd != GetSafeHwnd()) return CUFTree::PreTranslateMessage(msg);
+    switch (msg->wParam) {
+        case VK_UP:
+        case VK_DOWN:
+            MoveKeyboardMark(msg->wParam == VK_UP ? -1 : 1);
+            return TRUE;
+        case VK_SPACE:
+        case VK_RETURN: {
+            IUFTItem* item = KeyboardItem();
+            if (!item) return TRUE;
+            m_strKeyMark = MarkKey(item);
+            if (auto* group = dynamic_cast<CQorFTGroup*>(item)) {
+                group->Toggle();
+                ScrollIntoSight(group);
+            } else if (auto* row = dynamic_cast<CQorFTUser*>(item); row && row->m_pRecord && msg->wParam == VK_RETURN) {
+                // What a press on the row's connect button does.
+                if (m_pOwnerPanel && m_pOwnerPanel->m_pOwner) {
+                    ui::SendMessage(m_pOwnerPanel->m_pOwner->GetSafeHwnd(), WM_MAIN_DEVICE_ACTIVATED,
+                                    reinterpret_cast<WPARAM>(row->m_pRecord.get()), 0);
+                }
+            }
+            Invalidate(false);
+            return TRUE;
+        }
+        default:
+            return CUFTree::PreTranslateMessage(msg);
+    }
+}
+
 LRESULT CQorFTreeEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_RBUTTONUP) {
         m_strReserved.clear();
         ItemFromPoint(m_ptLastRightDown.x, m_ptLastRightDown.y);
     }
-    return CUFTree::WindowProc(message, wParam, lParam);
+    if (message == WM_SETFOCUS || message == WM_KILLFOCUS) Invalidate(false);
+    const LRESULT result = CUFTree::WindowProc(message, wParam, lParam);
+    if (message == WM_PAINT && GetWidget() && GetWidget()->hasFocus()) {
+        // The keyboard's place, over what the items drew.
+        if (IUFTItem* item = KeyboardItem()) {
+            RECT c;
+            GetClientRect(&c);
+            auto& dc = *reinterpret_cast<CDC*>(wParam);
+            const int top = item->m_nY, bottom = item->m_nY + item->GetHeight();
+            constexpr int kRing = 2;
+            dc.FillSolidRect(RECT{c.left, top, c.right, top + kRing}, m_clrKeyMark);
+            dc.FillSolidRect(RECT{c.left, bottom - kRing, c.right, bottom}, m_clrKeyMark);
+            dc.FillSolidRect(RECT{c.left, top, c.left + kRing, bottom}, m_clrKeyMark);
+            dc.FillSolidRect(RECT{c.right - kRing, top, c.right, bottom}, m_clrKeyMark);
+        }
+    }
+    return result;
 }
 
 // ---- CScrollBarEx

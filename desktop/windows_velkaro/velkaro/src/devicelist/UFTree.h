@@ -267,6 +267,14 @@ public:
     void OnBeginDrag() override;
     void OnEndDrag() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The keyboard in the list: Up and Down move its mark over the group headers and the rows of open groups (the
+    // list scrolling to keep it in sight), Space or Return on a header opens or closes the group, Return on a row
+    // connects to its terminal as its button does. The mark is a ring of m_clrKeyMark round the item, drawn while
+    // the list has the keyboard.
+    BOOL PreTranslateMessage(MSG* msg) override;
+    // The items the mark goes over, top to bottom, and the one it is on (null for none).
+    std::vector<IUFTItem*> KeyboardItems();
+    IUFTItem* KeyboardItem();
 
     CSmartListTreeDlg* m_pOwnerPanel = nullptr;
     std::wstring m_strReserved;
@@ -274,6 +282,16 @@ public:
     std::vector<IUFTItem*> m_foldedForDrag;
     int m_bFlag = 1;
     int m_bDragging = 0;
+    // The skin's colour of the keyboard's place.
+    COLORREF m_clrKeyMark = RGB(243, 159, 59);
+
+private:
+    // Moves the mark by step items (kept in range) and scrolls it into sight.
+    void MoveKeyboardMark(int step);
+    void ScrollIntoSight(IUFTItem* item);
+    // Which item has the mark: "g" and a group's key, or "r", the group's key, "/" and a row's key; empty for the
+    // first item.
+    std::string m_strKeyMark;
 };
 
 // Paints arrows, track and thumb from the skin's pictures over the owner's native vertical bar, and

@@ -15,6 +15,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "demo_pattern.h"
@@ -1519,13 +1520,15 @@ size_t Count(const std::vector<std::string>& actions, const std::string& action)
 
 // Whether the picture shows the focus mark (the skin's orange, within the loss of nothing) along most of the edge of
 // a node: its outer two rows and columns.
+bool MarkColourAt(const ScreenImage& shot, int x, int y) {
+    const uint32_t v = shot.At(x, y);
+    const int d[3] = {static_cast<int>(v >> 16 & 0xFF) - 0xF3, static_cast<int>(v >> 8 & 0xFF) - 0x9F,
+                      static_cast<int>(v & 0xFF) - 0x3B};
+    return std::abs(d[0]) < 40 && std::abs(d[1]) < 40 && std::abs(d[2]) < 40;
+}
+
 bool FocusRingAround(const ScreenImage& shot, const UiNode& n) {
-    const auto mark = [&](int x, int y) {
-        const uint32_t v = shot.At(x, y);
-        const int d[3] = {static_cast<int>(v >> 16 & 0xFF) - 0xF3, static_cast<int>(v >> 8 & 0xFF) - 0x9F,
-                          static_cast<int>(v & 0xFF) - 0x3B};
-        return std::abs(d[0]) < 40 && std::abs(d[1]) < 40 && std::abs(d[2]) < 40;
-    };
+    const auto mark = [&](int x, int y) { return MarkColourAt(shot, x, y); };
     int hits = 0, all = 0;
     for (int i = 0; i < 2; ++i) {
         for (int x = n.x + 4; x < n.x + n.w - 4; ++x, all += 2) hits += mark(x, n.y + i) + mark(x, n.y + n.h - 1 - i);
@@ -1618,7 +1621,9 @@ TEST(UserRoad, WinKeyboardTypedAddressWrongPasswordsAndTheLock) {
         return Page(s) == "failure" && TextOf(s, "Static65") == "Too many failed attempts. Try again later.";
     }));
     road.Screenshot("locked-again");
-    ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button5"));
+    // Escape goes back from the failure page, as its Back button does.
+    road.Key(keysym::Escape);
+    ASSERT_NO_FATAL_FAILURE(WaitPage(road, "devices"));
     ASSERT_NO_FATAL_FAILURE(Quit(road));
     // No password the user typed, whole or in part, is in a log.
     for (const char* typed : {"wrong-7731", "K9v#Lq2z", "K9v#", "wrong-1", "wrong-2", "12799", "0.599"}) {
@@ -1647,9 +1652,11 @@ ScreenImage EmptyScreenshot(UserRoad& road, const std::string& step) {
 
 // Drags a window by its title bar (the node named title, in the window windowOf finds) by (dx, dy) as a hand does:
 // the button held while the pointer moves a bit at a time, each step waited for until the window followed it (a
-// window manager takes the move over a moment after the press), then released. The window where it came to rest.
+// window manager takes the move over a moment after the press), then released; pressed on the title's first letters
+// when onTheText. The window where it came to rest.
 std::optional<UiNode> DragBy(UserRoad& road, const char* titleName,
-                             const std::function<const UiNode*(const UiSnapshot&)>& windowOf, int dx, int dy) {
+                             const std::function<const UiNode*(const UiSnapshot&)>& windowOf, int dx, int dy,
+                             bool onTheText = false) {
     const auto shown = road.WaitFor(std::string("the window of ") + titleName,
                                     [&](const UiSnapshot& s) { return windowOf(s) && s.byName(titleName); });
     if (!shown) return std::nullopt;
@@ -1675,6 +1682,8 @@ std::optional<UiNode> DragBy(UserRoad& road, const char* titleName,
         }
     }
     constexpr int kSteps = 6;
+    // On the title's first letters, where a hand grabs a title (a label's middle may lie past its text).
+    if (onTheText) title.x = title.x + 12 - (title.w - 1) / 2;
     road.input().Move(title.cx(), title.cy());
     road.input().Press(1);
     std::optional<UiNode> at;
@@ -1813,6 +1822,30 @@ std::string Listed(const std::vector<velkaro::testkit::TopWindow>& windows) {
     std::string out;
     for (const auto& w : windows) out += "\n  " + w.describe();
     return out;
+}
+
+// A window dragged by its title (the node named title in the window of finds) by (dx, dy) as a hand does, on the
+// title's text when onTheText: it ends there for the program, and the X server has it there too once a window
+// manager has carried the last move out. The picture step is saved then.
+void ExpectDraggedByTitle(UserRoad& road, const char* title, const std::function<const UiNode*(const UiSnapshot&)>& of,
+                          int dx, int dy, bool onTheText, const std::string& step) {
+    std::optional<UiSnapshot> placed;
+    ASSERT_TRUE(PlacedXWindow(road, of, &placed));
+    const UiNode before = *of(*placed);
+    const auto dragged = DragBy(road, title, of, dx, dy, onTheText);
+    ASSERT_TRUE(dragged) << before.describe();
+    EXPECT_NEAR(dragged->x, before.x + dx, 2);
+    EXPECT_NEAR(dragged->y, before.y + dy, 2);
+    EXPECT_TRUE(velkaro::testkit::eventually(
+        [&] {
+            const UiSnapshot now = road.Snapshot();
+            const UiNode* w = of(now);
+            return w && std::abs(w->x - dragged->x) <= 2 && std::abs(w->y - dragged->y) <= 2 &&
+                   XServerHasItNear(road, *w);
+        },
+        velkaro::testkit::kRoadWaitMs))
+        << "the X server has it elsewhere: " << dragged->describe() << "; the program's windows:" << Listed(road.ProgramWindows());
+    road.Screenshot(step);
 }
 
 // The menu as the user sees it: a window of the program's that the window manager shows at once (never iconic),
@@ -2105,25 +2138,7 @@ TEST(UserRoad, WinADialogStaysOverTheMainWindowAndKeepsTheKeys) {
     };
     const auto about = road.WaitFor("About open", [&](const UiSnapshot& s) { return aboutWindow(s) != nullptr; });
     ASSERT_TRUE(about);
-    std::optional<UiSnapshot> placed;
-    ASSERT_TRUE(PlacedXWindow(road, aboutWindow, &placed)) << aboutWindow(*about)->describe();
-    const UiNode before = *aboutWindow(*placed);
-    constexpr int kDx = -180, kDy = 140;
-    const auto dragged = DragBy(road, "Static11", aboutWindow, kDx, kDy);
-    ASSERT_TRUE(dragged) << before.describe();
-    EXPECT_NEAR(dragged->x, before.x + kDx, 2);
-    EXPECT_NEAR(dragged->y, before.y + kDy, 2);
-    // The X server has it there too, once a window manager has carried the last move out.
-    EXPECT_TRUE(velkaro::testkit::eventually(
-        [&] {
-            const UiSnapshot now = road.Snapshot();
-            const UiNode* w = aboutWindow(now);
-            return w && std::abs(w->x - dragged->x) <= 2 && std::abs(w->y - dragged->y) <= 2 &&
-                   XServerHasItNear(road, *w);
-        },
-        velkaro::testkit::kRoadWaitMs))
-        << "the X server has it elsewhere: " << dragged->describe() << "; the program's windows:" << Listed(road.ProgramWindows());
-    road.Screenshot("about-dragged");
+    ASSERT_NO_FATAL_FAILURE(ExpectDraggedByTitle(road, "Static11", aboutWindow, -180, 140, false, "about-dragged"));
     road.Key(keysym::Escape);
     ASSERT_TRUE(road.WaitGoneName("Static18"));
     for (const auto& w : road.ProgramWindows()) {
@@ -2385,4 +2400,441 @@ TEST(UserRoad, WinTheHeapStaysFlatOverAHundredConnections) {
     });
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
+
+// ---- Every control by the keyboard alone
+
+// The one widget with the keyboard (null when none or more than one has it).
+const UiNode* KeyboardStop(const UiSnapshot& s) {
+    const auto focused = s.all([](const UiNode& n) { return n.type == "widget" && n.focused(); });
+    return focused.size() == 1 ? focused[0] : nullptr;
+}
+
+// The device list: the widget the group titles are painted in.
+const UiNode* DeviceListOf(const UiSnapshot& s) {
+    const UiNode* title = s.containing("Found devices (");
+    return title ? s.byId(title->parent) : nullptr;
+}
+
+// Whether the list's keyboard mark (a ring of the skin's orange round the marked row) is on the row of a painted
+// text: along the list's left edge beside it.
+bool ListMarkOn(const ScreenImage& shot, const UiNode& list, const UiNode& text) {
+    int hits = 0, all = 0;
+    for (int y = text.cy() - 10; y <= text.cy() + 10; ++y, all += 2) {
+        hits += MarkColourAt(shot, list.x, y) + MarkColourAt(shot, list.x + 1, y);
+    }
+    return hits * 10 >= all * 8;
+}
+
+// Waits until the keyboard's place shows its mark, as the user sees it on the screen: the list's mark on the row
+// of the painted text rowText when the list has the keyboard, the ring round any other control.
+void ExpectMarked(UserRoad& road, const std::string& step, const std::string& rowText = "") {
+    std::string last = "nothing with the keyboard";
+    const bool marked = velkaro::testkit::eventually(
+        [&] {
+            const UiSnapshot s = road.Snapshot();
+            const UiNode* stop = KeyboardStop(s);
+            if (!stop) return false;
+            last = stop->describe();
+            const ScreenImage shot = velkaro::testkit::GrabScreen(road.display());
+            const UiNode* list = DeviceListOf(s);
+            if (list && stop->id == list->id) {
+                const UiNode* row = rowText.empty() ? nullptr : s.containing(rowText);
+                return row && ListMarkOn(shot, *list, *row);
+            }
+            return rowText.empty() && FocusRingAround(shot, *stop);
+        },
+        velkaro::testkit::kRoadWaitMs);
+    road.Screenshot(step);
+    EXPECT_TRUE(marked) << step << ": no mark where the keyboard is: " << last << " (row " << rowText << ")";
+}
+
+// Tab until the keyboard is on the control that there picks (at most a round of the window's stops), each stop
+// marked.
+void TabUntil(UserRoad& road, const std::string& what, const std::function<bool(const UiSnapshot&, const UiNode&)>& there,
+              const std::string& step) {
+    for (int tabs = 0; tabs < 16; ++tabs) {
+        const UiSnapshot s = road.Snapshot();
+        const UiNode* stop = KeyboardStop(s);
+        if (stop && there(s, *stop)) return;
+        const std::string before = stop ? stop->id : "";
+        road.Key(keysym::Tab);
+        const auto moved = road.WaitFor("the keyboard moved on by Tab", [&](const UiSnapshot& x) {
+            const UiNode* now = KeyboardStop(x);
+            return now && now->id != before;
+        });
+        ASSERT_TRUE(moved);
+        const UiNode* now = KeyboardStop(*moved);
+        const UiNode* list = DeviceListOf(*moved);
+        ASSERT_NO_FATAL_FAILURE(list && now->id == list->id ? ExpectMarked(road, step + "-list", "Recently connected (")
+                                                            : ExpectMarked(road, step + "-" + now->name));
+    }
+    FAIL() << "Tab never reached " << what << "\n" << road.Snapshot().dump();
+}
+
+void TabTo(UserRoad& road, const std::string& name, const std::string& step) {
+    TabUntil(road, name, [&](const UiSnapshot&, const UiNode& stop) { return stop.name == name; }, step);
+}
+
+// The menu entry that has the keyboard (the open menu's marked row), or "" for none.
+std::string MarkedEntry(const UiSnapshot& s) {
+    const auto marked = s.all([](const UiNode& n) { return n.type == "item" && n.focused(); });
+    return marked.size() == 1 ? marked[0]->text : "";
+}
+
+// The ☰ menu opened by Space on its button, which has the keyboard: the first entry marked, the arrows moving the
+// mark down to entry, Return opening it.
+void ChooseMenuByKeys(UserRoad& road, const std::string& entry, const std::string& step) {
+    const std::vector<std::string> entries = {"Settings", "Access server", "Collect logs", "About", "Exit"};
+    const auto at = std::find(entries.begin(), entries.end(), entry);
+    ASSERT_NE(at, entries.end());
+    road.Key(keysym::space);
+    ASSERT_TRUE(road.WaitFor("the menu open by the keyboard with its first entry marked", [](const UiSnapshot& s) {
+        return MenuWindowOf(s) && MenuWindowOf(s)->active() && MarkedEntry(s) == "Settings";
+    }));
+    for (auto e = entries.begin(); e != at; ++e) {
+        road.Key(keysym::Down);
+        ASSERT_TRUE(road.WaitFor("the mark on " + *(e + 1), [&](const UiSnapshot& s) { return MarkedEntry(s) == *(e + 1); }));
+    }
+    road.Screenshot(step);
+    road.Key(keysym::Return);
+    // Exit ends the program, which the caller waits for.
+    if (entry != "Exit") {
+        ASSERT_TRUE(road.WaitGoneName("SysMenu"));
+    }
+}
+
+// The keyboard back on the main window, on the control named name.
+void ExpectKeysBackOn(UserRoad& road, const std::string& name) {
+    ASSERT_TRUE(road.WaitFor("the keyboard back on " + name, [&](const UiSnapshot& s) {
+        const UiNode* w = MainWindowOf(s);
+        const UiNode* stop = KeyboardStop(s);
+        return w && w->active() && !s.modal() && !MenuWindowOf(s) && stop && stop->name == name;
+    }));
+}
+
+// A dialog opened from the menu by the keyboard: the button Return presses (returnButton) wears the mark, and
+// closer (Return or Escape) closes it, the keyboard back on the menu's button.
+void DialogByKeys(UserRoad& road, const std::string& entry, const char* shown, const char* returnButton,
+                  uint32_t closer) {
+    SCOPED_TRACE(entry);
+    std::string step = entry;
+    std::replace(step.begin(), step.end(), ' ', '-');
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuByKeys(road, entry, "menu-" + step));
+    ASSERT_TRUE(road.WaitFor(entry + " with the keyboard", [&](const UiSnapshot& s) {
+        const UiNode* n = s.byName(shown);
+        const UiNode* stop = KeyboardStop(s);
+        return n && s.windowOf(*n)->active() && stop && (!returnButton || stop->name == returnButton);
+    }));
+    if (returnButton) {
+        ASSERT_NO_FATAL_FAILURE(ExpectMarked(road, step));
+    } else {
+        road.Screenshot(step);
+    }
+    road.Key(closer);
+    ASSERT_TRUE(road.WaitGoneName(shown));
+    ASSERT_NO_FATAL_FAILURE(ExpectKeysBackOn(road, "SettingBtn"));
+}
+
+// The whole program by the keyboard alone, each stop marked: the window has the keyboard at its start; Tab reaches
+// the ☰ button, whose menu opens by Space with its first entry marked, moves by the arrows, opens Settings, Access
+// server, About and Collect logs by Return and gives the keyboard back to its button on Escape; the search runs by
+// Space, the device list's groups open by Space and their rows connect by Return; the disconnect question marks
+// the button Return presses; Exit by Return ends the program.
+TEST(UserRoad, WinKeyboardMenuAndTheListsGroups) {
+    OwnTerminal terminal("127.0.0.8", "Room-G", velkaro::testkit::FakeTerminalHttpsConfig{});
+    ASSERT_TRUE(terminal.ok);
+    TempDir dir;
+    // The folder the collected logs go to is shown in no file manager here.
+    UserRoad road(Options(terminal.Settings(), {"PATH=" + dir.path()}));
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_TRUE(road.WaitFor("the main window with the keyboard at its start", [&](const UiSnapshot& s) {
+        const UiNode* w = MainWindowOf(s);
+        if (!w || !w->active() || !Enabled(s, "Button32")) return false;
+        const auto x = road.XWindowOf(*w);
+        const auto focused = road.ActiveWindow();
+        return x && focused && focused->id == x->id;
+    }));
+    road.input().Move(road.options().screenWidth - 10, road.options().screenHeight - 10);
+    ASSERT_NO_FATAL_FAILURE(TabTo(road, "SettingBtn", "tab"));
+
+    // The menu by the keyboard: Escape closes it and the keyboard is back on its button.
+    road.Key(keysym::space);
+    ASSERT_TRUE(road.WaitFor("the menu open with Settings marked", [](const UiSnapshot& s) {
+        return MenuWindowOf(s) && MarkedEntry(s) == "Settings";
+    }));
+    road.Key(keysym::Down);
+    ASSERT_TRUE(road.WaitFor("the mark on Access server", [](const UiSnapshot& s) { return MarkedEntry(s) == "Access server"; }));
+    road.Key(keysym::Up);
+    ASSERT_TRUE(road.WaitFor("the mark back on Settings", [](const UiSnapshot& s) { return MarkedEntry(s) == "Settings"; }));
+    road.Screenshot("menu-by-keys");
+    road.Key(keysym::Escape);
+    ASSERT_TRUE(road.WaitGoneName("SysMenu"));
+    ASSERT_NO_FATAL_FAILURE(ExpectKeysBackOn(road, "SettingBtn"));
+    ASSERT_NO_FATAL_FAILURE(ExpectMarked(road, "menu-closed"));
+
+    // Each entry by Return, each dialog closed by its key.
+    ASSERT_NO_FATAL_FAILURE(DialogByKeys(road, "Settings", "RadioBox7", "Button11", keysym::Escape));
+    ASSERT_NO_FATAL_FAILURE(DialogByKeys(road, "Access server", "EditCtrl14", nullptr, keysym::Escape));
+    ASSERT_NO_FATAL_FAILURE(DialogByKeys(road, "About", "Static18", "Button20", keysym::Return));
+    {
+        const std::string lock = Built("crashdesk_exception.lock");
+        const int turn = ::open(lock.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        ASSERT_GE(turn, 0);
+        ::flock(turn, LOCK_EX);
+        ASSERT_NO_FATAL_FAILURE(ChooseMenuByKeys(road, "Collect logs", "menu-Collect-logs"));
+        const auto told = road.WaitFor("the archive named, its OK marked", [](const UiSnapshot& s) {
+            const UiNode* stop = KeyboardStop(s);
+            return s.containing("The logs are saved in ") && stop && stop->name == "Button17";
+        });
+        ::close(turn);
+        ASSERT_TRUE(told);
+        ASSERT_NO_FATAL_FAILURE(ExpectMarked(road, "logs-collected"));
+        road.Key(keysym::Return);
+        ASSERT_TRUE(road.WaitFor("the archive's window closed", [](const UiSnapshot& s) {
+            return !s.containing("The logs are saved in ");
+        }));
+        ASSERT_NO_FATAL_FAILURE(ExpectKeysBackOn(road, "SettingBtn"));
+    }
+
+    // The search by Space, the groups by the keyboard.
+    ASSERT_NO_FATAL_FAILURE(TabTo(road, "Button32", "tab-to-search"));
+    road.Key(keysym::space);
+    ASSERT_TRUE(road.WaitFor("the search ended with the terminal found", [](const UiSnapshot& s) {
+        return TextOf(s, "Button32") == "Search again" && s.byText("Found devices (1)");
+    }));
+    const auto list = road.WaitFor("the device list", [](const UiSnapshot& s) { return DeviceListOf(s) != nullptr; });
+    ASSERT_TRUE(list);
+    ASSERT_NO_FATAL_FAILURE(TabUntil(
+        road, "the device list",
+        [](const UiSnapshot& s, const UiNode& stop) { return DeviceListOf(s) && stop.id == DeviceListOf(s)->id; },
+        "tab-to-the-list"));
+    ASSERT_NO_FATAL_FAILURE(ExpectMarked(road, "list-recent", "Recently connected ("));
+    road.Key(keysym::Down);
+    ASSERT_NO_FATAL_FAILURE(ExpectMarked(road, "list-found", "Found devices (1)"));
+    const bool wasOpen = road.Snapshot().byTypeText("painted", "Room-G") != nullptr;
+    road.Key(keysym::space);
+    ASSERT_TRUE(road.WaitFor("the group toggled by Space", [&](const UiSnapshot& s) {
+        return (s.byTypeText("painted", "Room-G") != nullptr) != wasOpen;
+    }));
+    if (wasOpen) {
+        road.Key(keysym::Return);
+        ASSERT_TRUE(road.WaitFor("the group open by Return", [](const UiSnapshot& s) {
+            return s.byTypeText("painted", "Room-G") != nullptr;
+        }));
+    }
+    road.Key(keysym::Down);
+    ASSERT_NO_FATAL_FAILURE(ExpectMarked(road, "list-row", "Room-G"));
+    road.Key(keysym::Return);
+    ASSERT_NO_FATAL_FAILURE(TypePassword(road, kPassword, "password-by-keys"));
+    ASSERT_TRUE(road.WaitFor("the connected page", [](const UiSnapshot& s) {
+        return Page(s) == "connected" && !PasswordDialog(s) && Enabled(s, "Button3");
+    }));
+
+    // The disconnect question: its mark on the button Return presses.
+    ASSERT_NO_FATAL_FAILURE(TabTo(road, "Button6", "tab-to-disconnect"));
+    road.Key(keysym::space);
+    ASSERT_TRUE(road.WaitFor("the question with the keyboard on Disconnect", [](const UiSnapshot& s) {
+        const UiNode* stop = KeyboardStop(s);
+        return s.modal() && Shows(s, "Button15") && stop && stop->name == "Button15" && s.windowOf(*stop)->active();
+    }));
+    ASSERT_NO_FATAL_FAILURE(ExpectMarked(road, "disconnect-question"));
+    road.Key(keysym::Return);
+    ASSERT_NO_FATAL_FAILURE(WaitPage(road, "devices"));
+
+    // Exit by the keyboard.
+    ASSERT_NO_FATAL_FAILURE(TabTo(road, "SettingBtn", "tab-to-menu"));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuByKeys(road, "Exit", "menu-exit"));
+    EXPECT_EQ(road.WaitExit(), 0);
+    EXPECT_EQ(road.WaitNoLeftovers(), std::vector<std::string>{});
+    EXPECT_EQ(ErrorLines(road), std::vector<std::string>{});
+}
+
+// ---- The window on another monitor than the primary one
+
+// The program's window that shows the node named name (null when none does).
+const UiNode* WindowShowing(const UiSnapshot& s, const char* name) {
+    const UiNode* n = s.byName(name);
+    return n ? s.windowOf(*n) : nullptr;
+}
+
+// Whether a window lies wholly inside a monitor's work area (the X server's work area within the monitor).
+bool InsideWorkArea(UserRoad& road, const UiNode& w, const velkaro::testkit::ScreenRect& monitor) {
+    velkaro::testkit::ScreenRect area = monitor;
+    if (road.desktop()) {
+        if (const auto work = velkaro::testkit::XDesktop(road.display()).WorkArea()) {
+            const int x0 = std::max(area.x, work->x), y0 = std::max(area.y, work->y);
+            const int x1 = std::min(area.x + area.w, work->x + work->w), y1 = std::min(area.y + area.h, work->y + work->h);
+            area = velkaro::testkit::ScreenRect{x0, y0, x1 - x0, y1 - y0};
+        }
+    }
+    return w.x >= area.x && w.y >= area.y && w.x + w.w <= area.x + area.w && w.y + w.h <= area.y + area.h;
+}
+
+// The main window on the right monitor while the left one is primary: the ☰ menu, Settings and About open on the
+// right monitor, inside its work area, not on the primary one; the tray's menu opens wholly on the tray's monitor.
+TEST(UserRoad, WinTheMenusAndDialogsOpenOnTheWindowsOwnMonitor) {
+    const velkaro::testkit::TwoMonitorDesktop screens;
+    RoadOptions options = Options(RoadSettings{});
+    // The window opens on the primary monitor: the right one, until the left one is made primary.
+    screens.Apply(options, 1);
+    UserRoad road(options);
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_TRUE(screens.Paint(road.display()));
+    ASSERT_TRUE(road.WaitEnabledName("SettingBtn"));
+    ASSERT_TRUE(road.MakePrimaryMonitor(0)) << road.error();
+    ASSERT_TRUE(road.WaitFor("the main window on the right monitor", [&](const UiSnapshot& s) {
+        const UiNode* w = MainWindowOf(s);
+        return w && screens.right.contains(w->cx(), w->cy());
+    }));
+    const auto onMonitor = [&](const std::string& what, const char* shown, const velkaro::testkit::ScreenRect& monitor) {
+        const auto open = road.WaitFor(what + " open", [&](const UiSnapshot& s) { return WindowShowing(s, shown); });
+        ASSERT_TRUE(open);
+        // Judged where the program and the X server agree it is.
+        std::optional<UiSnapshot> placed;
+        ASSERT_TRUE(PlacedXWindow(road, [&](const UiSnapshot& s) { return WindowShowing(s, shown); }, &placed));
+        const UiNode* w = WindowShowing(*placed, shown);
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(InsideWorkArea(road, *w, monitor)) << what << " is not inside its monitor: " << w->describe();
+        std::string step = what;
+        std::replace(step.begin(), step.end(), ' ', '-');
+        road.Screenshot(step);
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenMenu(road));
+    ASSERT_NO_FATAL_FAILURE(onMonitor("the menu", "SysMenu", screens.right));
+    road.Key(keysym::Escape);
+    ASSERT_TRUE(road.WaitGoneName("SysMenu"));
+    for (const auto& [entry, shown] : {std::pair<const char*, const char*>{"Settings", "RadioBox7"}, {"About", "Static18"}}) {
+        ASSERT_NO_FATAL_FAILURE(ChooseMenu(road, entry));
+        ASSERT_NO_FATAL_FAILURE(onMonitor(entry, shown, screens.right));
+        road.Key(keysym::Escape);
+        ASSERT_TRUE(road.WaitGoneName(shown));
+    }
+    if (road.desktop()) {
+        // The tray's menu, at the pointer on the tray's icon: wholly on the monitor the tray is on (the panel's
+        // monitor, the primary one here).
+        const auto icon = road.TrayIcon();
+        ASSERT_TRUE(icon);
+        const velkaro::testkit::ScreenRect trayMonitor = screens.right.contains(icon->cx(), icon->cy()) ? screens.right : screens.left;
+        ASSERT_TRUE(road.ClickTrayIcon(3));
+        ASSERT_NO_FATAL_FAILURE(onMonitor("the tray menu", "SysMenu", trayMonitor));
+        road.Key(keysym::Escape);
+        ASSERT_TRUE(road.WaitGoneName("SysMenu"));
+    }
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+}
+
+// ---- Every dialog moved by its title's text
+
+// Every dialog of the program is dragged by a press on its title's text, through the X server on a desktop, and is
+// where the drag left it for the program and the X server: Settings, the access server, About, the warning of an
+// empty address, the password dialog (whose title lies over its bar beside it) and the disconnect question.
+TEST(UserRoad, WinEveryDialogDragsByItsTitleText) {
+    if (!velkaro::testkit::DesktopFromEnvironment()) GTEST_SKIP() << "a drag through a window manager: on a desktop";
+    OwnTerminal terminal("127.0.0.9", "Room-D", velkaro::testkit::FakeTerminalHttpsConfig{});
+    ASSERT_TRUE(terminal.ok);
+    UserRoad road(Options(terminal.Settings()));
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_TRUE(road.WaitEnabledName("Button32"));
+    const auto drag = [&](const std::string& what, const char* shown, const char* title) {
+        SCOPED_TRACE(what);
+        std::string step = what;
+        std::replace(step.begin(), step.end(), ' ', '-');
+        ExpectDraggedByTitle(road, title, [&](const UiSnapshot& s) { return WindowShowing(s, shown); }, -120, 90, true,
+                             step + "-dragged");
+    };
+    for (const auto& [entry, shown, title] : {std::tuple<const char*, const char*, const char*>{"Settings", "RadioBox7", "Static11"},
+                                               {"Access server", "EditCtrl14", "Static145"},
+                                               {"About", "Static18", "Static11"}}) {
+        ASSERT_NO_FATAL_FAILURE(ChooseMenu(road, entry));
+        ASSERT_NO_FATAL_FAILURE(drag(entry, shown, title));
+        road.Key(keysym::Escape);
+        ASSERT_TRUE(road.WaitGoneName(shown));
+    }
+    // The warning of an empty address, confirmed by Return.
+    ASSERT_NO_FATAL_FAILURE(FocusEdit(road, *road.WaitEnabledName("IPEditText")));
+    road.Key(keysym::Return);
+    ASSERT_TRUE(road.WaitText("Enter a valid IP address."));
+    ASSERT_NO_FATAL_FAILURE(drag("the warning", "Static15", "Static11"));
+    road.Key(keysym::Return);
+    ASSERT_TRUE(road.WaitGoneText("Enter a valid IP address."));
+    // The password dialog, then the disconnect question.
+    ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.9"));
+    ASSERT_TRUE(road.WaitFor("the password dialog", PasswordDialog));
+    ASSERT_NO_FATAL_FAILURE(drag("the password dialog", "EditCtrl4", "Static11"));
+    ASSERT_NO_FATAL_FAILURE(TypePassword(road, kPassword, "password"));
+    ASSERT_TRUE(road.WaitFor("the connected page", [](const UiSnapshot& s) {
+        return Page(s) == "connected" && !PasswordDialog(s) && Enabled(s, "Button6");
+    }));
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button6"));
+    ASSERT_TRUE(road.WaitFor("the disconnect question", [](const UiSnapshot& s) { return s.modal() && Enabled(s, "Button15"); }));
+    ASSERT_NO_FATAL_FAILURE(drag("the disconnect question", "Button15", "Static11"));
+    road.Key(keysym::Return);
+    ASSERT_NO_FATAL_FAILURE(WaitPage(road, "devices"));
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+}
+
+// ---- Scale and small screens
+
+// At twice the scale a click into the address box gives it the keyboard and what is typed lands there; on a screen
+// of 800 by 480 the window lies within the screen and Tab reaches its bottom button, scrolled into sight, which
+// Space presses.
+TEST(UserRoad, WinTwiceTheScaleAndASmallScreen) {
+    {
+        SCOPED_TRACE("twice the scale");
+        UserRoad road(Options(RoadSettings{}, {"QT_SCALE_FACTOR=2"}));
+        ASSERT_TRUE(road.Start()) << road.error();
+        const auto box = road.WaitSteadyName("IPEditText");
+        ASSERT_TRUE(box);
+        // Away from the box first: the keyboard starts there.
+        ASSERT_NO_FATAL_FAILURE(TabTo(road, "Button32", "scaled-tab"));
+        Tap(road, *box);
+        ASSERT_TRUE(road.WaitFor("the box with the keyboard after a click", [](const UiSnapshot& s) {
+            const UiNode* b = s.byName("IPEditText");
+            return b && b->focused();
+        }));
+        road.Type("127.0.0.1");
+        ASSERT_TRUE(road.WaitFor("the typed text", [](const UiSnapshot& s) { return TextOf(s, "IPEditText") == "127.0.0.1"; }));
+        road.Screenshot("scaled-typed");
+        ASSERT_NO_FATAL_FAILURE(Quit(road));
+    }
+    {
+        SCOPED_TRACE("800 by 480");
+        OwnTerminal terminal("127.0.0.10", "Room-S", velkaro::testkit::FakeTerminalHttpsConfig{});
+        ASSERT_TRUE(terminal.ok);
+        RoadOptions o = Options(terminal.Settings());
+        o.screenWidth = 800;
+        o.screenHeight = 480;
+        UserRoad road(o);
+        ASSERT_TRUE(road.Start()) << road.error();
+        const auto shown = road.WaitFor("the main window", [](const UiSnapshot& s) { return MainWindowOf(s) != nullptr; });
+        ASSERT_TRUE(shown);
+        const UiNode w = *MainWindowOf(*shown);
+        EXPECT_TRUE(w.y >= 0 && w.y + w.h <= o.screenHeight && w.x >= 0 && w.x + w.w <= o.screenWidth) << w.describe();
+        road.Screenshot("small-screen");
+        // The connected page's bottom button, reached by Tab: inside the window, where a click lands on it.
+        ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.10"));
+        ASSERT_NO_FATAL_FAILURE(TypePassword(road, kPassword, "small-password"));
+        // Its bottom button out of sight below, the page scrolls.
+        ASSERT_TRUE(road.WaitFor("the connected page", [](const UiSnapshot& s) {
+            return Page(s) == "connected" && !PasswordDialog(s) && TextOf(s, "Static4") == "Connected";
+        }));
+        ASSERT_NO_FATAL_FAILURE(TabTo(road, "Button6", "small-tab"));
+        const auto reached = road.WaitFor("Disconnect in sight", [&](const UiSnapshot& s) {
+            const UiNode* b = s.byName("Button6");
+            const UiNode* win = MainWindowOf(s);
+            return b && win && b->y >= win->y && b->y + b->h <= win->y + win->h && b->y + b->h <= o.screenHeight;
+        });
+        ASSERT_TRUE(reached);
+        road.Screenshot("small-disconnect-in-sight");
+        road.Key(keysym::space);
+        ASSERT_TRUE(road.WaitFor("the disconnect question", [](const UiSnapshot& s) { return s.modal() && Enabled(s, "Button15"); }));
+        road.Key(keysym::Return);
+        ASSERT_NO_FATAL_FAILURE(WaitPage(road, "devices"));
+        // The ☰ button at the top, scrolled back into sight by Tab.
+        ASSERT_NO_FATAL_FAILURE(TabTo(road, "SettingBtn", "small-tab-to-menu"));
+        ASSERT_NO_FATAL_FAILURE(ChooseMenuByKeys(road, "Exit", "small-menu-exit"));
+        EXPECT_EQ(road.WaitExit(), 0);
+    }
+}
+
 }  // namespace

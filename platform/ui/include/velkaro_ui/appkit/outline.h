@@ -126,7 +126,8 @@ public:
     // Where the disclosure button of a row goes.
     virtual Rect frameOfOutlineCellAtRow(int row) const;
 
-    // Keys and right-clicks: the base gives arrows and typed letters their platform meaning.
+    // Keys and right-clicks: the base gives arrows and typed letters their platform meaning. The list is a Tab
+    // stop: while it has the keyboard a ring marks its last selected row, or the whole list when none is.
     virtual void keyDown(const KeyEvent& event);
     virtual void rightMouseUp(const MouseEvent& event);
     bool acceptsFirstResponder() const { return true; }
@@ -165,6 +166,8 @@ private:
     void setSelection(std::vector<Node*> nodes);
     void rowPressed(int row, bool extend, bool range);
     void watchRowView(View* view);
+    // Places the keyboard's ring over the marked row (or the list) while the list has the keyboard.
+    void placeKeyMark();
 
     OutlineTree* tree_ = nullptr;
     Model* model_ = nullptr;
@@ -182,6 +185,7 @@ private:
     BorderType border_ = BorderType::Bezel;
     Size spacing_{3, 2};
     bool layingOut_ = false;
+    QWidget* keyMark_ = nullptr;
 };
 
 }  // namespace appkit

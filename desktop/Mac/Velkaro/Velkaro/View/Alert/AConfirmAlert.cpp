@@ -19,6 +19,9 @@ void ConfirmAlertBase::windowDidLoad() {
     if (okButton_) okButton_->setAction([this](appkit::Button&) { onOkButtonAction(); });
     if (cancelButton_) cancelButton_->setAction([this](appkit::Button&) { onCancelButtonAction(); });
     if (disconnectLabel_) disconnectLabel_->setStringValue(disconnectLabelStr_);
+    // Return answers with OK: the panel opens with OK wearing the keyboard's ring, so what is marked is what Return
+    // presses (Tab goes on to Cancel).
+    if (okButton_) w->makeFirstResponder(okButton_);
 }
 
 void ConfirmAlertBase::setTitle(const std::optional<std::string>& title) {

@@ -70,13 +70,29 @@ appkit::Rect CustomOutlineView::frameOfOutlineCellAtRow(int row) const {
 }
 
 void CustomOutlineView::keyDown(const appkit::KeyEvent& event) {
-    if (event.keyCode == 36 || event.keyCode == 76) {
+    const bool enter = event.keyCode == 36 || event.keyCode == 76;
+    // Return or Space on a group's row opens or closes it, as a click on its header does.
+    if ((enter || event.characters == " ") && numberOfSelectedRows() == 1) {
+        appkit::Object* item = itemAtRow(selectedRow());
+        if (item && isExpandable(item)) {
+            if (isItemExpanded(item)) {
+                collapseItem(item);
+            } else {
+                expandItem(item);
+            }
+            return;
+        }
+    }
+    if (enter) {
         if (enterKeyDownDelegate_) enterKeyDownDelegate_->outlineViewEnterKeyDown(event);
         return;
     }
     if (event.keyCode != 125 && event.keyCode != 126) return;
-    if (numberOfSelectedRows() != 1) return;
-    const int target = selectedRow() + (event.keyCode == 125 ? 1 : -1);
+    if (numberOfSelectedRows() > 1) return;
+    const bool down = event.keyCode == 125;
+    // Before a row is chosen, Down takes the first and Up the last.
+    const int from = numberOfSelectedRows() == 1 ? selectedRow() : (down ? -1 : numberOfRows());
+    const int target = from + (down ? 1 : -1);
     if (target < 0 || target >= numberOfRows()) return;
     deselectAll();
     scrollRowToVisible(target);
