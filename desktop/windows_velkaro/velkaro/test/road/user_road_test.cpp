@@ -1251,9 +1251,11 @@ TEST(UserRoad, WinTheUpdateNoticeOpensOnlyAnHttpsAddressShownInFull) {
 }
 
 // Terminals that play attackers with their upgrade answer: an address that names a user before its host (read as
-// updates.example.com, opened as 127.0.0.9), one with a right-to-left override (shown reversed), and an answer
-// held back until long after the request. The first two raise a notice that shows neither address, says why the
-// button opens nothing and hands nothing to the desktop; the late answer raises no notice at all.
+// updates.example.com, opened as 127.0.0.9), one with a right-to-left override (shown reversed), an answer
+// held back until long after the request, and a host with a Cyrillic "а" among Latin letters (read as
+// apple.example). The first two raise a notice that shows neither address, says why the button opens nothing and
+// hands nothing to the desktop; the late answer raises no notice at all; the look-alike host shows only in its
+// ASCII form with a warning, and the button opens it only when pressed again after the notice asked to confirm it.
 TEST(UserRoad, WinTheUpdateNoticeRefusesAddressesThatReadAsAnotherAndLateAnswers) {
     TempDir dir;
     const std::string opened = RecordingOpener(dir.path());
@@ -1274,6 +1276,10 @@ TEST(UserRoad, WinTheUpdateNoticeRefusesAddressesThatReadAsAnotherAndLateAnswers
                         "--ports", ports},
                        {password});
     ASSERT_TRUE(late.ok()) << late.child().output();
+    ShareTerminal lookalike(dir.path() + "/lookalike", "127.0.0.5",
+                            {"--upgrade-location", "https://\xD0\xB0pple.example/velkaro-7.0.0.1.pkg", "--ports", ports},
+                            {password});
+    ASSERT_TRUE(lookalike.ok()) << lookalike.child().output();
     UserRoad road(Options(user.Settings(), {"PATH=" + dir.path() + "/bin:/usr/bin:/bin"}));
     ASSERT_TRUE(road.Start()) << road.error();
     const auto refuse = [&](const std::string& address, const std::string& why, const std::string& shot) {
@@ -1312,6 +1318,31 @@ TEST(UserRoad, WinTheUpdateNoticeRefusesAddressesThatReadAsAnotherAndLateAnswers
     const UiSnapshot after = road.Snapshot();
     EXPECT_FALSE(Shows(after, "Button17")) << "a notice for the late answer\n" << after.dump();
     road.Screenshot("late-answer-no-notice");
+    ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+
+    // The look-alike host: in ASCII only, warned of; the first press asks, the second opens that form.
+    ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.5"));
+    ASSERT_NO_FATAL_FAILURE(EnterPassword(road, kPassword));
+    const std::string ascii = "https://xn--pple-43d.example/velkaro-7.0.0.1.pkg";
+    const std::string warned = "The update opens xn--pple-43d.example\nCaution: this name mixes alphabets, as "
+                               "lookalike names do. It is shown only in plain ASCII, as it is reached.\nIt is "
+                               "downloaded from " + ascii;
+    auto notice = WaitUpdateNotice(road, warned);
+    ASSERT_TRUE(notice);
+    road.Screenshot("notice-look-alike-host");
+    road.Click(*notice->byName("Button17"));
+    notice = WaitUpdateNotice(road, warned + "\nTo open xn--pple-43d.example all the same, press the button again.");
+    ASSERT_TRUE(notice) << "the first press asks";
+    road.Screenshot("notice-look-alike-host-asks");
+    EXPECT_FALSE(fs::exists(opened)) << velkaro::testkit::readFile(opened);
+    road.Click(*notice->byName("Button17"));
+    EXPECT_TRUE(velkaro::testkit::eventually([&] { return velkaro::testkit::readFile(opened) == ascii + "\n"; },
+                                             velkaro::testkit::kRoadWaitMs))
+        << velkaro::testkit::readFile(opened);
+    const auto cancel = road.WaitEnabledName("Button16");
+    ASSERT_TRUE(cancel);
+    road.Click(*cancel);
+    ASSERT_TRUE(road.WaitGoneName("Button17"));
     ASSERT_NO_FATAL_FAILURE(Disconnect(road));
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
