@@ -488,7 +488,7 @@ TEST(UserRoad, MacMenuWalk) {
     } entries[] = {
         {"Settings", "menu-settings", [](const UiSnapshot& s) { return s.byName("closeMatrix") != nullptr; },
          [](const UiSnapshot& s) { return InWindowWith(s, "closeMatrix", "cancelButton"); }, "Cancel"},
-        {"Yelt server", "menu-server", [](const UiSnapshot& s) { return s.byName("adrTextField") != nullptr; },
+        {"Access server", "menu-server", [](const UiSnapshot& s) { return s.byName("adrTextField") != nullptr; },
          [](const UiSnapshot& s) { return InWindowWith(s, "adrTextField", "cancelButton"); }, "Cancel"},
         {"Collect logs", "menu-logs",
          [&](const UiSnapshot& s) { return Warning(s) && Warning(s)->text.rfind(collected, 0) == 0; },

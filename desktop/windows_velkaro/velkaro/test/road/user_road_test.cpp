@@ -1978,6 +1978,7 @@ TEST(UserRoad, WinADialogStaysOverTheMainWindowAndKeepsTheKeys) {
         velkaro::testkit::kRoadWaitMs))
         << main.describe();
     EXPECT_EQ(mainX->title(), "Velkaro");
+    EXPECT_EQ(mainX->wmClass, "velkaro") << mainX->describe();
     EXPECT_EQ(mainX->transientFor, 0u) << mainX->describe();
     EXPECT_FALSE(mainX->modal()) << mainX->describe();
 
