@@ -373,7 +373,8 @@ TEST(UserRoad, MacTerminalRefuses) {
     }
 }
 
-// The terminal goes away during a share: the program comes back to the list and tells why.
+// The terminal goes away during a share: the program comes back to the list and tells why, in a warning that
+// pictures of the screen show as the screen does.
 TEST(UserRoad, MacTerminalGoneDuringShare) {
     MacSteps t;
     t.StartWithShareTerminal();
@@ -390,6 +391,10 @@ TEST(UserRoad, MacTerminalGoneDuringShare) {
     const std::string reason = Warning(*told)->text;
     EXPECT_TRUE(reason == "The connection was interrupted." || reason == "The terminal ended the connection.") << reason;
     t.road->Screenshot("gone-told");
+    // Every picture of the screen shows the warning as the user sees it (not a black box).
+    const auto warningX = t.road->XWindowOf(*told->windowOf(*Warning(*told)));
+    ASSERT_TRUE(warningX);
+    EXPECT_EQ(t.road->ShownInPicturesOfTheScreen(*warningX, "gone-told-by-xwd"), "");
     t.road->Click(*WarningOk(*told));
     ASSERT_TRUE(t.road->WaitFor("the warning closed", [](const UiSnapshot& s) { return !Warning(s); }));
     t.QuitByMenu();
@@ -424,7 +429,8 @@ TEST(UserRoad, MacTerminalGoneWhileThePasswordPanelIsOpen) {
 // A terminal that answers the attempt without a password with error 3 (a wrong password, though none went out)
 // only wants the password. The refusal ends the session: the program connects once more, without that attempt,
 // and the panel asks with the plain prompt and waits, nothing said of a wrong password and no new connection
-// made on its own; the right password typed there lets the user in.
+// made on its own (pictures of the screen show the panel as the screen does); the right password typed there lets
+// the user in.
 TEST(UserRoad, MacATerminalThatRefusesTheAttemptWithoutAPasswordGetsTheTypedOne) {
     velkaro::testkit::FakeTerminalHttpsConfig config = MacSteps::PasswordOf(kPassword);
     config.noPasswordError = 3;
@@ -458,6 +464,9 @@ TEST(UserRoad, MacATerminalThatRefusesTheAttemptWithoutAPasswordGetsTheTypedOne)
     }
     ASSERT_EQ(attempts(), 1) << "the attempt without a password made again";
     t.road->Screenshot("refused-attempt-asks");
+    const auto entryX = t.road->XWindowOf(*asked->windowOf(*asked->byName("messageLabel")));
+    ASSERT_TRUE(entryX);
+    EXPECT_EQ(t.road->ShownInPicturesOfTheScreen(*entryX, "refused-attempt-asks-by-xwd"), "");
     t.TypeIntoEntry(kPassword);
     t.road->Key(keysym::Return);
     const auto connected = t.WaitConnected();

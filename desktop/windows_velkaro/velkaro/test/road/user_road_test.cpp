@@ -962,6 +962,8 @@ TEST(UserRoad, WinCancelEndsTheSession) {
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
 
+// The terminal goes away during a share: the program goes back to the device list and says why in a warning, which
+// pictures of the screen show as the screen does.
 TEST(UserRoad, WinTerminalDisappearsDuringAShare) {
     TempDir dir;
     auto terminal = std::make_unique<ShareTerminal>(dir.path(), "127.0.0.2", std::vector<std::string>{},
@@ -982,6 +984,10 @@ TEST(UserRoad, WinTerminalDisappearsDuringAShare) {
     EXPECT_FALSE(Shows(*told, "StopShare"));
     EXPECT_EQ(TextOf(*told, "TitleName"), "Velkaro");
     road.Screenshot("terminal-gone");
+    // Every picture of the screen shows the warning as the user sees it (not a black box).
+    const auto warningX = road.XWindowOf(*told->modal());
+    ASSERT_TRUE(warningX);
+    EXPECT_EQ(road.ShownInPicturesOfTheScreen(*warningX, "terminal-gone-by-xwd"), "");
     Tap(road, *told->byName("Button17"));
     ASSERT_TRUE(road.WaitGoneText("The connection was interrupted."));
     ASSERT_TRUE(road.WaitEnabledName("Button32"));
@@ -2235,7 +2241,8 @@ size_t Characters(const std::string& utf8) {
 
 // A terminal that answers the attempt without a password with error 3 (a wrong password, though none went out)
 // wants the password. The refusal ends the session: the program connects once more, without that attempt, and the
-// dialog asks for the password as at first and waits, without "Incorrect password". A password of 300 characters
+// dialog asks for the password as at first and waits, without "Incorrect password"; pictures of the screen show
+// it as the screen does. A password of 300 characters
 // typed there is cut to the 64 the terminal takes, and the dialog says so at once; the right one lets the user in.
 TEST(UserRoad, WinATerminalThatRefusesTheAttemptWithoutAPasswordGetsTheTypedOne) {
     velkaro::testkit::FakeTerminalHttpsConfig config;
@@ -2264,6 +2271,9 @@ TEST(UserRoad, WinATerminalThatRefusesTheAttemptWithoutAPasswordGetsTheTypedOne)
         ASSERT_EQ(attempts(), 1u) << "the attempt without a password made again";
     }
     road.Screenshot("asks-for-the-password");
+    const auto dialogX = road.XWindowOf(*asked->modal());
+    ASSERT_TRUE(dialogX);
+    EXPECT_EQ(road.ShownInPicturesOfTheScreen(*dialogX, "asks-for-the-password-by-xwd"), "");
 
     // 300 characters typed (as a paste brings them): the box holds 64, and the dialog tells why at once.
     const auto box = road.WaitEnabledName("EditCtrl4");
