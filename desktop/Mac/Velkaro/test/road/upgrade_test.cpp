@@ -96,6 +96,18 @@ TEST(UserRoad, MacTheUpgradeNoticeRefusesAddressesThatReadAsAnotherAndLateAnswer
         ASSERT_TRUE(connected);
         t.Disconnect(*connected);
     };
+    // Once the recording opener holds record, the notice is closed by Escape and the terminal disconnected.
+    const auto escapeOnceOpened = [&](const std::string& record) {
+        EXPECT_TRUE(velkaro::testkit::eventually([&] { return velkaro::testkit::readFile(opened) == record; },
+                                                 velkaro::testkit::kRoadWaitMs))
+            << velkaro::testkit::readFile(opened);
+        t.road->Key(keysym::Escape);
+        ASSERT_TRUE(
+            t.road->WaitFor("the notice closed by Escape", [](const UiSnapshot& s) { return !s.byName("addressLabel"); }));
+        const auto connected = t.WaitConnected();
+        ASSERT_TRUE(connected);
+        t.Disconnect(*connected);
+    };
     ASSERT_NO_FATAL_FAILURE(refuse("127.0.0.2",
                                    "This address is not opened: it names a user before its host, which hides where it "
                                    "leads.",
@@ -126,14 +138,7 @@ TEST(UserRoad, MacTheUpgradeNoticeRefusesAddressesThatReadAsAnotherAndLateAnswer
     ASSERT_TRUE(good);
     t.road->Screenshot("notice-https");
     t.road->Click(*InWindowWith(*good, "addressLabel", "upgradeButton"));
-    EXPECT_TRUE(velkaro::testkit::eventually([&] { return velkaro::testkit::readFile(opened) == https + "\n"; },
-                                             velkaro::testkit::kRoadWaitMs))
-        << velkaro::testkit::readFile(opened);
-    t.road->Key(keysym::Escape);
-    ASSERT_TRUE(t.road->WaitFor("the notice closed by Escape", [](const UiSnapshot& s) { return !s.byName("addressLabel"); }));
-    connected = t.WaitConnected();
-    ASSERT_TRUE(connected);
-    t.Disconnect(*connected);
+    ASSERT_NO_FATAL_FAILURE(escapeOnceOpened(https + "\n"));
 
     // The look-alike host: in ASCII only, warned of; the first press asks, Return then opens that form.
     ASSERT_TRUE(connectTo("127.0.0.6"));
@@ -149,14 +154,7 @@ TEST(UserRoad, MacTheUpgradeNoticeRefusesAddressesThatReadAsAnotherAndLateAnswer
     t.road->Screenshot("notice-look-alike-host-asks");
     EXPECT_EQ(velkaro::testkit::readFile(opened), https + "\n") << "opened before it was confirmed";
     t.road->Key(keysym::Return);
-    EXPECT_TRUE(velkaro::testkit::eventually(
-        [&] { return velkaro::testkit::readFile(opened) == https + "\n" + ascii + "\n"; }, velkaro::testkit::kRoadWaitMs))
-        << velkaro::testkit::readFile(opened);
-    t.road->Key(keysym::Escape);
-    ASSERT_TRUE(t.road->WaitFor("the notice closed by Escape", [](const UiSnapshot& s) { return !s.byName("addressLabel"); }));
-    connected = t.WaitConnected();
-    ASSERT_TRUE(connected);
-    t.Disconnect(*connected);
+    ASSERT_NO_FATAL_FAILURE(escapeOnceOpened(https + "\n" + ascii + "\n"));
     t.QuitByMenu();
     t.ExpectCleanEnd();
 }

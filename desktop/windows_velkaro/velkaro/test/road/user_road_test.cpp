@@ -1200,6 +1200,19 @@ std::optional<UiSnapshot> WaitUpdateNotice(UserRoad& road, const std::string& me
     });
 }
 
+// Once the recording opener holds record (the addresses handed to it, a line each), the notice is closed by its
+// cancel button and the terminal disconnected.
+void CancelOnceOpened(UserRoad& road, const std::string& opened, const std::string& record) {
+    EXPECT_TRUE(velkaro::testkit::eventually([&] { return velkaro::testkit::readFile(opened) == record; },
+                                             velkaro::testkit::kRoadWaitMs))
+        << velkaro::testkit::readFile(opened);
+    const auto cancel = road.WaitEnabledName("Button16");
+    ASSERT_TRUE(cancel);
+    road.Click(*cancel);
+    ASSERT_TRUE(road.WaitGoneName("Button17"));
+    ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+}
+
 // The update notice, shown when a terminal answers the program's upgrade request: it shows the host the update
 // button opens and the whole download address before the user decides, and the button opens only an https one,
 // through the desktop's opener (a recorder here, in place of the user's browser); for any other it says why.
@@ -1245,14 +1258,7 @@ TEST(UserRoad, WinTheUpdateNoticeOpensOnlyAnHttpsAddressShownInFull) {
     ASSERT_TRUE(notice);
     road.Screenshot("notice-https");
     road.Click(*notice->byName("Button17"));
-    EXPECT_TRUE(velkaro::testkit::eventually([&] { return velkaro::testkit::readFile(opened) == https + "\n"; },
-                                             velkaro::testkit::kRoadWaitMs))
-        << velkaro::testkit::readFile(opened);
-    const auto cancel = road.WaitEnabledName("Button16");
-    ASSERT_TRUE(cancel);
-    road.Click(*cancel);
-    ASSERT_TRUE(road.WaitGoneName("Button17"));
-    ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+    ASSERT_NO_FATAL_FAILURE(CancelOnceOpened(road, opened, https + "\n"));
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
 
@@ -1342,14 +1348,7 @@ TEST(UserRoad, WinTheUpdateNoticeRefusesAddressesThatReadAsAnotherAndLateAnswers
     road.Screenshot("notice-look-alike-host-asks");
     EXPECT_FALSE(fs::exists(opened)) << velkaro::testkit::readFile(opened);
     road.Click(*notice->byName("Button17"));
-    EXPECT_TRUE(velkaro::testkit::eventually([&] { return velkaro::testkit::readFile(opened) == ascii + "\n"; },
-                                             velkaro::testkit::kRoadWaitMs))
-        << velkaro::testkit::readFile(opened);
-    const auto cancel = road.WaitEnabledName("Button16");
-    ASSERT_TRUE(cancel);
-    road.Click(*cancel);
-    ASSERT_TRUE(road.WaitGoneName("Button17"));
-    ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+    ASSERT_NO_FATAL_FAILURE(CancelOnceOpened(road, opened, ascii + "\n"));
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
 
