@@ -578,9 +578,10 @@ public:
     // holds, else what did not. The picture "<step>" is saved meanwhile.
     std::string InputGoesThrough(const TopWindow& overlay, int y, const std::string& step);
     // Empty once both pictures of the whole screen, the X server's (GetImage of the root, as the screen capture
-    // and Screenshot take it) and an outside tool's (xwd -root), show the window where it lies as its own picture
-    // does, within ms; else where they differ the last time. The xwd picture is saved as the picture "<step>".
-    std::string ShownInPicturesOfTheScreen(const TopWindow& window, const std::string& step, int ms = kRoadWaitMs);
+    // and Screenshot take it) and an outside tool's (xwd -root), show the top-level window of the probe's node
+    // window where it lies as its own picture does, within ms; else where they differ the last time. The xwd
+    // picture is saved as the picture "<step>".
+    std::string ShownInPicturesOfTheScreen(const UiNode& window, const std::string& step, int ms = kRoadWaitMs);
     // Marks another of the options' monitors primary, as a user does with xrandr; false (error() set) when xrandr
     // refused.
     bool MakePrimaryMonitor(size_t index);

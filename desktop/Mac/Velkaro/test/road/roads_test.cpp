@@ -392,9 +392,7 @@ TEST(UserRoad, MacTerminalGoneDuringShare) {
     EXPECT_TRUE(reason == "The connection was interrupted." || reason == "The terminal ended the connection.") << reason;
     t.road->Screenshot("gone-told");
     // Every picture of the screen shows the warning as the user sees it (not a black box).
-    const auto warningX = t.road->XWindowOf(*told->windowOf(*Warning(*told)));
-    ASSERT_TRUE(warningX);
-    EXPECT_EQ(t.road->ShownInPicturesOfTheScreen(*warningX, "gone-told-by-xwd"), "");
+    EXPECT_EQ(t.road->ShownInPicturesOfTheScreen(*told->windowOf(*Warning(*told)), "gone-told-by-xwd"), "");
     t.road->Click(*WarningOk(*told));
     ASSERT_TRUE(t.road->WaitFor("the warning closed", [](const UiSnapshot& s) { return !Warning(s); }));
     t.QuitByMenu();
@@ -464,9 +462,9 @@ TEST(UserRoad, MacATerminalThatRefusesTheAttemptWithoutAPasswordGetsTheTypedOne)
     }
     ASSERT_EQ(attempts(), 1) << "the attempt without a password made again";
     t.road->Screenshot("refused-attempt-asks");
-    const auto entryX = t.road->XWindowOf(*asked->windowOf(*asked->byName("messageLabel")));
-    ASSERT_TRUE(entryX);
-    EXPECT_EQ(t.road->ShownInPicturesOfTheScreen(*entryX, "refused-attempt-asks-by-xwd"), "");
+    EXPECT_EQ(t.road->ShownInPicturesOfTheScreen(*asked->windowOf(*asked->byName("messageLabel")),
+                                                 "refused-attempt-asks-by-xwd"),
+              "");
     t.TypeIntoEntry(kPassword);
     t.road->Key(keysym::Return);
     const auto connected = t.WaitConnected();

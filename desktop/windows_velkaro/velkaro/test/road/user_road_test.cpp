@@ -985,9 +985,7 @@ TEST(UserRoad, WinTerminalDisappearsDuringAShare) {
     EXPECT_EQ(TextOf(*told, "TitleName"), "Velkaro");
     road.Screenshot("terminal-gone");
     // Every picture of the screen shows the warning as the user sees it (not a black box).
-    const auto warningX = road.XWindowOf(*told->modal());
-    ASSERT_TRUE(warningX);
-    EXPECT_EQ(road.ShownInPicturesOfTheScreen(*warningX, "terminal-gone-by-xwd"), "");
+    EXPECT_EQ(road.ShownInPicturesOfTheScreen(*told->modal(), "terminal-gone-by-xwd"), "");
     Tap(road, *told->byName("Button17"));
     ASSERT_TRUE(road.WaitGoneText("The connection was interrupted."));
     ASSERT_TRUE(road.WaitEnabledName("Button32"));
@@ -2270,9 +2268,7 @@ TEST(UserRoad, WinATerminalThatRefusesTheAttemptWithoutAPasswordGetsTheTypedOne)
         ASSERT_EQ(attempts(), 1u) << "the attempt without a password made again";
     }
     road.Screenshot("asks-for-the-password");
-    const auto dialogX = road.XWindowOf(*asked->modal());
-    ASSERT_TRUE(dialogX);
-    EXPECT_EQ(road.ShownInPicturesOfTheScreen(*dialogX, "asks-for-the-password-by-xwd"), "");
+    EXPECT_EQ(road.ShownInPicturesOfTheScreen(*asked->modal(), "asks-for-the-password-by-xwd"), "");
 
     // 300 characters typed (as a paste brings them): the box holds 64, and the dialog tells why at once.
     const auto box = road.WaitEnabledName("EditCtrl4");
