@@ -298,6 +298,35 @@ TEST(RoadScreen, APictureIsSavedAndABlankScreenIsTold) {
     EXPECT_FALSE(WritePng(shot, dir.file("no-such-folder/shot.png")));
 }
 
+// The outside tool's picture of the screen (xwd's file, read back) is the X server's, a window's own picture is its
+// part of it, and a picture that shows a window otherwise is told, beyond the pixels allowed.
+TEST(RoadScreen, AnOutsideToolsPictureAndAWindowsOwnAreReadAndCompared) {
+    Xvfb x(320, 240);
+    ASSERT_TRUE(x.ok()) << x.error();
+    X11Painter painter(x.display());
+    ASSERT_TRUE(painter.ok());
+    painter.FillRoot(0x102030);
+    painter.Window(20, 30, 100, 80, 0xff8000);
+    const uint32_t over = painter.Window(60, 50, 120, 90, 0x2080c0);
+    painter.Sync();
+    TempDir dir;
+    const ScreenImage byXwd = GrabScreenWithXwd(x.display(), dir.path());
+    ASSERT_EQ(byXwd.width, 320) << "xwd (scripts/install-deps adds it) made no picture";
+    EXPECT_EQ(byXwd.rgb, GrabScreen(x.display()).rgb);
+    const ScreenImage own = GrabWindow(x.display(), over);
+    ASSERT_EQ(own.width, 120);
+    ASSERT_EQ(own.height, 90);
+    EXPECT_EQ(own.DominantShare(), 1.0);
+    EXPECT_EQ(own.At(0, 0), 0x2080c0u);
+    EXPECT_EQ(PictureDifference(byXwd, {60, 50, 120, 90}, own, 0), "");
+    EXPECT_EQ(PictureDifference(byXwd, {50, 50, 120, 90}, own, 0),
+              "900 of 10800 pixels differ (the first at 0,0 of the window: FF8000, not 2080C0)");
+    EXPECT_EQ(PictureDifference(byXwd, {50, 50, 120, 90}, own, 900), "");
+    EXPECT_EQ(PictureDifference(byXwd, {60, 50, 100, 90}, own, 0), "the window's own picture is not of its size");
+    EXPECT_TRUE(GrabWindow(x.display(), 0).rgb.empty());
+    EXPECT_TRUE(ReadXwd("not a picture").rgb.empty());
+}
+
 // A screenshot is taken once the window's picture is on the screen, which may come a moment after the program
 // reports the window shown; a screen that stays blank is given up on by the deadline, a failed grab at once.
 TEST(RoadScreen, AScreenshotWaitsUntilThePictureIsPainted) {

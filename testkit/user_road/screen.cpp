@@ -1,4 +1,4 @@
-// The whole X screen read with GetImage and written as PNG; the screen's background painted; the pointer's image.
+// The whole X screen read with GetImage (or by xwd) and written as PNG; a window's own picture; the screen's background painted; the pointer's image.
 #include <png.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -9,6 +9,9 @@
 #include <optional>
 #include <unordered_map>
 
+#include "testkit/child.h"
+#include "testkit/program.h"
+#include "testkit/tempdir.h"
 #include "testkit/user_road.h"
 #include "x_connect.h"
 
@@ -43,31 +46,35 @@ size_t ScreenImage::CountNear(uint32_t rgb, int tolerance) const {
     return count;
 }
 
-ScreenImage GrabScreen(const std::string& display) {
+namespace {
+
+// A rectangle of a drawable of the root's depth (24-bit colour in 32-bit pixels, what the tests' Xvfb gives) read
+// with GetImage; empty when it cannot be read. The whole screen when drawable is 0.
+ScreenImage GrabDrawable(const std::string& display, uint32_t drawable) {
     ScreenImage out;
     xcb_connection_t* conn = ConnectToDisplay(display);
     if (conn == nullptr) return out;
     const xcb_setup_t* setup = xcb_get_setup(conn);
     const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
-    // Only 24-bit colour in 32-bit pixels (what the tests' Xvfb gives) is read.
     int bpp = 0;
     for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
         if (f.data->depth == screen->root_depth) bpp = f.data->bits_per_pixel;
     }
+    const xcb_drawable_t from = drawable != 0 ? drawable : screen->root;
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(conn, xcb_get_geometry(conn, from), nullptr);
     xcb_get_image_reply_t* r = nullptr;
-    if (screen->root_depth == 24 && bpp == 32 && setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) {
-        r = xcb_get_image_reply(conn,
-                                xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0,
-                                              screen->width_in_pixels, screen->height_in_pixels, ~0u),
+    if (g && g->depth == 24 && screen->root_depth == 24 && bpp == 32 &&
+        setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) {
+        r = xcb_get_image_reply(conn, xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, from, 0, 0, g->width, g->height, ~0u),
                                 nullptr);
     }
     if (r) {
         const uint8_t* data = xcb_get_image_data(r);
         const size_t length = static_cast<size_t>(xcb_get_image_data_length(r));
-        const size_t pixels = static_cast<size_t>(screen->width_in_pixels) * screen->height_in_pixels;
+        const size_t pixels = static_cast<size_t>(g->width) * g->height;
         if (length >= pixels * 4) {
-            out.width = screen->width_in_pixels;
-            out.height = screen->height_in_pixels;
+            out.width = g->width;
+            out.height = g->height;
             out.rgb.resize(pixels * 3);
             for (size_t i = 0; i < pixels; ++i) {
                 out.rgb[3 * i] = data[4 * i + 2];
@@ -77,8 +84,101 @@ ScreenImage GrabScreen(const std::string& display) {
         }
         std::free(r);
     }
+    std::free(g);
     xcb_disconnect(conn);
     return out;
+}
+
+uint32_t Big32(const std::string& bytes, size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<uint8_t>(bytes[at + i]);
+    return v;
+}
+
+// A colour channel of a true-colour pixel by its mask, in 8 bits.
+uint8_t Channel(uint32_t pixel, uint32_t mask) {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (!(mask >> shift & 1)) ++shift;
+    const uint32_t max = mask >> shift;
+    return static_cast<uint8_t>(((pixel & mask) >> shift) * 255 / max);
+}
+
+}  // namespace
+
+ScreenImage GrabScreen(const std::string& display) { return GrabDrawable(display, 0); }
+
+ScreenImage GrabWindow(const std::string& display, uint32_t window) {
+    return window != 0 ? GrabDrawable(display, window) : ScreenImage{};
+}
+
+ScreenImage ReadXwd(const std::string& bytes) {
+    ScreenImage out;
+    // The header: 25 big-endian 32-bit fields, then the window's name up to its size.
+    if (bytes.size() < 100) return out;
+    const auto field = [&](int i) { return Big32(bytes, static_cast<size_t>(i) * 4); };
+    const uint32_t headerSize = field(0), version = field(1), format = field(2), width = field(4), height = field(5);
+    const uint32_t byteOrder = field(7), bitsPerPixel = field(11), bytesPerLine = field(12), visualClass = field(13);
+    const uint32_t red = field(14), green = field(15), blue = field(16), colours = field(19);
+    // Version 7, a Z pixmap of 24 or 32 bits a pixel, true or direct colour.
+    if (version != 7 || format != 2 || (bitsPerPixel != 24 && bitsPerPixel != 32) || (visualClass != 4 && visualClass != 5))
+        return out;
+    const size_t data = static_cast<size_t>(headerSize) + static_cast<size_t>(colours) * 12;
+    const size_t bytesPerPixel = bitsPerPixel / 8;
+    if (width == 0 || height == 0 || bytesPerLine < width * bytesPerPixel ||
+        bytes.size() < data + static_cast<size_t>(bytesPerLine) * height) {
+        return out;
+    }
+    out.width = static_cast<int>(width);
+    out.height = static_cast<int>(height);
+    out.rgb.resize(static_cast<size_t>(width) * height * 3);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const size_t at = data + static_cast<size_t>(y) * bytesPerLine + x * bytesPerPixel;
+            uint32_t pixel = 0;
+            for (size_t b = 0; b < bytesPerPixel; ++b) {
+                const uint32_t byte = static_cast<uint8_t>(bytes[at + b]);
+                pixel |= byteOrder == 0 ? byte << (8 * b) : byte << (8 * (bytesPerPixel - 1 - b));
+            }
+            uint8_t* rgb = &out.rgb[(static_cast<size_t>(y) * width + x) * 3];
+            rgb[0] = Channel(pixel, red);
+            rgb[1] = Channel(pixel, green);
+            rgb[2] = Channel(pixel, blue);
+        }
+    }
+    return out;
+}
+
+ScreenImage GrabScreenWithXwd(const std::string& display, const std::string& folder) {
+    const std::string xwd = findProgram("xwd");
+    if (xwd.empty() || display.empty()) return {};
+    const std::string file = folder + "/screen.xwd";
+    Child child(xwd, {"-root", "-silent", "-display", display, "-out", file}, {});
+    if (child.Wait(kRoadWaitMs) != 0) return {};
+    ScreenImage out = ReadXwd(readFile(file));
+    std::remove(file.c_str());
+    return out;
+}
+
+std::string PictureDifference(const ScreenImage& screen, const ScreenRect& at, const ScreenImage& own,
+                              size_t allowed) {
+    if (screen.width <= 0 || own.width <= 0) return "no picture";
+    if (own.width != at.w || own.height != at.h) return "the window's own picture is not of its size";
+    size_t differ = 0;
+    std::string first;
+    for (int y = 0; y < at.h; ++y) {
+        for (int x = 0; x < at.w; ++x) {
+            const uint32_t a = screen.At(at.x + x, at.y + y), b = own.At(x, y);
+            if (a == b) continue;
+            if (differ++ == 0) {
+                char text[96];
+                std::snprintf(text, sizeof text, " (the first at %d,%d of the window: %06X, not %06X)", x, y, a, b);
+                first = text;
+            }
+        }
+    }
+    if (differ <= allowed) return "";
+    return std::to_string(differ) + " of " + std::to_string(static_cast<size_t>(at.w) * at.h) + " pixels differ" + first;
 }
 
 bool WritePng(const ScreenImage& image, const std::string& path) {

@@ -587,6 +587,37 @@ std::optional<std::vector<TopWindow>> UserRoad::WaitWindows(
     return std::nullopt;
 }
 
+std::string UserRoad::ShownInPicturesOfTheScreen(const UiNode& window, const std::string& step, int ms) {
+    if (!xvfb_ || !xvfb_->ok()) return "no display";
+    std::string fault;
+    ScreenImage byXwd;
+    eventually(
+        [&] {
+            // The window where the X server has it now: a window manager places it a moment after it was shown.
+            const UiSnapshot s = Snapshot();
+            const UiNode* node = s.byId(window.id);
+            const std::optional<TopWindow> now = node ? XWindowOf(*node) : std::nullopt;
+            if (!now) {
+                fault = "the X server has no window where the program shows " + window.describe();
+                return false;
+            }
+            // A caret may blink between the window's picture and the screen's.
+            const size_t allowed = static_cast<size_t>(now->geometry.w) * static_cast<size_t>(now->geometry.h) / 100;
+            const ScreenImage own = GrabWindow(display(), now->id);
+            byXwd = GrabScreenWithXwd(display(), temp_->path());
+            const std::string server = PictureDifference(GrabScreen(display()), now->geometry, own, allowed);
+            const std::string xwd = PictureDifference(byXwd, now->geometry, own, allowed);
+            fault = !server.empty() ? "the X server's picture of the screen: " + server
+                    : !xwd.empty()  ? "xwd's picture of the screen: " + xwd
+                                    : "";
+            if (!fault.empty()) fault += " (" + now->describe() + ")";
+            return fault.empty();
+        },
+        ms);
+    SaveScreen(step, true, 0, [&] { return byXwd; });
+    return fault;
+}
+
 std::string UserRoad::InputGoesThrough(const TopWindow& overlay, int y, const std::string& step) {
     RecordingWindow beneath(display(), ScreenRect{0, y - 80, 240, 160});
     if (!beneath.WaitShown()) return "the window of the test's own did not show";
@@ -672,8 +703,12 @@ ScreenImage GrabUntilPainted(const std::function<ScreenImage()>& grab, int ms) {
 
 ScreenImage UserRoad::Screenshot(const std::string& step, int ms) { return SaveScreen(step, true, ms); }
 
-ScreenImage UserRoad::SaveScreen(const std::string& step, bool check, int ms) {
-    const auto grab = [&] { return xvfb_ && xvfb_->ok() ? GrabScreen(xvfb_->display()) : ScreenImage{}; };
+ScreenImage UserRoad::SaveScreen(const std::string& step, bool check, int ms,
+                                 const std::function<ScreenImage()>& given) {
+    const auto grab = [&] {
+        if (given) return given();
+        return xvfb_ && xvfb_->ok() ? GrabScreen(xvfb_->display()) : ScreenImage{};
+    };
     // A failure's picture is taken as it is: it shows what the step met.
     ScreenImage image = check ? GrabUntilPainted(grab, ms) : grab();
     char number[16];

@@ -1,7 +1,9 @@
 // Window stacking and the desktop's URL opener.
 #include "velkaro_ui/desktop.h"
 
+#include <algorithm>
 #include <mutex>
+#include <set>
 
 #include <QDesktopServices>
 #include <QString>
@@ -88,6 +90,41 @@ bool HasHiddenCharacter(const QString& text) {
     }
     return false;
 }
+
+// Whether one label of a name mixes the letters of scripts: digits, hyphens and combining marks belong to none.
+bool MixesScripts(const QString& label) {
+    std::set<QChar::Script> scripts;
+    for (const char32_t c : label.toUcs4()) {
+        const QChar::Script script = QChar::script(c);
+        if (script != QChar::Script_Common && script != QChar::Script_Inherited && script != QChar::Script_Unknown) {
+            scripts.insert(script);
+        }
+    }
+    return scripts.size() > 1;
+}
+
+// How the host as the address writes it may be misread, against its ASCII form.
+WebHostWarning HostWarning(const QString& written, const QString& ascii) {
+    // A letter outside ASCII may fold to an ASCII one (the Kelvin sign to "k"): only ASCII compares by case.
+    const bool plain = std::all_of(written.begin(), written.end(), [](QChar c) { return c.unicode() < 0x80; }) &&
+                       written.compare(ascii, Qt::CaseInsensitive) == 0;
+    // The name as its letters read, whatever form it came in and whatever its top-level domain ("xn--" labels
+    // decoded); an address has no letters to read.
+    QString letters = QUrl::fromAce(ascii.toLatin1(), QUrl::IgnoreIDNWhitelist);
+    if (letters.isEmpty()) letters = ascii;
+    if (plain && letters == ascii) return WebHostWarning::None;
+    for (const QString& label : letters.split(QLatin1Char('.'))) {
+        if (MixesScripts(label)) return WebHostWarning::MixedScripts;
+    }
+    return WebHostWarning::NotAsWritten;
+}
+
+// The host of an authority (host and port, no user) as it is written, without the brackets of an IPv6 address.
+QString WrittenHost(const QString& authority) {
+    if (authority.startsWith(QLatin1Char('['))) return authority.mid(1, authority.indexOf(QLatin1Char(']')) - 1);
+    const qsizetype colon = authority.lastIndexOf(QLatin1Char(':'));
+    return colon < 0 ? authority : authority.left(colon);
+}
 }  // namespace
 
 WebAddress CheckWebAddress(const std::wstring& url) {
@@ -115,6 +152,8 @@ WebAddress CheckWebAddress(const std::wstring& url) {
     if (host.isEmpty()) return out;
     out.refusal = WebAddressRefusal::None;
     out.host = host.toStdWString();
+    out.warning = HostWarning(WrittenHost(text.mid(start, end - start)), host);
+    out.shown = out.warning == WebHostWarning::None ? url : QString::fromLatin1(parsed.toEncoded()).toStdWString();
     return out;
 }
 

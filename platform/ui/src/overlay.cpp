@@ -1,6 +1,6 @@
 // Windows that lie over the desktop for the user's eyes alone: kept above every other window on X11 (a window
-// the window manager does not stack has only its own restacking), and left out of the screen capture; and tool
-// windows that no taskbar lists.
+// the window manager does not stack has only its own restacking), and left out of the screen capture; tool
+// windows that no taskbar lists; and every window read by a picture of the screen as the screen shows it.
 #include "overlay.h"
 
 #include <xcb/xcb.h>
@@ -9,9 +9,11 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPlatformSurfaceEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -214,6 +216,47 @@ private:
 
 constexpr const char* kTaskbarExclusionName = "velkaro_taskbar_exclusion";
 
+// The toolkit gives its windows a colormap of their own, also those of the screen's own visual. A picture of the
+// whole screen that reads each window of a colormap other than the screen's by itself (xwd's) then shows a window
+// over another of the program as a black box: a window of the screen's visual takes the screen's default
+// colormap, before it is mapped. One of another visual (a translucent one) keeps the toolkit's, which it needs.
+class ScreenColormap : public QObject {
+public:
+    static constexpr const char* kName = "velkaro_screen_colormap";
+    explicit ScreenColormap(QObject* app) : QObject(app) {
+        setObjectName(QLatin1String(kName));
+        app->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::PlatformSurface ||
+            static_cast<QPlatformSurfaceEvent*>(e)->surfaceEventType() != QPlatformSurfaceEvent::SurfaceCreated) {
+            return false;
+        }
+        if (auto* w = qobject_cast<QWindow*>(o)) Use(static_cast<xcb_window_t>(w->winId()));
+        return false;
+    }
+
+private:
+    static void Use(xcb_window_t id) {
+        xcb_connection_t* c = Connection();
+        if (c == nullptr || id == XCB_NONE) return;
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr);
+        if (a == nullptr) return;
+        for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem > 0; xcb_screen_next(&it)) {
+            const xcb_screen_t* screen = it.data;
+            if (a->visual == screen->root_visual && a->colormap != screen->default_colormap) {
+                const uint32_t colormap = screen->default_colormap;
+                xcb_change_window_attributes(c, id, XCB_CW_COLORMAP, &colormap);
+                xcb_flush(c);
+                break;
+            }
+        }
+        std::free(a);
+    }
+};
+
 // Gives the widget its one follower of that kind, named name (on), or takes it away (off).
 template <class Follower>
 void SetFollower(QWidget* w, bool on, const char* name) {
@@ -244,6 +287,12 @@ void FollowStacking(QWidget* w) {
     if (w == nullptr) return;
     const Qt::WindowFlags f = w->windowFlags();
     KeepAbove(w, f.testFlag(Qt::X11BypassWindowManagerHint) && f.testFlag(Qt::WindowStaysOnTopHint));
+}
+
+void UseScreenColormaps() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || !OnX11() || app->findChild<QObject*>(ScreenColormap::kName, Qt::FindDirectChildrenOnly)) return;
+    new ScreenColormap(app);
 }
 
 void KeepOutOfCapture(QWidget* w, bool on) { SetFollower<CaptureExclusion>(w, on, kExclusionName); }

@@ -19,5 +19,9 @@ bool KeptOutOfCapture(QWidget* w);
 // it is shown), following its native window; undone with the widget. Nothing off X11.
 void KeepOffTaskbar(QWidget* w, bool on);
 bool KeptOffTaskbar(QWidget* w);
+// Gives every window the toolkit makes from now on that is of the screen's visual the screen's default colormap,
+// so that a picture of the screen read window by window shows each as the screen does. Once per application;
+// nothing off X11.
+void UseScreenColormaps();
 
 }  // namespace ui::detail

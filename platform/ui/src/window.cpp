@@ -27,6 +27,7 @@
 #include <QWindow>
 
 #include "internal.h"
+#include "overlay.h"
 #include "velkaro_ui/remote.h"
 #include "velkaro_ui/view.h"
 
@@ -309,6 +310,7 @@ bool EnsureApplication() {
     new QApplication(argc, argv);  // owned by whoever ends the process (the test support deletes it)
     detail::Dispatcher::instance();
     detail::WatchScreens();
+    detail::UseScreenColormaps();
     return QApplication::instance() != nullptr;
 }
 

@@ -186,7 +186,8 @@ TEST_F(VelkaroUiDesktopTest, CheckWebAddressTellsTheHostOrWhyNot) {
         {L"HTTPS://Updates.Example.COM:8443/a?b=1#c", R::None, L"updates.example.com"},
         {L"https://127.0.0.9/velkaro.pkg", R::None, L"127.0.0.9"},
         {L"https://[2001:db8::9]/v.pkg", R::None, L"2001:db8::9"},
-        // An international name in its ASCII form: a Cyrillic "a" does not pass for a Latin one.
+        // An international name in its ASCII form: a Cyrillic "a" does not pass for a Latin one (and is warned of,
+        // below).
         {L"https://\u0430pple.example/setup", R::None, L"xn--pple-43d.example"},
         {L"", R::Empty, L""},
         {L"http://updates.example.com/setup.run", R::NotHttps, L""},
@@ -214,6 +215,53 @@ TEST_F(VelkaroUiDesktopTest, CheckWebAddressTellsTheHostOrWhyNot) {
         EXPECT_EQ(static_cast<int>(c.refusal), static_cast<int>(a.refusal));
         EXPECT_EQ(std::wstring(c.host), a.host);
     }
+}
+
+// Hosts that are taken but may be misread: each is shown (and opened) in its ASCII form with a warning, unless it
+// is written in plain ASCII as it is reached.
+TEST_F(VelkaroUiDesktopTest, CheckWebAddressWarnsOfAHostThatReadsAsAnother) {
+    using W = WebHostWarning;
+    const struct {
+        const char* what;
+        const wchar_t* url;
+        W warning;
+        const wchar_t* shown;
+    } cases[] = {
+        {"pure ASCII", L"https://updates.example.com/setup.run?b=1", W::None, L"https://updates.example.com/setup.run?b=1"},
+        {"ASCII in capitals, a port", L"https://Updates.Example.COM:8443/a", W::None, L"https://Updates.Example.COM:8443/a"},
+        {"digits and hyphens", L"https://update-2.velkaro-99.example/v-7.0", W::None, L"https://update-2.velkaro-99.example/v-7.0"},
+        {"an IPv4 address", L"https://127.0.0.9/v.pkg", W::None, L"https://127.0.0.9/v.pkg"},
+        {"an IPv6 address", L"https://[2001:DB8::9]:443/v.pkg", W::None, L"https://[2001:DB8::9]:443/v.pkg"},
+        {"a letter outside ASCII in the path only", L"https://updates.example.com/\u00fc", W::None,
+         L"https://updates.example.com/\u00fc"},
+        {"pure Cyrillic", L"https://\u043f\u0440\u0438\u043c\u0435\u0440.\u0440\u0444/x", W::NotAsWritten,
+         L"https://xn--e1afmkfd.xn--p1ai/x"},
+        {"pure Cyrillic, digits and hyphens", L"https://\u043f\u0440\u0438\u043c\u0435\u0440-1.example/", W::NotAsWritten,
+         L"https://xn---1-mlcluqhd.example/"},
+        {"Latin beyond ASCII, the path too", L"https://b\u00fccher.example/\u00fc?q=\u00e4", W::NotAsWritten,
+         L"https://xn--bcher-kva.example/%C3%BC?q=%C3%A4"},
+        {"mixed Latin and Cyrillic", L"https://\u0430pple.com/update", W::MixedScripts, L"https://xn--pple-43d.com/update"},
+        {"mixed, in one label of several", L"https://updates.p\u0430ypal.example/", W::MixedScripts,
+         L"https://updates.xn--pypal-4ve.example/"},
+        {"mixed, given in its ASCII form", L"https://xn--pple-43d.com/update", W::MixedScripts,
+         L"https://xn--pple-43d.com/update"},
+        {"a homograph wholly in Cyrillic", L"https://\u0430\u0440\u0440\u04cf\u0435.com/", W::NotAsWritten,
+         L"https://xn--80ak6aa92e.com/"},
+        {"the same, given in its ASCII form", L"https://xn--80ak6aa92e.com/", W::NotAsWritten, L"https://xn--80ak6aa92e.com/"},
+        {"full-width letters that fold to ASCII", L"https://\uff45xample.com/", W::NotAsWritten, L"https://example.com/"},
+        {"the Kelvin sign for a k", L"https://\u212Aey.example/", W::NotAsWritten, L"https://key.example/"},
+        {"an address in hexadecimal", L"https://0x7f.0.0.9/v.pkg", W::NotAsWritten, L"https://127.0.0.9/v.pkg"},
+        {"an \"xn--\" label that decodes to nothing", L"https://xn--zz.example/", W::None, L"https://xn--zz.example/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WebAddress a = CheckWebAddress(c.url);
+        ASSERT_EQ(static_cast<int>(a.refusal), static_cast<int>(WebAddressRefusal::None));
+        EXPECT_EQ(static_cast<int>(c.warning), static_cast<int>(a.warning));
+        EXPECT_EQ(QString::fromWCharArray(c.shown).toStdString(), QString::fromStdWString(a.shown).toStdString());
+    }
+    // A refused address has nothing to show.
+    EXPECT_TRUE(CheckWebAddress(L"https://user@\u0430pple.com/").shown.empty());
 }
 
 }  // namespace

@@ -201,6 +201,13 @@ bool LooksBlank(const ScreenImage& image);
 // empty one). The X server may show a window's picture a moment after the program has told the probe it shows it.
 ScreenImage GrabUntilPainted(const std::function<ScreenImage()>& grab, int ms);
 bool WritePng(const ScreenImage& image, const std::string& path);
+// A window's own picture (its contents as the X server has them, GetImage of the window); empty on failure.
+ScreenImage GrabWindow(const std::string& display, uint32_t window);
+// The whole screen as an outside tool pictures it: xwd -root, which reads each window of a colormap other than
+// the screen's by itself, its XWD file written in folder and read back. Empty when xwd is missing or fails.
+ScreenImage GrabScreenWithXwd(const std::string& display, const std::string& folder);
+// An XWD file's picture (true or direct colour, 24 or 32 bits a pixel); empty for anything else.
+ScreenImage ReadXwd(const std::string& bytes);
 
 // Paints the screen's background (the root window's), which shows wherever no window lies: each area in its
 // colour (0xRRGGBB), or a checkerboard of single pixels of it and other (it at the area's top-left), the rest in
@@ -285,6 +292,10 @@ struct ScreenRect {
     int cy() const { return y + h / 2; }
     bool operator==(const ScreenRect&) const = default;
 };
+
+// Empty when a picture of the whole screen shows at rect what a window's own picture shows, but for at most
+// allowed pixels (a caret that blinks between the two); else how many differ, and the first.
+std::string PictureDifference(const ScreenImage& screen, const ScreenRect& at, const ScreenImage& own, size_t allowed);
 
 // What the X server and the window manager say of one top-level window.
 struct TopWindow {
@@ -594,6 +605,11 @@ public:
     // the edge and a key after it must reach that window, and the focus never rest on overlay. Empty when all
     // holds, else what did not. The picture "<step>" is saved meanwhile.
     std::string InputGoesThrough(const TopWindow& overlay, int y, const std::string& step);
+    // Empty once both pictures of the whole screen, the X server's (GetImage of the root, as the screen capture
+    // and Screenshot take it) and an outside tool's (xwd -root), show the top-level window of the probe's node
+    // window where it lies as its own picture does, within ms; else where they differ the last time. The xwd
+    // picture is saved as the picture "<step>".
+    std::string ShownInPicturesOfTheScreen(const UiNode& window, const std::string& step, int ms = kRoadWaitMs);
     // Marks another of the options' monitors primary, as a user does with xrandr; false (error() set) when xrandr
     // refused.
     bool MakePrimaryMonitor(size_t index);
@@ -655,8 +671,9 @@ private:
     void ExpectNoThreadAtExit(int status, int start, const std::string& who) const;
     // The node as it is now, once settled on a desktop (Click).
     UiNode Settled(const UiNode& node);
-    // Saves the screen as the next picture; check: fail the test on a blank one.
-    ScreenImage SaveScreen(const std::string& step, bool check, int ms = 0);
+    // Saves the screen (grab's picture, when given) as the next picture; check: fail the test on a blank one.
+    ScreenImage SaveScreen(const std::string& step, bool check, int ms = 0,
+                           const std::function<ScreenImage()>& grab = {});
 
     RoadOptions options_;
     std::string error_;

@@ -627,4 +627,38 @@ TEST_F(AlertsTest, TheUpgradeNoticeShowsTheWholeDownloadAddress) {
     }
 }
 
+// A host with letters of two scripts in one label shows only in its ASCII form, warned of, within the label; the
+// first press opens nothing and asks to confirm that form, Return then opens it.
+TEST_F(AlertsTest, TheUpgradeNoticeOpensALookAlikeHostInItsAsciiFormOnlyOnceConfirmed) {
+    appkit::Window main(MakeRect(0, 0, 800, 600));
+    ui::testing::ClearOpenedUrls();
+    auto alert = UpgradeAlert::authWithVersionName("V2.1.0", "https://\xD0\xB0pple.example/velkaro-7.0.0.1.pkg");
+    alert->runModalAlignCenterToWindow(&main);
+    const std::string ascii = "https://xn--pple-43d.example/velkaro-7.0.0.1.pkg";
+    const auto readable = [&] {
+        std::string shown = alert->addressLabel()->stringValue();
+        for (size_t at = shown.find("\xE2\x80\x8B"); at != std::string::npos; at = shown.find("\xE2\x80\x8B", at)) {
+            shown.erase(at, 3);
+        }
+        return shown;
+    };
+    const std::string warned =
+        appkit::StringWithFormatArgs(LocalizedString("VELKARO_ST_UPGRADE_OPENS_HOST"), "xn--pple-43d.example") + "\n" +
+        LocalizedString("VELKARO_ST_UPGRADE_HOST_MIXED_SCRIPTS") + "\n" +
+        appkit::StringWithFormatArgs(LocalizedString("VELKARO_ST_UPGRADE_DOWNLOAD_FROM"), ascii);
+    EXPECT_EQ(readable(), warned);
+    alert->upgradeButton()->performClick();
+    EXPECT_TRUE(ui::testing::OpenedUrls().empty()) << "opened before it was confirmed";
+    EXPECT_EQ(readable(), warned + "\n" +
+                              appkit::StringWithFormatArgs(LocalizedString("VELKARO_ST_UPGRADE_CONFIRM_HOST"),
+                                                           "xn--pple-43d.example"));
+    auto* label = qobject_cast<QLabel*>(alert->addressLabel()->widget());
+    ASSERT_NE(label, nullptr);
+    EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "no line cut off";
+    ui::testing::ScreenshotWidget(alert->window()->widget(), "UpgradeAlert-look-alike-host");
+    QTest::keyClick(alert->window()->contentView()->widget(), Qt::Key_Return);
+    EXPECT_THAT(ui::testing::OpenedUrls(), ::testing::ElementsAre(QString::fromStdString(ascii).toStdWString()));
+    alert->close();
+}
+
 }  // namespace

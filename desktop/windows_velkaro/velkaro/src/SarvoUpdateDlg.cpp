@@ -53,6 +53,16 @@ const char* RefusalLog(ui::WebAddressRefusal why) {
     }
 }
 
+// What the notice says of a host that may be misread.
+const wchar_t* WarningKey(ui::WebHostWarning warning) {
+    switch (warning) {
+        case ui::WebHostWarning::NotAsWritten: return L"MAIN_STC_UPDATE_HOST_NOT_AS_WRITTEN";
+        case ui::WebHostWarning::MixedScripts: return L"MAIN_STC_UPDATE_HOST_MIXED_SCRIPTS";
+        case ui::WebHostWarning::None: break;
+    }
+    return nullptr;
+}
+
 const CSkinDialog::ControlSpec kControls[] = {
     {L"UIForm19", nullptr},     {L"Button9", L"UIForm19"},  {L"Static11", L"UIForm19"},
     {L"Static15", L"UIForm19"}, {L"Button17", L"UIForm19"}, {L"Button16", L"UIForm19"},
@@ -86,9 +96,15 @@ CString CSarvoUpdateDlg::Message(const wchar_t* note) const {
         CString host;
         host.Format(LangText(L"MAIN_STC_UPDATE_OPENS_HOST"), address.host.c_str());
         line(host);
+        if (const wchar_t* warning = WarningKey(address.warning)) line(LangText(warning));
         CString from;
-        from.Format(LangText(L"MAIN_STC_UPDATE_DOWNLOAD_FROM"), BreakableText(m_strFilePath).str());
+        from.Format(LangText(L"MAIN_STC_UPDATE_DOWNLOAD_FROM"), BreakableText(CString(address.shown.c_str())).str());
         line(from);
+        if (address.warning != ui::WebHostWarning::None && m_strConfirming == address.shown.c_str()) {
+            CString confirm;
+            confirm.Format(LangText(L"MAIN_STC_UPDATE_CONFIRM_HOST"), address.host.c_str());
+            line(confirm);
+        }
     } else if (address.refusal != ui::WebAddressRefusal::Empty) {
         // An address that would read as another is not shown at all: only why it is not opened.
         line(LangText(RefusalKey(address.refusal)));
@@ -98,6 +114,8 @@ CString CSarvoUpdateDlg::Message(const wchar_t* note) const {
 }
 
 void CSarvoUpdateDlg::InitLangResource() {
+    // Each notice asks again.
+    m_strConfirming.Empty();
     SetCtrlToolTip(L"Button9", LangText(L"MAIN_STC_MENU_CLOSE"));
     SetCtrlText(L"Static11", LangText(L"MAIN_STC_TITLE_UPDATE_TIP"));
     SetCtrlText(L"Button17", LangText(L"MAIN_STC_MENU_UPDATE"));
@@ -120,7 +138,14 @@ void CSarvoUpdateDlg::OnControlClick(CtrlBase* ctrl) {
         } else if (address.refusal != ui::WebAddressRefusal::None) {
             VK_LOG_ERROR("CSarvoUpdateDlg::OnSMLButtonUp", "download location ignored, " << RefusalLog(address.refusal)
                                                               << ": " << brinx::iwstr(Loggable(m_strFilePath)));
-        } else if (!ui::OpenUrl(m_strFilePath)) {
+        } else if (address.warning != ui::WebHostWarning::None && m_strConfirming != address.shown.c_str()) {
+            // A host that may be misread opens only once the user confirmed its ASCII form, which the notice
+            // now asks for.
+            VK_LOG_INFO("CSarvoUpdateDlg::OnSMLButtonUp",
+                        "the download host may be misread, asking to confirm " << brinx::iwstr(address.host));
+            m_strConfirming = address.shown.c_str();
+            SetCtrlTextAndTip(L"Static15", Message(nullptr));
+        } else if (!ui::OpenUrl(address.shown.c_str())) {
             VK_LOG_ERROR("CSarvoUpdateDlg::OnSMLButtonUp",
                          "the desktop could not open " << brinx::iwstr(Loggable(m_strFilePath)));
             note = L"MAIN_STC_UPDATE_NOT_OPENED";

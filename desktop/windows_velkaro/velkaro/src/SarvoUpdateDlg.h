@@ -1,7 +1,9 @@
 #pragma once
 // The update notice: tells the user that a new version exists and opens its download location. The location comes
 // from the terminal: only what ui::CheckWebAddress takes (an https address with a host, no user before it, nothing
-// hidden in it) is shown and handed to the desktop, its host first.
+// hidden in it) is shown and handed to the desktop, its host first. A host that may be misread (an international
+// name, letters of two scripts in one label) is shown in its ASCII form with a warning, and the button opens it
+// only when pressed again, after the notice asked the user to confirm that form.
 #include "SkinDialog.h"
 
 class CSarvoUpdateDlg : public CSkinDialog {
@@ -16,12 +18,17 @@ public:
     CString m_strFilePath;
 
 protected:
-    // The notice's message: the version, then the host the update button opens and the whole address, or why the
-    // address is not opened; and note's text last, when given.
+    // The notice's message: the version, then the host the update button opens (and a warning when it may be
+    // misread) and the whole address, or why the address is not opened; the question to confirm it once asked;
+    // and note's text last, when given.
     CString Message(const wchar_t* note) const;
     void InitLangResource() override;
     void OnControlClick(CtrlBase* ctrl) override;
     const char* LogName() const override { return "CSarvoUpdateDlg"; }
+
+private:
+    // The address (in its ASCII form) the user was asked to confirm; the next press opens it.
+    CString m_strConfirming;
 };
 
 // The text as a label shows it in full: a break allowed after every character, so that an address longer than a

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QWidget>
 
 using ::testing::HasSubstr;
@@ -90,6 +91,58 @@ TEST_F(UpgradeKeysTest, OnlyHttpsDownloadLocationsAreOpened) {
             EXPECT_THAT(ui::testing::OpenedUrls(), ::testing::IsEmpty());
         }
     }
+}
+
+// A host with letters of two scripts in one label shows only in its ASCII form, warned of; the first press opens
+// nothing and asks to confirm that form, the second opens it. The next notice asks again.
+TEST_F(UpgradeKeysTest, ALookAlikeHostOpensInItsAsciiFormOnlyOnceConfirmed) {
+    const std::string location = "https://\xD0\xB0pple.example/velkaro.deb";
+    std::vector<std::wstring> shown;
+    std::vector<size_t> openedAfter;
+    int presses = 2;
+    ui::testing::SetResponder("CSarvoUpdateDlg", [&](CDialog& d) {
+        auto& update = static_cast<CSarvoUpdateDlg&>(d);
+        shown.push_back(TextOf(update, L"Static15").str());
+        for (int i = 0; i < presses; ++i) {
+            ASSERT_TRUE(ui::testing::Click(d, L"Button17"));
+            ui::PumpMessages();
+            shown.push_back(TextOf(update, L"Static15").str());
+            openedAfter.push_back(ui::testing::OpenedUrls().size());
+        }
+        auto* label = qobject_cast<QLabel*>(update.Ctrl(L"Static15")->widget());
+        ASSERT_NE(label, nullptr);
+        EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "no line cut off";
+        if (presses == 2) {
+            EXPECT_FALSE(ui::testing::Screenshot(update, "look-alike-host").empty());
+        }
+        d.EndDialog(IDCANCEL);
+    });
+    ui::testing::ClearOpenedUrls();
+    PostNotice("r7.0.0.04", location);
+    ui::PumpMessages();
+    EXPECT_THAT(ui::testing::OpenedUrls(), ::testing::ElementsAre(L"https://xn--pple-43d.example/velkaro.deb"));
+    EXPECT_THAT(openedAfter, ::testing::ElementsAre(0u, 1u)) << "opened only by the second press";
+    ASSERT_EQ(shown.size(), 3u);
+    CString asks;
+    asks.Format(Lang(L"MAIN_STC_UPDATE_CONFIRM_HOST"), L"xn--pple-43d.example");
+    for (const std::wstring& text : shown) {
+        std::wstring readable;
+        for (wchar_t c : text) {
+            if (c != L'\u200B') readable.push_back(c);
+        }
+        EXPECT_THAT(readable, HasSubstr(Lang(L"MAIN_STC_UPDATE_HOST_MIXED_SCRIPTS").str()));
+        EXPECT_THAT(readable, HasSubstr(L"https://xn--pple-43d.example/velkaro.deb"));
+        EXPECT_THAT(readable, Not(HasSubstr(L"\u0430"))) << "the look-alike letter is never shown";
+    }
+    EXPECT_THAT(shown[0], Not(HasSubstr(asks.str())));
+    EXPECT_THAT(shown[1], HasSubstr(asks.str()));
+
+    // The next notice of the same address asks again.
+    presses = 1;
+    openedAfter.clear();
+    PostNotice("r7.0.0.04", location);
+    ui::PumpMessages();
+    EXPECT_THAT(openedAfter, ::testing::ElementsAre(1u));
 }
 
 TEST_F(UpgradeKeysTest, TerminalStateShowsTextAndIndicatorAndKeepsTheSharingState) {

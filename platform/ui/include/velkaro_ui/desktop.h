@@ -47,16 +47,34 @@ enum class WebAddressRefusal {
     HiddenCharacters,
 };
 
+// Why a host that is taken may still be misread: it is then shown only in its ASCII form, with a warning, and
+// opened only once the user confirmed that form.
+enum class WebHostWarning {
+    None,
+    // The host as written is not its ASCII form: an international name (a Cyrillic "а" passes for a Latin "a",
+    // a name wholly in Cyrillic for a Latin one), a name in its "xn--" form that reads as letters, full-width or
+    // percent-encoded letters.
+    NotAsWritten,
+    // Besides, one of its labels mixes the letters of more than one script: how a look-alike of a known name is
+    // made.
+    MixedScripts,
+};
+
 // An address from outside as the user is to be shown it before a click opens it.
 struct WebAddress {
     WebAddressRefusal refusal = WebAddressRefusal::Empty;
     // The host the opener reaches, in plain ASCII (an international name in its "xn--" form, so that look-alike
     // letters show as what they are); empty when refused.
     std::wstring host;
+    WebHostWarning warning = WebHostWarning::None;
+    // The address to show and to open: as given, but wholly in ASCII (its host as above) when warning is set, so
+    // that what the user confirms is what is opened; empty when refused.
+    std::wstring shown;
 };
 
 // Reads url (UTF-32 wide text) as an address a click may hand to OpenUrl: refusal None only for an absolute https
-// address with a host, without user information and without hidden characters.
+// address with a host, without user information and without hidden characters; warning for a host that reads as
+// another.
 VELKARO_UI_API WebAddress CheckWebAddress(const std::wstring& url);
 
 // ---- Seen by the test support (testing library)

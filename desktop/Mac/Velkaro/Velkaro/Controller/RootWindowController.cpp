@@ -77,7 +77,7 @@ RootWindowController::RootWindowController() {
     // In the middle of the screen: a window asked at the screen's corner would have its title bar above the
     // screen where a window manager keeps the asked place for the window's inside.
     rootWindow_->center();
-    rootWindow_->setTitle(appkit::BundleName());
+    rootWindow_->setTitle(SystemMainMenu::kApplicationName);
     windowDidLoad();
 }
 

@@ -89,7 +89,7 @@ void SystemMainMenu::createMenu() {
     if (VelkaroMenu_) {
         VelkaroMenu_->removeAllItems();
     } else {
-        VelkaroMenu_ = std::make_unique<appkit::Menu>("Velkaro");
+        VelkaroMenu_ = std::make_unique<appkit::Menu>(kApplicationName);
     }
     fillVelkaroMenu();
 

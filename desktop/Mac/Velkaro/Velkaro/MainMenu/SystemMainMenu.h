@@ -8,6 +8,10 @@
 
 class SystemMainMenu {
 public:
+    // The program's name as the user reads it: the application menu's title, and the main window's, as the
+    // Windows program names its windows (the bundle name is that of the program's file and folders).
+    static constexpr const char* kApplicationName = "Velkaro";
+
     // The one object, made (with its menus built) on first use.
     static SystemMainMenu* shareInstance();
     // Deletes the object and forgets it; the next shareInstance makes a new one.

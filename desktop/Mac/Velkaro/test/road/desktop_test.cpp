@@ -17,10 +17,19 @@ namespace {
 using namespace mac_road;
 using velkaro::testkit::TopWindow;
 
-// The program's top-level window titled title, viewable; nullopt when there is none.
+// The program's top-level window titled title, viewable, the top-most of them; nullopt when there is none.
 std::optional<TopWindow> Titled(const std::vector<TopWindow>& windows, const std::string& title) {
+    for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
+        if (w->viewable && w->title() == title) return *w;
+    }
+    return std::nullopt;
+}
+
+// The main window, viewable: named as the program is, as the Windows program names its own, and transient for no
+// other window (a warning bears the program's name too); nullopt when it is not shown.
+std::optional<TopWindow> MainOf(const std::vector<TopWindow>& windows) {
     for (const TopWindow& w : windows) {
-        if (w.viewable && w.title() == title) return w;
+        if (w.viewable && w.title() == "Velkaro" && w.transientFor == 0) return w;
     }
     return std::nullopt;
 }
@@ -44,10 +53,11 @@ protected:
         if (HasFatalFailure()) return;
         ASSERT_TRUE(t.road->desktop());
         const auto windows = t.road->WaitWindows("the main window shown", [](const std::vector<TopWindow>& w) {
-            return Titled(w, "velkaro-mac").has_value();
+            return MainOf(w).has_value();
         });
         ASSERT_TRUE(windows);
-        main = *Titled(*windows, "velkaro-mac");
+        main = *MainOf(*windows);
+        EXPECT_EQ(main.wmClass, "velkaro") << "the class of the Windows program's windows: " << main.describe();
     }
     MacSteps t;
     TopWindow main;
@@ -64,7 +74,7 @@ TEST_F(UserRoadDesktop, MacPanelsBelongToTheMainWindowAndStayOverIt) {
         const char* anchor;
     } panels[] = {{"About", "About", "versionNameLabel"},
                   {"Settings", "Settings", "closeMatrix"},
-                  {"Yelt server", "Yelt server", "adrTextField"},
+                  {"Access server", "Access server", "adrTextField"},
                   {"Collect logs", "Velkaro", "messageLabel"}};
     for (const Panel& p : panels) {
         SCOPED_TRACE(p.entry);
@@ -125,14 +135,14 @@ TEST_F(UserRoadDesktop, MacTheMainWindowOpensOnTheScreenAndMovesWhenDragged) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         bool stirred = false;
         while (!stirred && std::chrono::steady_clock::now() < until) {
-            const auto now = Titled(t.road->ProgramWindows(), "velkaro-mac");
+            const auto now = MainOf(t.road->ProgramWindows());
             stirred = now && (now->geometry.x != main.geometry.x || now->geometry.y != main.geometry.y);
             if (!stirred) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         if (stirred) break;
     }
     const auto moved = t.road->WaitWindows("the window moved by the drag", [&](const std::vector<TopWindow>& w) {
-        const auto now = Titled(w, "velkaro-mac");
+        const auto now = MainOf(w);
         return now && now->geometry.x == main.geometry.x + 150 && now->geometry.y == main.geometry.y + 60;
     });
     ASSERT_TRUE(moved);
@@ -183,7 +193,7 @@ TEST_F(UserRoadDesktop, MacTheTrayBringsTheWindowBackAndQuits) {
         SCOPED_TRACE(how);
         ASSERT_TRUE(t.road->SendDeleteWindow(main));
         ASSERT_TRUE(t.road->WaitWindows("the window minimised", [](const std::vector<TopWindow>& w) {
-            return !Titled(w, "velkaro-mac").has_value();
+            return !MainOf(w).has_value();
         }));
         if (how == "the icon") {
             ASSERT_TRUE(t.road->ClickTrayIcon(1));
@@ -200,7 +210,7 @@ TEST_F(UserRoadDesktop, MacTheTrayBringsTheWindowBackAndQuits) {
             t.road->Click(*menu->byTypeText("action", "Show Velkaro"));
         }
         const auto back = t.road->WaitWindows("the window back", [](const std::vector<TopWindow>& w) {
-            return Titled(w, "velkaro-mac").has_value();
+            return MainOf(w).has_value();
         });
         ASSERT_TRUE(back);
         ASSERT_TRUE(t.road->WaitEnabledName("researchButton"));

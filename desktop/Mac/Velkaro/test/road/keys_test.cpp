@@ -360,7 +360,7 @@ TEST(UserRoad, MacShortcutAfterAPanel) {
         const char* anchor;
         uint32_t key;
     } panels[] = {{"About", "versionNameLabel", keysym::Return}, {"Settings", "closeMatrix", keysym::Escape},
-                  {"Yelt server", "adrTextField", keysym::Escape}};
+                  {"Access server", "adrTextField", keysym::Escape}};
     for (const Panel& p : panels) {
         SCOPED_TRACE(p.entry);
         ASSERT_TRUE(t.OpenMenuEntry(p.entry, [&](const UiSnapshot& s) {
@@ -418,7 +418,7 @@ TEST(UserRoad, MacAccessServerSettingStoredOnlyWhenItAnswers) {
     ASSERT_NE(t.road->accessServer(), nullptr);
     const std::string port = std::to_string(t.road->accessServer()->port());
     auto open = [&] {
-        return t.OpenMenuEntry("Yelt server", [&](const UiSnapshot& s) {
+        return t.OpenMenuEntry("Access server", [&](const UiSnapshot& s) {
             const UiNode* field = s.byName("portTextField");
             const UiNode* w = field ? s.windowOf(*field) : nullptr;
             return field && w && w->active() && Shows(s, "adrTextField", "127.0.0.1");

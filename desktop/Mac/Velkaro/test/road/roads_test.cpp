@@ -416,7 +416,8 @@ TEST(UserRoad, MacTerminalRefuses) {
     }
 }
 
-// The terminal goes away during a share: the program comes back to the list and tells why.
+// The terminal goes away during a share: the program comes back to the list and tells why, in a warning that
+// pictures of the screen show as the screen does.
 TEST(UserRoad, MacTerminalGoneDuringShare) {
     MacSteps t;
     t.StartWithShareTerminal();
@@ -433,6 +434,8 @@ TEST(UserRoad, MacTerminalGoneDuringShare) {
     const std::string reason = Warning(*told)->text;
     EXPECT_TRUE(reason == "The connection was interrupted." || reason == "The terminal ended the connection.") << reason;
     t.road->Screenshot("gone-told");
+    // Every picture of the screen shows the warning as the user sees it (not a black box).
+    EXPECT_EQ(t.road->ShownInPicturesOfTheScreen(*told->windowOf(*Warning(*told)), "gone-told-by-xwd"), "");
     t.road->Click(*WarningOk(*told));
     ASSERT_TRUE(t.road->WaitFor("the warning closed", [](const UiSnapshot& s) { return !Warning(s); }));
     t.QuitByMenu();
@@ -467,7 +470,8 @@ TEST(UserRoad, MacTerminalGoneWhileThePasswordPanelIsOpen) {
 // A terminal that answers the attempt without a password with error 3 (a wrong password, though none went out)
 // only wants the password. The refusal ends the session: the program connects once more, without that attempt,
 // and the panel asks with the plain prompt and waits, nothing said of a wrong password and no new connection
-// made on its own; the right password typed there lets the user in.
+// made on its own (pictures of the screen show the panel as the screen does); the right password typed there lets
+// the user in.
 TEST(UserRoad, MacATerminalThatRefusesTheAttemptWithoutAPasswordGetsTheTypedOne) {
     velkaro::testkit::FakeTerminalHttpsConfig config = MacSteps::PasswordOf(kPassword);
     config.noPasswordError = 3;
@@ -501,6 +505,9 @@ TEST(UserRoad, MacATerminalThatRefusesTheAttemptWithoutAPasswordGetsTheTypedOne)
     }
     ASSERT_EQ(attempts(), 1) << "the attempt without a password made again";
     t.road->Screenshot("refused-attempt-asks");
+    EXPECT_EQ(t.road->ShownInPicturesOfTheScreen(*asked->windowOf(*asked->byName("messageLabel")),
+                                                 "refused-attempt-asks-by-xwd"),
+              "");
     t.TypeIntoEntry(kPassword);
     t.road->Key(keysym::Return);
     const auto connected = t.WaitConnected();
@@ -531,7 +538,7 @@ TEST(UserRoad, MacMenuWalk) {
     } entries[] = {
         {"Settings", "menu-settings", [](const UiSnapshot& s) { return s.byName("closeMatrix") != nullptr; },
          [](const UiSnapshot& s) { return InWindowWith(s, "closeMatrix", "cancelButton"); }, "Cancel"},
-        {"Yelt server", "menu-server", [](const UiSnapshot& s) { return s.byName("adrTextField") != nullptr; },
+        {"Access server", "menu-server", [](const UiSnapshot& s) { return s.byName("adrTextField") != nullptr; },
          [](const UiSnapshot& s) { return InWindowWith(s, "adrTextField", "cancelButton"); }, "Cancel"},
         {"Collect logs", "menu-logs",
          [&](const UiSnapshot& s) { return Warning(s) && Warning(s)->text.rfind(collected, 0) == 0; },

@@ -28,7 +28,9 @@ std::string NoticeText(const UiSnapshot& s) {
 // right-to-left override (shown reversed) and an answer held back until long after the request. The first two
 // raise a notice that shows neither address, says why its button opens nothing, also after the button is pressed,
 // and hands nothing to the desktop; the late answer raises no notice at all. An https address the notice shows by
-// its host first, and opens.
+// its host first, and opens. A host with a Cyrillic "а" among Latin letters (read as apple.example) shows only in
+// its ASCII form with a warning, and opens only when asked again (by Return here) after the notice asked to
+// confirm it.
 TEST(UserRoad, MacTheUpgradeNoticeRefusesAddressesThatReadAsAnotherAndLateAnswers) {
     MacSteps t;
     const std::string opened = t.dir.path() + "/opened";
@@ -59,6 +61,10 @@ TEST(UserRoad, MacTheUpgradeNoticeRefusesAddressesThatReadAsAnotherAndLateAnswer
     ShareTerminal secure(t.dir.path() + "/secure", "127.0.0.5", {"--upgrade-location", https, "--ports", ports},
                          password);
     ASSERT_TRUE(secure.ok()) << secure.child().output();
+    ShareTerminal lookalike(t.dir.path() + "/lookalike", "127.0.0.6",
+                            {"--upgrade-location", "https://\xD0\xB0pple.example/velkaro-7.0.0.1.pkg", "--ports", ports},
+                            password);
+    ASSERT_TRUE(lookalike.ok()) << lookalike.child().output();
     RoadOptions o;
     o.program = "velkaro-mac";
     o.settings = t.terminal->Settings();
@@ -86,6 +92,18 @@ TEST(UserRoad, MacTheUpgradeNoticeRefusesAddressesThatReadAsAnotherAndLateAnswer
         ASSERT_TRUE(still) << "the notice still says why";
         t.road->Click(*InWindowWith(*still, "addressLabel", "cancelButton"));
         ASSERT_TRUE(t.road->WaitFor("the notice closed", [](const UiSnapshot& s) { return !s.byName("addressLabel"); }));
+        const auto connected = t.WaitConnected();
+        ASSERT_TRUE(connected);
+        t.Disconnect(*connected);
+    };
+    // Once the recording opener holds record, the notice is closed by Escape and the terminal disconnected.
+    const auto escapeOnceOpened = [&](const std::string& record) {
+        EXPECT_TRUE(velkaro::testkit::eventually([&] { return velkaro::testkit::readFile(opened) == record; },
+                                                 velkaro::testkit::kRoadWaitMs))
+            << velkaro::testkit::readFile(opened);
+        t.road->Key(keysym::Escape);
+        ASSERT_TRUE(
+            t.road->WaitFor("the notice closed by Escape", [](const UiSnapshot& s) { return !s.byName("addressLabel"); }));
         const auto connected = t.WaitConnected();
         ASSERT_TRUE(connected);
         t.Disconnect(*connected);
@@ -120,14 +138,23 @@ TEST(UserRoad, MacTheUpgradeNoticeRefusesAddressesThatReadAsAnotherAndLateAnswer
     ASSERT_TRUE(good);
     t.road->Screenshot("notice-https");
     t.road->Click(*InWindowWith(*good, "addressLabel", "upgradeButton"));
-    EXPECT_TRUE(velkaro::testkit::eventually([&] { return velkaro::testkit::readFile(opened) == https + "\n"; },
-                                             velkaro::testkit::kRoadWaitMs))
-        << velkaro::testkit::readFile(opened);
-    t.road->Key(keysym::Escape);
-    ASSERT_TRUE(t.road->WaitFor("the notice closed by Escape", [](const UiSnapshot& s) { return !s.byName("addressLabel"); }));
-    connected = t.WaitConnected();
-    ASSERT_TRUE(connected);
-    t.Disconnect(*connected);
+    ASSERT_NO_FATAL_FAILURE(escapeOnceOpened(https + "\n"));
+
+    // The look-alike host: in ASCII only, warned of; the first press asks, Return then opens that form.
+    ASSERT_TRUE(connectTo("127.0.0.6"));
+    const std::string ascii = "https://xn--pple-43d.example/velkaro-7.0.0.1.pkg";
+    const std::string warned = "The upgrade opens xn--pple-43d.example\nCaution: this name mixes alphabets, as "
+                               "lookalike names do. It is shown only in plain ASCII, as it is reached.\nIt is "
+                               "downloaded from " + ascii;
+    const auto lookalikeNotice = notice(warned);
+    ASSERT_TRUE(lookalikeNotice);
+    t.road->Screenshot("notice-look-alike-host");
+    t.road->Click(*InWindowWith(*lookalikeNotice, "addressLabel", "upgradeButton"));
+    ASSERT_TRUE(notice(warned + "\nTo open xn--pple-43d.example all the same, press Upgrade again.")) << "the first press asks";
+    t.road->Screenshot("notice-look-alike-host-asks");
+    EXPECT_EQ(velkaro::testkit::readFile(opened), https + "\n") << "opened before it was confirmed";
+    t.road->Key(keysym::Return);
+    ASSERT_NO_FATAL_FAILURE(escapeOnceOpened(https + "\n" + ascii + "\n"));
     t.QuitByMenu();
     t.ExpectCleanEnd();
 }

@@ -1034,6 +1034,8 @@ TEST(UserRoad, WinCancelEndsTheSession) {
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
 
+// The terminal goes away during a share: the program goes back to the device list and says why in a warning, which
+// pictures of the screen show as the screen does.
 TEST(UserRoad, WinTerminalDisappearsDuringAShare) {
     TempDir dir;
     auto terminal = std::make_unique<ShareTerminal>(dir.path(), "127.0.0.2", std::vector<std::string>{},
@@ -1054,6 +1056,8 @@ TEST(UserRoad, WinTerminalDisappearsDuringAShare) {
     EXPECT_FALSE(Shows(*told, "StopShare"));
     EXPECT_EQ(TextOf(*told, "TitleName"), "Velkaro");
     road.Screenshot("terminal-gone");
+    // Every picture of the screen shows the warning as the user sees it (not a black box).
+    EXPECT_EQ(road.ShownInPicturesOfTheScreen(*told->modal(), "terminal-gone-by-xwd"), "");
     Tap(road, *told->byName("Button17"));
     ASSERT_TRUE(road.WaitGoneText("The connection was interrupted."));
     ASSERT_TRUE(road.WaitEnabledName("Button32"));
@@ -1266,6 +1270,19 @@ std::optional<UiSnapshot> WaitUpdateNotice(UserRoad& road, const std::string& me
     });
 }
 
+// Once the recording opener holds record (the addresses handed to it, a line each), the notice is closed by its
+// cancel button and the terminal disconnected.
+void CancelOnceOpened(UserRoad& road, const std::string& opened, const std::string& record) {
+    EXPECT_TRUE(velkaro::testkit::eventually([&] { return velkaro::testkit::readFile(opened) == record; },
+                                             velkaro::testkit::kRoadWaitMs))
+        << velkaro::testkit::readFile(opened);
+    const auto cancel = road.WaitEnabledName("Button16");
+    ASSERT_TRUE(cancel);
+    road.Click(*cancel);
+    ASSERT_TRUE(road.WaitGoneName("Button17"));
+    ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+}
+
 // The update notice, shown when a terminal answers the program's upgrade request: it shows the host the update
 // button opens and the whole download address before the user decides, and the button opens only an https one,
 // through the desktop's opener (a recorder here, in place of the user's browser); for any other it says why.
@@ -1311,21 +1328,16 @@ TEST(UserRoad, WinTheUpdateNoticeOpensOnlyAnHttpsAddressShownInFull) {
     ASSERT_TRUE(notice);
     road.Screenshot("notice-https");
     road.Click(*notice->byName("Button17"));
-    EXPECT_TRUE(velkaro::testkit::eventually([&] { return velkaro::testkit::readFile(opened) == https + "\n"; },
-                                             velkaro::testkit::kRoadWaitMs))
-        << velkaro::testkit::readFile(opened);
-    const auto cancel = road.WaitEnabledName("Button16");
-    ASSERT_TRUE(cancel);
-    road.Click(*cancel);
-    ASSERT_TRUE(road.WaitGoneName("Button17"));
-    ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+    ASSERT_NO_FATAL_FAILURE(CancelOnceOpened(road, opened, https + "\n"));
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
 
 // Terminals that play attackers with their upgrade answer: an address that names a user before its host (read as
-// updates.example.com, opened as 127.0.0.9), one with a right-to-left override (shown reversed), and an answer
-// held back until long after the request. The first two raise a notice that shows neither address, says why the
-// button opens nothing and hands nothing to the desktop; the late answer raises no notice at all.
+// updates.example.com, opened as 127.0.0.9), one with a right-to-left override (shown reversed), an answer
+// held back until long after the request, and a host with a Cyrillic "а" among Latin letters (read as
+// apple.example). The first two raise a notice that shows neither address, says why the button opens nothing and
+// hands nothing to the desktop; the late answer raises no notice at all; the look-alike host shows only in its
+// ASCII form with a warning, and the button opens it only when pressed again after the notice asked to confirm it.
 TEST(UserRoad, WinTheUpdateNoticeRefusesAddressesThatReadAsAnotherAndLateAnswers) {
     TempDir dir;
     const std::string opened = RecordingOpener(dir.path());
@@ -1346,6 +1358,10 @@ TEST(UserRoad, WinTheUpdateNoticeRefusesAddressesThatReadAsAnotherAndLateAnswers
                         "--ports", ports},
                        {password});
     ASSERT_TRUE(late.ok()) << late.child().output();
+    ShareTerminal lookalike(dir.path() + "/lookalike", "127.0.0.5",
+                            {"--upgrade-location", "https://\xD0\xB0pple.example/velkaro-7.0.0.1.pkg", "--ports", ports},
+                            {password});
+    ASSERT_TRUE(lookalike.ok()) << lookalike.child().output();
     UserRoad road(Options(user.Settings(), {"PATH=" + dir.path() + "/bin:/usr/bin:/bin"}));
     ASSERT_TRUE(road.Start()) << road.error();
     const auto refuse = [&](const std::string& address, const std::string& why, const std::string& shot) {
@@ -1385,6 +1401,24 @@ TEST(UserRoad, WinTheUpdateNoticeRefusesAddressesThatReadAsAnotherAndLateAnswers
     EXPECT_FALSE(Shows(after, "Button17")) << "a notice for the late answer\n" << after.dump();
     road.Screenshot("late-answer-no-notice");
     ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+
+    // The look-alike host: in ASCII only, warned of; the first press asks, the second opens that form.
+    ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.5"));
+    ASSERT_NO_FATAL_FAILURE(EnterPassword(road, kPassword));
+    const std::string ascii = "https://xn--pple-43d.example/velkaro-7.0.0.1.pkg";
+    const std::string warned = "The update opens xn--pple-43d.example\nCaution: this name mixes alphabets, as "
+                               "lookalike names do. It is shown only in plain ASCII, as it is reached.\nIt is "
+                               "downloaded from " + ascii;
+    auto notice = WaitUpdateNotice(road, warned);
+    ASSERT_TRUE(notice);
+    road.Screenshot("notice-look-alike-host");
+    road.Click(*notice->byName("Button17"));
+    notice = WaitUpdateNotice(road, warned + "\nTo open xn--pple-43d.example all the same, press the button again.");
+    ASSERT_TRUE(notice) << "the first press asks";
+    road.Screenshot("notice-look-alike-host-asks");
+    EXPECT_FALSE(fs::exists(opened)) << velkaro::testkit::readFile(opened);
+    road.Click(*notice->byName("Button17"));
+    ASSERT_NO_FATAL_FAILURE(CancelOnceOpened(road, opened, ascii + "\n"));
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
 
@@ -2065,6 +2099,7 @@ TEST(UserRoad, WinADialogStaysOverTheMainWindowAndKeepsTheKeys) {
         velkaro::testkit::kRoadWaitMs))
         << main.describe();
     EXPECT_EQ(mainX->title(), "Velkaro");
+    EXPECT_EQ(mainX->wmClass, "velkaro") << mainX->describe();
     EXPECT_EQ(mainX->transientFor, 0u) << mainX->describe();
     EXPECT_FALSE(mainX->modal()) << mainX->describe();
 
@@ -2303,7 +2338,8 @@ size_t Characters(const std::string& utf8) {
 
 // A terminal that answers the attempt without a password with error 3 (a wrong password, though none went out)
 // wants the password. The refusal ends the session: the program connects once more, without that attempt, and the
-// dialog asks for the password as at first and waits, without "Incorrect password". A password of 300 characters
+// dialog asks for the password as at first and waits, without "Incorrect password"; pictures of the screen show
+// it as the screen does. A password of 300 characters
 // typed there is cut to the 64 the terminal takes, and the dialog says so at once; the right one lets the user in.
 TEST(UserRoad, WinATerminalThatRefusesTheAttemptWithoutAPasswordGetsTheTypedOne) {
     velkaro::testkit::FakeTerminalHttpsConfig config;
@@ -2332,6 +2368,7 @@ TEST(UserRoad, WinATerminalThatRefusesTheAttemptWithoutAPasswordGetsTheTypedOne)
         ASSERT_EQ(attempts(), 1u) << "the attempt without a password made again";
     }
     road.Screenshot("asks-for-the-password");
+    EXPECT_EQ(road.ShownInPicturesOfTheScreen(*asked->modal(), "asks-for-the-password-by-xwd"), "");
 
     // 300 characters typed (as a paste brings them): the box holds 64, and the dialog tells why at once.
     const auto box = road.WaitEnabledName("EditCtrl4");

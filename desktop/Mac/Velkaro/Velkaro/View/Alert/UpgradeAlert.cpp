@@ -46,6 +46,18 @@ const char* RefusalKey(ui::WebAddressRefusal why) {
     }
     return nullptr;
 }
+
+// What the notice says of a host that may be misread.
+const char* WarningKey(ui::WebHostWarning warning) {
+    switch (warning) {
+        case ui::WebHostWarning::NotAsWritten: return "VELKARO_ST_UPGRADE_HOST_NOT_AS_WRITTEN";
+        case ui::WebHostWarning::MixedScripts: return "VELKARO_ST_UPGRADE_HOST_MIXED_SCRIPTS";
+        case ui::WebHostWarning::None: break;
+    }
+    return nullptr;
+}
+
+std::string Utf8(const std::wstring& text) { return QString::fromStdWString(text).toStdString(); }
 }  // namespace
 
 std::shared_ptr<UpgradeAlert> UpgradeAlert::authWithVersionName(const std::string& versionName, const std::string& url) {
@@ -90,9 +102,13 @@ void UpgradeAlert::showAddress(const char* note) {
     };
     if (address.refusal == ui::WebAddressRefusal::None) {
         // The host plainly and first, then the whole address it opens.
-        line(appkit::StringWithFormatArgs(LocalizedString("VELKARO_ST_UPGRADE_OPENS_HOST"),
-                                          QString::fromStdWString(address.host).toStdString()));
-        line(appkit::StringWithFormatArgs(LocalizedString("VELKARO_ST_UPGRADE_DOWNLOAD_FROM"), Breakable(openUrl_)));
+        line(appkit::StringWithFormatArgs(LocalizedString("VELKARO_ST_UPGRADE_OPENS_HOST"), Utf8(address.host)));
+        if (const char* warning = WarningKey(address.warning)) line(LocalizedString(warning));
+        line(appkit::StringWithFormatArgs(LocalizedString("VELKARO_ST_UPGRADE_DOWNLOAD_FROM"),
+                                          Breakable(Utf8(address.shown))));
+        if (address.warning != ui::WebHostWarning::None && confirming_ == Utf8(address.shown)) {
+            line(appkit::StringWithFormatArgs(LocalizedString("VELKARO_ST_UPGRADE_CONFIRM_HOST"), Utf8(address.host)));
+        }
     } else if (address.refusal != ui::WebAddressRefusal::Empty) {
         // An address that would read as another is not shown at all: only why it is not opened.
         line(LocalizedString(RefusalKey(address.refusal)));
@@ -133,7 +149,13 @@ void UpgradeAlert::onUpgradeButtonClicked() {
     } else if (address.refusal != ui::WebAddressRefusal::None) {
         VKLogError("download location ignored: %s", RefusalKey(address.refusal));
         showAddress(nullptr);
-    } else if (!appkit::Workspace::sharedWorkspace()->openURL(openUrl_)) {
+    } else if (address.warning != ui::WebHostWarning::None && confirming_ != Utf8(address.shown)) {
+        // A host that may be misread opens only once the user confirmed its ASCII form, which the notice now
+        // asks for.
+        VKLog("the download host may be misread, asking to confirm %s", Utf8(address.host).c_str());
+        confirming_ = Utf8(address.shown);
+        showAddress(nullptr);
+    } else if (!appkit::Workspace::sharedWorkspace()->openURL(Utf8(address.shown))) {
         VKLogError("the workspace could not open the download location");
         showAddress("VELKARO_ST_UPGRADE_NOT_OPENED");
     }

@@ -1,7 +1,9 @@
 #pragma once
 // The upgrade notice: the new version on one centred line, the host the upgrade button opens and the whole download
 // address under it (or why it opens nothing), an upgrade button that opens that address through the workspace and
-// a cancel button. Shown without a modal run.
+// a cancel button. Shown without a modal run. A host that may be misread (an international name, letters of two
+// scripts in one label) is shown in its ASCII form with a warning, and the button opens it only when pressed again,
+// after the notice asked the user to confirm that form.
 #include <memory>
 #include <string>
 
@@ -45,8 +47,9 @@ public:
     // The address line, wrapped to show it whole.
     appkit::Label* addressLabel() const { return addressLabel_; }
 
-    // The address label: the host the upgrade button opens and the whole address, or why it opens nothing, and
-    // note's text (a key) last when given.
+    // The address label: the host the upgrade button opens (and a warning when it may be misread) and the whole
+    // address, or why it opens nothing; the question to confirm it once asked; and note's text (a key) last when
+    // given.
     void showAddress(const char* note);
     void onUpgradeButtonClicked();
     void onCancelButtonClicked();
@@ -63,4 +66,6 @@ private:
     appkit::TextField* versionLabel_ = nullptr;
     appkit::TextField* freshVersionLabel_ = nullptr;
     appkit::Label* addressLabel_ = nullptr;
+    // The address (in its ASCII form) the user was asked to confirm; the next press opens it.
+    std::string confirming_;
 };
