@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "privatefiles/private_files.h"
+
 namespace Vexalo {
 
 namespace {
@@ -173,7 +175,7 @@ bool CXmlDoc::ReadFileBytes(const std::string& path, std::string& text, std::str
 }
 
 bool CXmlDoc::WriteFileBytes(const std::string& path, const std::string& text, std::string* result, uint32_t*) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = privatefiles::OpenStream(path.c_str(), "wb");
     if (!file) {
         if (result) *result = std::strerror(errno);
         return false;
