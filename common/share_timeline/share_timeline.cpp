@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "privatefiles/private_files.h"
+
 namespace velkaro_timeline {
 namespace {
 
@@ -14,7 +16,7 @@ int File() {
     static const int fd = [] {
         const char* path = std::getenv("VELKARO_SHARE_TIMELINE");
         if (path == nullptr || *path == '\0') return -1;
-        return open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        return privatefiles::Open(path, O_WRONLY | O_CREAT | O_APPEND);
     }();
     return fd;
 }

@@ -14,6 +14,7 @@
 #include "logrotate/log_rotate.h"
 #include "logtext/log_text.h"
 #include "pennor_internal.h"
+#include "privatefiles/private_files.h"
 
 namespace {
 
@@ -29,22 +30,8 @@ std::string workingDir() {
     return buf;
 }
 
-// Makes every missing folder of path (which ends with "/"), one component at a time.
-bool makeFolders(const std::string& path) {
-    for (size_t pos = 1; pos < path.size(); ++pos) {
-        if (path[pos] != '/') {
-            continue;
-        }
-        std::string prefix = path.substr(0, pos);
-        if (access(prefix.c_str(), F_OK) == 0) {
-            continue;
-        }
-        if (mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) {
-            return false;
-        }
-    }
-    return true;
-}
+// Makes every missing folder of path (which ends with "/"), each the user's alone.
+bool makeFolders(const std::string& path) { return privatefiles::MakeFolders(path); }
 
 struct Location {
     std::string folder;  // ends with "/"
@@ -53,7 +40,7 @@ struct Location {
 
 Location fallbackLocation() {
     Location loc{workingDir() + "/Log/", kFallbackFile};
-    mkdir(loc.folder.c_str(), 0755);
+    privatefiles::MakeFolders(loc.folder);
     return loc;
 }
 
@@ -120,10 +107,10 @@ struct PennorImpl::Internal {
     // Opens the live file for appending, falling back to "MyLog.log" in the same folder.
     // The size is read once here and then counted, so that a line costs no seeks for the size check.
     static bool open(PennorImpl& p) {
-        p.m_file = std::fopen(path(p).c_str(), "ab+");
+        p.m_file = privatefiles::OpenStream(path(p).c_str(), "ab+");
         if (p.m_file == nullptr) {
             std::string fallback = std::string(p.m_folder) + kFallbackFile;
-            p.m_file = std::fopen(fallback.c_str(), "ab+");
+            p.m_file = privatefiles::OpenStream(fallback.c_str(), "ab+");
             if (p.m_file == nullptr) {
                 return false;
             }
@@ -168,7 +155,7 @@ struct PennorImpl::Internal {
             open(p);
             return;
         }
-        if (FILE* fresh = std::fopen(path(p).c_str(), "w")) {
+        if (FILE* fresh = privatefiles::OpenStream(path(p).c_str(), "w")) {
             std::fclose(fresh);
         }
         p.m_headerPending = true;

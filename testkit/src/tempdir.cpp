@@ -1,9 +1,11 @@
 #include "testkit/tempdir.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +67,28 @@ std::vector<std::string> openFilesUnder(const std::string& folder) {
         const std::string target = fs::read_symlink(it->path(), link).string();
         if (!link && target.rfind(folder, 0) == 0) open.push_back(target);
     }
+    return open;
+}
+
+std::vector<std::string> notPrivateUnder(const std::string& root) {
+    std::vector<std::string> open;
+    const auto check = [&](const fs::path& path) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return;
+        const mode_t mode = st.st_mode & 07777;
+        // A socket or a pipe only needs to be closed to others.
+        const bool special = !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode);
+        if (special ? (mode & 077) == 0 : mode == (S_ISDIR(st.st_mode) ? 0700u : 0600u)) return;
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode));
+        open.push_back(path.string() + " " + octal);
+    };
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(root, ec))) return open;
+    check(root);
+    for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec))
+        check(it->path());
     return open;
 }
 

@@ -11,6 +11,7 @@
 
 #include "logrotate/log_rotate.h"
 #include "vimo_internal.h"
+#include "privatefiles/private_files.h"
 
 namespace vimo {
 namespace {
@@ -108,7 +109,7 @@ void LogWrite(uint32_t level, const char* text) {
                           logrotate::Naming::Dotted);
     }
     if (log.file == nullptr) {
-        log.file = fopen(log.path.c_str(), "a");
+        log.file = privatefiles::OpenStream(log.path.c_str(), "a");
         if (log.file == nullptr) return;
         fseek(log.file, 0, SEEK_END);
         const long at = ftell(log.file);

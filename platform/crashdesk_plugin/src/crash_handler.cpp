@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "privatefiles/private_files.h"
+
 namespace crashdesk_plugin {
 
 namespace {
@@ -102,7 +104,7 @@ int openIn(const char* name) {
     const size_t length = ::strlen(g_folder);
     std::memcpy(path, g_folder, length);
     std::memcpy(path + length, name, ::strlen(name) + 1);
-    return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    return privatefiles::Open(path, O_WRONLY | O_CREAT | O_TRUNC);
 }
 
 void writeSignal(const Out& out, int sig, const siginfo_t* info) {
@@ -147,17 +149,8 @@ void writeRegisters(const Out& out, const void* context) {
 }
 
 void writeFiles(int sig, const siginfo_t* info, const void* context) {
-    // The folder's parent first; both may exist.
-    char parent[sizeof g_folder];
-    std::memcpy(parent, g_folder, sizeof parent);
-    size_t length = ::strlen(parent);
-    if (length > 1) {
-        parent[length - 1] = 0;
-        char* slash = ::strrchr(parent, '/');
-        if (slash) *slash = 0;
-        ::mkdir(parent, 0755);
-    }
-    ::mkdir(g_folder, 0700);
+    // The folder and those above it that are missing, all the user's alone; some may exist.
+    privatefiles::MakeFolders(g_folder);
 
     int fd = openIn("crashstack1.exc");
     if (fd >= 0) {

@@ -8,8 +8,9 @@
 
 namespace crashdesk_plugin {
 
-// Installs the handler (on an alternate stack) for the crash folder (ending with "/"; its parent is made when
-// needed). False when the folder name is too long or a handler cannot be installed.
+// Installs the handler (on an alternate stack) for the crash folder (ending with "/"; it and the folders above it
+// are made when needed, 0700, the files 0600). False when the folder name is too long or a handler cannot be
+// installed.
 bool InstallCrashHandler(const std::string& folder);
 // The message the handler sends the reporter; replaces an earlier one.
 void SetCrashMessage(const ui::PreparedCopyData& message);

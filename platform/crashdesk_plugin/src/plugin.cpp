@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "app_bundle/app_bundle.h"
 #include "crash_handler.h"
 #include "velkaro_ui/remote.h"
 #include "velkaro_ui/window.h"
@@ -144,6 +145,15 @@ std::string programName() {
     return path.substr(path.rfind('/') + 1);
 }
 
+// Where the reporter keeps this program's reports, with its separator: the user's data folder of the program,
+// beside its logs (the reporter finds the same folder from this process's program); empty when the user has none.
+std::string reportRoot() {
+    char support[4096];
+    const std::string program = programName();
+    if (program.empty() || app_bundle_user_support_dir(support, sizeof support) <= 0) return std::string();
+    return std::string(support) + "/" + program + "/";
+}
+
 // A random GUID in braces, upper case.
 std::string makeGuid() {
     unsigned char bytes[16] = {};
@@ -224,7 +234,9 @@ public:
             return false;
         }
         guid_ = makeGuid();
-        InstallCrashHandler(folder + "crashdesk_exception/" + guid_ + "/");
+        // Never beside the program, which every user shares: without a folder of the user's a crash leaves no files.
+        if (const std::string root = reportRoot(); !root.empty())
+            InstallCrashHandler(root + "crashdesk_exception/" + guid_ + "/");
         const std::string program = folder + "crashdesk";
         const std::string handle = "-MsgWndId:" + std::to_string(reinterpret_cast<uintptr_t>(exposed));
         char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("-START_BY_PLUGIN"),

@@ -1,10 +1,11 @@
 // A program that loads the crash-report plug-in from its own folder, as the real programs do, and then:
 //   crash    waits for the reporter and dereferences a null pointer;
 //   abort    waits for the reporter and aborts;
-//   collect  asks for a log report and waits until its archive and description are in crashdesk_exception/Local/;
+//   collect  asks for a log report and waits until its archive and description are in crashdesk_exception/Local/
+//            of its data folder (<XDG data folder>/<program>/, where the reporter keeps this program's reports);
 //   manual   asks for a manual report (without the dialog) and ends with the plug-in stopped;
 //   hang     stops handling messages (the reporter's heartbeats go unanswered) until an archive and its
-//            description are in crashdesk_exception/Local/, then runs again and ends with the plug-in stopped;
+//            description are in that Local folder, then runs again and ends with the plug-in stopped;
 //   twice    loads, starts (until the reporter is connected), stops and unloads the plug-in two times, then looks
 //            for leaks;
 //   unload   loads and starts the plug-in (until the reporter is connected), then unloads it without stopping it,
@@ -25,6 +26,7 @@
 #include <string>
 #include <thread>
 
+#include "app_bundle/app_bundle.h"
 #include "crashdesk_plugin/crashdesk_plugin.h"
 #include "velkaro_ui/window.h"
 
@@ -39,6 +41,15 @@ std::string ownFolder() {
     const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0) return ".";
     return std::filesystem::path(std::string(exe, static_cast<size_t>(n))).parent_path().string();
+}
+
+// The reporter's local folder of this program's reports: in the user's data folder of the program.
+std::string localReports() {
+    char support[4096];
+    char name[256];
+    if (app_bundle_user_support_dir(support, sizeof support) <= 0 || app_bundle_name(name, sizeof name) <= 0)
+        return std::string();
+    return std::string(support) + "/" + name + "/crashdesk_exception/Local";
 }
 
 bool archived(const std::filesystem::path& local) {
@@ -175,9 +186,9 @@ int main(int argc, char** argv) {
         } else if (mode == "hang") {
             // Busy on the GUI thread: nothing reaches the plug-in's window meanwhile.
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-            while (!archived(folder + "/crashdesk_exception/Local") && std::chrono::steady_clock::now() < until)
+            while (!archived(localReports()) && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (!archived(folder + "/crashdesk_exception/Local")) code = 4;
+            if (!archived(localReports())) code = 4;
             plugin->Stop();
             QCoreApplication::exit(code);
         } else if (mode == "collect") {
@@ -186,7 +197,7 @@ int main(int argc, char** argv) {
                 plugin->PrepareLogReport();
                 asked = plugin->RequestReport();
                 if (!asked) code = 4;
-            } else if (archived(folder + "/crashdesk_exception/Local")) {
+            } else if (archived(localReports())) {
                 plugin->Stop();
                 QCoreApplication::exit(0);
             }

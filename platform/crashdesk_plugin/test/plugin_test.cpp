@@ -1,11 +1,13 @@
 // The plug-in in a host program against the real reporter: a crash ends as a crash report holding the plug-in's
 // crash files (uploaded to the loopback report server when one is configured), an abort likewise, a hung host
 // ends as a not-responding report, a log collection leaves its archive and description in Local, and a manual
-// report asked before the plug-in stops is still made.
+// report asked before the plug-in stops is still made. Every report lies in the user's data folder of the host,
+// the user's alone; nothing is written beside the host and the reporter.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,12 +56,20 @@ protected:
         fs::copy_file(out + "/libcrashdesk_plugin.so", dir.file("libcrashdesk_plugin.so"));
         fs::copy_file(PLUGIN_HOST, dir.file("host"));
         fs::copy_file(CRASHDESK_LANG_FILE, dir.file("crashdesk_lang.ini"));
-        fs::create_directories(dir.file("log"));
-        writeFile(dir.file("log/host.log"), "host log line\n");
+        // The host's log in its data folder, where relative log paths of the settings lead.
+        fs::create_directories(dir.file("data/host/log"));
+        writeFile(dir.file("data/host/log/host.log"), "host log line\n");
         writeConfig();
         setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
     }
-    void TearDown() override { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    void TearDown() override {
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+        // The program's folder is shared by every user of the computer: nothing of a report goes there.
+        EXPECT_FALSE(fs::exists(dir.file("crashdesk_exception")));
+    }
+
+    // The reporter's folder: in the user's data folder of the host program.
+    std::string reports() const { return dir.file("data/host/crashdesk_exception"); }
 
     // The reporter's settings: the report servers' lines (none by default) and the heartbeat switch.
     void writeConfig(const std::string& servers = "", bool heartbeat = false) {
@@ -75,10 +85,13 @@ protected:
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
-            if (entry.rfind("LD_LIBRARY_PATH=", 0) == 0 || entry.rfind("ASAN_OPTIONS=", 0) == 0) continue;
+            if (entry.rfind("LD_LIBRARY_PATH=", 0) == 0 || entry.rfind("ASAN_OPTIONS=", 0) == 0 ||
+                entry.rfind("XDG_DATA_HOME=", 0) == 0)
+                continue;
             env.push_back(entry);
         }
         env.push_back("LD_LIBRARY_PATH=" + out);
+        env.push_back("XDG_DATA_HOME=" + dir.file("data"));
         // The plug-in's handler, not the sanitizer's, must see the host's faults.
         const char* asan = std::getenv("ASAN_OPTIONS");
         env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
@@ -137,7 +150,7 @@ protected:
     std::vector<fs::path> localArchives() {
         std::vector<fs::path> found;
         std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(dir.file("crashdesk_exception/Local"), ec)) {
+        for (const auto& entry : fs::directory_iterator(reports() + "/Local", ec)) {
             if (entry.path().extension() != ".zip") continue;
             fs::path xml = entry.path();
             xml.replace_extension(".xml");
@@ -167,6 +180,7 @@ TEST_P(PluginFault, EndsAsACrashReportWithThePluginsFiles) {
         EXPECT_NE(zip.find(name), std::string::npos) << name;
     const std::string xml = readAll(fs::path(archives[0]).replace_extension(".xml"));
     EXPECT_FALSE(xml.empty());
+    EXPECT_EQ(velkaro::testkit::notPrivateUnder(reports()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, PluginFault,
@@ -201,12 +215,12 @@ TEST_F(PluginTest, CrashIsUploadedToTheReportServer) {
     EXPECT_EQ(value("Account"), "tester");
     EXPECT_FALSE(value("ModifyTime").empty());
     // The same kind as the record the reporter keeps locally.
-    const std::string local = readAll(dir.file("crashdesk_exception/Local/" + upload.guid + "_local.xml"));
+    const std::string local = readAll(reports() + "/Local/" + upload.guid + "_local.xml");
     EXPECT_NE(local.find("<CrashdeskType>" + value("CrashdeskType") + "</CrashdeskType>"), std::string::npos)
         << local;
     // Accepted, so nothing is left to send.
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir.file("crashdesk_exception/Send"), ec))
+    for (const auto& entry : fs::directory_iterator(reports() + "/Send", ec))
         ADD_FAILURE() << "left in Send: " << entry.path();
 }
 
@@ -227,7 +241,7 @@ TEST_P(PluginHang, UnansweredHeartbeatsGiveANotRespondingReport) {
     ASSERT_FALSE(archive.empty());
     EXPECT_NE(readAll(archive).find("host.log"), std::string::npos);
     std::string trace;
-    for (const auto& entry : fs::directory_iterator(dir.file("crashdesk_exception")))
+    for (const auto& entry : fs::directory_iterator(reports()))
         if (entry.is_regular_file()) trace += readAll(entry.path());
     EXPECT_NE(trace.find("Detection main long-term non-responsive"), std::string::npos);
 }
@@ -236,7 +250,8 @@ INSTANTIATE_TEST_SUITE_P(Timers, PluginHang,
                          ::testing::Values(HangCase{"Driven", true}, HangCase{"RealTime", false}),
                          [](const ::testing::TestParamInfo<HangCase>& info) { return std::string(info.param.name); });
 
-// The handler alone, in a child of the test: what each crash file holds.
+// The handler alone, in a child of the test: what each crash file holds, and that the folders it made and its
+// files are the user's alone whatever the process's mask.
 TEST(CrashHandler, WritesTheSignalRegistersProcessSystemAndMemoryMap) {
     velkaro::testkit::TempDir dir;
     const std::string folder = dir.file("crashdesk_exception/{0F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0}/");
@@ -247,6 +262,7 @@ TEST(CrashHandler, WritesTheSignalRegistersProcessSystemAndMemoryMap) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (!crashdesk_plugin::InstallCrashHandler(folder)) ::_exit(3);
+        ::umask(0);
         *static_cast<volatile int*>(page) = 1;
         ::_exit(4);
     }
@@ -271,6 +287,7 @@ TEST(CrashHandler, WritesTheSignalRegistersProcessSystemAndMemoryMap) {
     EXPECT_NE(dump.find("[stack]"), std::string::npos);
     EXPECT_NE(readAll(folder + "process.txt").find("process id: " + std::to_string(child)), std::string::npos);
     EXPECT_NE(readAll(folder + "system.txt").find("system: Linux"), std::string::npos);
+    EXPECT_EQ(velkaro::testkit::notPrivateUnder(dir.file("crashdesk_exception")), std::vector<std::string>{});
 }
 
 TEST(CrashHandler, RefusesFoldersItCannotHold) {
@@ -285,7 +302,7 @@ TEST_F(PluginTest, LogCollectionLeavesItsArchiveInLocal) {
     ASSERT_FALSE(archive.empty());
     EXPECT_NE(readAll(archive).find("host.log"), std::string::npos);
     // Made without asking the user: the reporter was told not to show its window, and showed none.
-    const std::string trace = readAll(dir.file("crashdesk_exception/crashdesk_trace.log"));
+    const std::string trace = readAll(reports() + "/crashdesk_trace.log");
     ASSERT_NE(trace.find("<command>1</command>"), std::string::npos) << trace;
     EXPECT_NE(trace.find("<nShow>2</nShow>"), std::string::npos) << trace;
     EXPECT_EQ(trace.find("Window to be displayed"), std::string::npos) << trace;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "privatefiles/private_files.h"
+
 namespace davo::davodata {
 namespace {
 
@@ -104,6 +106,9 @@ bool DAVOData::InitializeSysData(const std::string& path) {
         Log("InitializeSysData", "empty path");
         return false;
     }
+    // The connection history (addresses, room names) is the user's alone: a new store is made 0600 before SQLite
+    // opens it, and its journals take the store's mode. A name SQLite reads itself (":memory:") is left to it.
+    if (path[0] != ':') privatefiles::Reserve(path);
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                              nullptr);

@@ -164,6 +164,26 @@ TEST_F(RecordStore, ALockHeldByAnotherConnectionIsAClearFailure) {
     EXPECT_EQ((std::vector<std::string>{"10.0.0.1"}), Addresses());
 }
 
+// The history holds the addresses and room names the user connected to: it and its journal are the user's alone,
+// whatever the process's mask lets through.
+TEST_F(RecordStore, TheHistoryIsTheUsersAlone) {
+    const mode_t mask = umask(0);
+    ASSERT_TRUE(Open());
+    EXPECT_TRUE(Add("10.0.0.1", "Room A"));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(path_.c_str(), &other));
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(other, "BEGIN IMMEDIATE; DELETE FROM connect_record;", nullptr, nullptr, nullptr));
+    umask(mask);
+    for (const std::string& file : {path_, path_ + "-journal"}) {
+        SCOPED_TRACE(file);
+        struct stat st;
+        ASSERT_EQ(0, stat(file.c_str(), &st));
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+}
+
 TEST_F(RecordStore, AReadOnlyFolderIsAClearFailure) {
     if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     std::string folder = dir_.file("ro");

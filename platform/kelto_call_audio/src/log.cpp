@@ -11,6 +11,7 @@
 #include "kelto_mask_keyword.h"
 #include "logrotate/log_rotate.h"
 #include "logtext/log_text.h"
+#include "privatefiles/private_files.h"
 
 namespace callaudio {
 
@@ -42,7 +43,7 @@ bool Ensure(LogState& s) {
     if (s.file != nullptr) return true;
     if (s.folder.empty() || !s.enabled) return false;
     const std::string path = PathOf(s);
-    s.file = fopen(path.c_str(), "a");
+    s.file = privatefiles::OpenStream(path.c_str(), "a");
     if (s.file == nullptr) return false;
     struct stat st {};
     s.written = stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;

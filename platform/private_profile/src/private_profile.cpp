@@ -22,6 +22,7 @@
 #include "brinx/base/base_type_bytes.h"
 #include "brinx/base/base_type_string.h"
 #include "hexdigit/hex_digit.h"
+#include "privatefiles/private_files.h"
 
 namespace {
 
@@ -110,7 +111,8 @@ std::optional<Profile> load(const char* file) {
     return p;
 }
 
-// Writes a sibling file and renames it over the original, keeping the original's permission bits.
+// Writes a sibling file and renames it over the original, keeping the original's permission bits (0600 for a new
+// file).
 bool save(const char* file, const Profile& p) {
     std::string text;
     for (const Line& l : p.lines) {
@@ -120,11 +122,12 @@ bool save(const char* file, const Profile& p) {
     std::string target(file);
     char resolved[PATH_MAX];
     if (realpath(file, resolved) != nullptr) target = resolved;
-    mode_t mode = 0644;
+    // A new settings file is the user's alone; an existing one keeps the mode it was given.
+    mode_t mode = privatefiles::kFileMode;
     struct stat st;
     if (stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
     const std::string tmp = target + ".tmp" + std::to_string(getpid());
-    const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd = privatefiles::Open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0) return false;
     size_t done = 0;
     bool ok = true;

@@ -141,6 +141,14 @@ TEST(PrivateProfile, WritingKeepsOtherLinesAndLineEnds) {
     struct stat st;
     ASSERT_EQ(stat(f.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // A file the call makes is the user's alone, whatever the process's mask lets through.
+    const mode_t mask = umask(0);
+    const std::string fresh = dir.file("fresh.ini");
+    const bool written = WritePrivateProfileStringA("s", "a", "1", fresh.c_str()) != 0;
+    umask(mask);
+    ASSERT_TRUE(written);
+    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(PrivateProfile, RefusesWhatWouldChangeTheFileStructure) {

@@ -71,8 +71,8 @@ void WatchScreens();
 void Log(const std::string& text);
 
 // The user's private folder of the endpoints other processes reach (mode 0700; remote.cpp); empty when it cannot be
-// made safely.
-std::string EndpointFolder();
+// made safely, *problem (when given) then saying which folder and what the user can do.
+std::string EndpointFolder(std::string* problem = nullptr);
 // Connects to the endpoint socket at path without waiting; -1 when nothing listens there or it is busy (then
 // *busy is set). Async-signal-safe.
 int ConnectEndpoint(const char* path, bool* busy = nullptr);

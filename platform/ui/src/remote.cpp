@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "internal.h"
+#include "privatefiles/private_files.h"
 #include "velkaro_ui/window.h"
 
 namespace ui {
@@ -87,15 +88,19 @@ std::string addressableFolder(const std::string& runtime) {
 }  // namespace
 
 // The private folder of the endpoints; empty when it cannot be made safely (not ours, or open to others).
-std::string detail::EndpointFolder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string dir = runtime && *runtime ? addressableFolder(runtime) + "/velkaro-windows"
-                                                : "/tmp/velkaro-windows-" + std::to_string(::getuid());
-    ::mkdir(dir.c_str(), 0700);
+std::string detail::EndpointFolder(std::string* problem) {
+    // Without XDG_RUNTIME_DIR the user's private one in the cache folder: one in /tmp another user could make
+    // first, and every request to show a window would then be lost.
+    const std::string runtime = privatefiles::RuntimeFolder(problem);
+    if (runtime.empty()) return std::string();
+    const std::string dir = addressableFolder(runtime) + "/velkaro-windows";
+    ::mkdir(dir.c_str(), privatefiles::kFolderMode);
     struct stat info;
     if (::lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
-        (info.st_mode & 077) != 0)
+        (info.st_mode & 077) != 0) {
+        if (problem) *problem = "the folder " + runtime + "/velkaro-windows is not yours alone: remove it";
         return std::string();
+    }
     return dir;
 }
 

@@ -281,6 +281,18 @@ TEST_F(AppkitApplicationTest, DefaultsFollowTheUsersFolder) {
     EXPECT_EQ(d->integerForKey("HttpDectectYeltIP"), 0);
     EXPECT_TRUE(d->removeObjectForKey("n"));
     EXPECT_FALSE(d->hasKey("n"));
+    // The folder and the file the first setter made are the user's alone, whatever the process's mask.
+    {
+        TempDir fresh;
+        setenv("XDG_CONFIG_HOME", fresh.file("config").c_str(), 1);
+        const mode_t mask = umask(0);
+        const bool set = d->setBool(true, "fresh");
+        umask(mask);
+        EXPECT_TRUE(set);
+        EXPECT_TRUE(d->boolForKey("fresh"));
+        EXPECT_EQ(velkaro::testkit::notPrivateUnder(fresh.file("config")), std::vector<std::string>{});
+        unsetenv("XDG_CONFIG_HOME");
+    }
     // Another user's folder holds its own values.
     setenv("XDG_CONFIG_HOME", two.path().c_str(), 1);
     EXPECT_FALSE(d->boolForKey("isAppFBYeltDetect"));

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "internal.h"
+#include "privatefiles/private_files.h"
 #include "win32/win32.h"
 
 namespace win32 {
@@ -82,20 +83,11 @@ std::map<std::string, std::weak_ptr<Record>>& owned() {
     return *m;
 }
 
-// The folder of the user's event files, or an error code.
+// The folder of the user's event files (the user's runtime folder, one no other user can make first), or
+// ERROR_ACCESS_DENIED when there is none that is the user's alone.
 DWORD eventFolder(std::string& folder) {
-    const char* runtime = getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/') {
-        folder = runtime;
-        return 0;
-    }
-    folder = "/tmp/velkaro-" + std::to_string(geteuid());
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return detail::fromErrno(errno);
-    // Someone else's folder, or one others can write into, would let them take or fake the user's events.
-    struct stat st {};
-    if (lstat(folder.c_str(), &st) != 0) return detail::fromErrno(errno);
-    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) return ERROR_ACCESS_DENIED;
-    return 0;
+    folder = privatefiles::RuntimeFolder();
+    return folder.empty() ? ERROR_ACCESS_DENIED : 0;
 }
 
 // Letters, digits, '.', '_' and '-' stand as they are; every other byte of the UTF-8 name as %XX.

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,15 +142,27 @@ TEST_F(Win32Event, NamesAreEncodedAndChecked) {
     CloseHandle(s);
 }
 
-TEST_F(Win32Event, WithoutRuntimeFolderAPrivateOneUnderTmp) {
+// Without a runtime folder (su, cron, some remote logins) the events live in a private folder of the user's own
+// cache, which no other user can make first (one in /tmp another user could, and so stop the program); a folder
+// there that others could enter is refused.
+TEST_F(Win32Event, WithoutRuntimeFolderAPrivateOneInTheUsersCache) {
     unsetenv("XDG_RUNTIME_DIR");
-    HANDLE h = CreateEventW(nullptr, 1, 0, name("tmpfolder").c_str());
-    ASSERT_NE(h, nullptr);
+    setenv("XDG_CACHE_HOME", runtime_.file("cache").c_str(), 1);
+    HANDLE h = CreateEventW(nullptr, 1, 0, name("cachefolder").c_str());
+    ASSERT_NE(h, nullptr) << GetLastError();
+    std::string folder;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime_.file("cache"))) folder = entry.path();
+    ASSERT_EQ(folder.rfind(runtime_.file("cache/velkaro-runtime-"), 0), 0u) << folder;
     struct stat st {};
-    ASSERT_EQ(lstat(("/tmp/velkaro-" + std::to_string(geteuid())).c_str(), &st), 0);
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_TRUE(std::filesystem::exists(folder + "/velkaro-event-" + narrow(name("cachefolder")) + ".lock"));
     CloseHandle(h);
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    EXPECT_EQ(CreateEventW(nullptr, 1, 0, name("cachefolder").c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    unsetenv("XDG_CACHE_HOME");
 }
 
 TEST_F(Win32Event, SecondInstancesSignalTheOwner) {

@@ -198,10 +198,14 @@ TEST(Pennor, FileNameRules) {
         EXPECT_EQ(stat(logger.Folder(), &st), 0);
         EXPECT_TRUE(S_ISDIR(st.st_mode));
     }
+    // The folders the logger makes and its file are the user's alone, whatever the process's mask.
+    const mode_t mask = umask(0);
     PennorImpl absolute(dir.file("abs/deep/y.log").c_str());
     EXPECT_EQ(std::string(absolute.Folder()), dir.path() + "/abs/deep/");
     absolute.TraceOut("M", "f", "f.c", 1, 2, "%s", "there");
+    umask(mask);
     EXPECT_EQ(lines(dir.file("abs/deep/y.log")).size(), 2u);
+    EXPECT_EQ(velkaro::testkit::notPrivateUnder(dir.file("abs")), std::vector<std::string>{});
 }
 
 TEST(Pennor, UnopenableFileFallsBackToMyLog) {

@@ -26,5 +26,9 @@ bool writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
 // The files under folder (a path prefix) that this process holds open, as /proc/self/fd names them.
 std::vector<std::string> openFilesUnder(const std::string& folder);
+// What under root (root itself included) others could reach: each folder not of mode 0700, each file not of
+// mode 0600 and each socket open to others, as "<path> <octal mode>"; empty when root and everything below it are
+// private (or root is missing). Links are not followed.
+std::vector<std::string> notPrivateUnder(const std::string& root);
 
 }  // namespace velkaro::testkit

@@ -1,6 +1,7 @@
 // Log collection: the crash reporter writes a report archive (the system's description) with its description file
-// into its local folder; the packing thread waits for the one made after the request and packs it with the
-// program's logs into an archive named after the start time in the user's data folder, which it shows and names.
+// into its local folder in the user's data folder; the packing thread waits for the one made after the request and
+// packs it with the program's logs into an archive named after the start time in that data folder, which it shows
+// and names.
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "commonutil/commonlog/CommonLog.h"
 #include "commonutil/langresmanager/LangResManager.h"
 #include "crashdesk_plugin/crashdesk_plugin.h"
+#include "privatefiles/private_files.h"
 #include "velkaro_ui/filemanager.h"
 #include "zip.h"
 
@@ -57,7 +59,7 @@ bool AddTree(ZipHandle* zip, const fs::path& folder, const std::string& prefix) 
 bool PackLogs(const std::string& path, const std::string& report, const std::string& description) {
     ZipHandle* zip = ZipCreate(path.c_str());
     if (zip == nullptr) return false;
-    bool ok = AddTree(zip, CommonLog::LogRoot() + "log", "log/");
+    bool ok = CommonLog::LogRoot().empty() || AddTree(zip, CommonLog::LogRoot() + "log", "log/");
     ok = ZipAddFile(zip, ("report/" + fs::path(report).filename().string()).c_str(), report.c_str()) == ZR_OK && ok;
     ok = ZipAddFile(zip, ("report/" + fs::path(description).filename().string()).c_str(), description.c_str()) ==
              ZR_OK &&
@@ -112,7 +114,10 @@ void CMainWindowDlg::OpenCrashdeskPath(int64_t startTime) {
     const auto deadline = m_packLogDeadline;
     const uintptr_t serial = m_nPackLogSerial.load();
     const HWND window = m_hWnd;
-    const std::string folder = WStringToLocal(GetModuleDirW()) + "crashdesk_exception/Local/";
+    // The reporter keeps its archives with the program's logs, in the user's data folder: every user may run the
+    // program, and its own folder is shared by them and cannot be written to once it is installed.
+    const std::string support = LogArchiveFolder();
+    const std::string folder = support.empty() ? std::string() : support + "crashdesk_exception/Local/";
     std::string candidate;
     std::string collected;
     bool first = true;
@@ -143,7 +148,7 @@ void CMainWindowDlg::OpenCrashdeskPath(int64_t startTime) {
 
         const std::string xml = fs::path(candidate).replace_extension(".xml").string();
         const std::string target = LogArchiveFolder() + CollectedName(startTime);
-        fs::create_directories(LogArchiveFolder(), ec);
+        privatefiles::MakeFolders(LogArchiveFolder());
         // Packed beside its place and named last: an archive of that name (a collection started in the same
         // second) is kept, not overwritten, and a half-written one never carries the name.
         const std::string part = target + ".part";

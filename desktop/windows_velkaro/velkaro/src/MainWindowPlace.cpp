@@ -10,12 +10,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "brinx/base/base_func.h"
 #include "commonutil/commonlog/CommonLog.h"
 #include "private_profile/private_profile.h"
+#include "privatefiles/private_files.h"
 #include "velkaro_ui/mouse.h"
 
 namespace {
@@ -81,8 +81,7 @@ void CMainWindowDlg::SavePlace() {
     const QRect r = w->frameGeometry();
     // Slid up (or on its way) it is kept where it rests when down: docked at the top edge.
     const int top = r.top() <= 0 || m_bIsFrameHided || m_bFrameHiding || m_bFrameShowing ? 0 : r.top();
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+    privatefiles::MakeFoldersOf(file);
     if (WritePrivateProfileStringA(kPlaceSection, "x", std::to_string(r.left()).c_str(), file.c_str()) == 0 ||
         WritePrivateProfileStringA(kPlaceSection, "y", std::to_string(top).c_str(), file.c_str()) == 0) {
         VK_LOG_INFO("CMainWindowDlg::SavePlace", "the window's place could not be kept in " << file);

@@ -16,6 +16,7 @@
 #include "crashdesk_plugin/crashdesk_plugin.h"
 #include "plumet/DeviceGlobals.h"
 #include "plumet/ServiceModel.h"
+#include "privatefiles/private_files.h"
 #include "velkaro_ui/desktop.h"
 
 int g_nSystemVersion = 0;
@@ -29,10 +30,14 @@ constexpr const wchar_t* INSTANCE_EVENT_NAME = L"Velkaro";
 constexpr DWORD NO_WINDOW_RETRY_MS = 100;
 
 // A start that cannot hold the single-instance event is no second start: it says why and ends with a failure.
-// The log is not set up yet; the terminal or the desktop's session log shows the line.
+// The log is not set up yet; the terminal or the desktop's session log shows the line. A runtime folder that is
+// not the user's alone is named, with what the user can do about it.
 BOOL CannotStart(const char* what) {
-    std::fprintf(stderr, "velkaro-win: %s failed (error %lu); the program does not start\n", what,
-                 static_cast<unsigned long>(win32::GetLastError()));
+    const unsigned long error = static_cast<unsigned long>(win32::GetLastError());
+    std::string problem;
+    privatefiles::RuntimeFolder(&problem);
+    std::fprintf(stderr, "velkaro-win: %s failed (error %lu)%s%s; the program does not start\n", what, error,
+                 problem.empty() ? "" : ": ", problem.c_str());
     ui::PostQuitMessage(1);
     return FALSE;
 }

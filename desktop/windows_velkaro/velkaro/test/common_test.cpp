@@ -19,6 +19,7 @@
 #include "commonutil/iconmgr/IconMgr.h"
 #include "program_folder.h"
 #include "velkaro_ui_testing/ui_testing.h"
+#include "testkit/tempdir.h"
 
 using velkaro_win_test::ProgramDir;
 using velkaro_win_test::ReadAll;
@@ -100,9 +101,8 @@ TEST(WinAppProgramLog, BannerLevelsTraceAndRolling) {
     EXPECT_THAT(text, ::testing::HasSubstr("), enjoy it!  ************************************\n"));
     EXPECT_THAT(text, ::testing::HasSubstr("<Velkaro> Velkaro.log (log priority = 600)\n"));
     EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("before the file")));
-    struct stat st;
-    ASSERT_EQ(stat(logFile.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    // The user's alone: the log and its folder.
+    EXPECT_EQ(velkaro::testkit::notPrivateUnder(CommonLog::LogRoot() + "log"), std::vector<std::string>{});
 
     {
         VK_TRACE("CTest::Throws");

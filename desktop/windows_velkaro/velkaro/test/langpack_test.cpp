@@ -1,7 +1,11 @@
 // Language packs: the pack reader, the code file and the choice at the first start.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -69,15 +73,22 @@ TEST(WinAppLangPack, MegabyteLine) {
     EXPECT_EQ(m.GetString(L"AFTER"), L"1");
 }
 
+// The packs in a program folder of the test's own, the code in a settings folder of the test's own.
 class WinAppLangFolder : public ::testing::Test {
 protected:
-    LangResManager Manager() { return LangResManager(W(dir.path() + "/")); }
+    void SetUp() override { fs::create_directories(Program()); }
+    std::string Program() const { return dir.path() + "/program/"; }
+    std::string Settings() const { return dir.path() + "/settings/"; }
+    LangResManager Manager() { return LangResManager(W(Program()), W(Settings())); }
     void Pack(const std::string& code, const std::string& name, const std::wstring& text) {
-        fs::create_directories(dir.path() + "/language/" + code);
-        std::ofstream(dir.path() + "/language/" + code + "/" + name, std::ios::binary) << Utf16(text);
+        fs::create_directories(Program() + "language/" + code);
+        std::ofstream(Program() + "language/" + code + "/" + name, std::ios::binary) << Utf16(text);
     }
-    void CodeFile(const std::string& content) { std::ofstream(dir.path() + "/language.txt", std::ios::binary) << content; }
-    std::string CodeFile() { return ReadAll(dir.path() + "/language.txt"); }
+    void CodeFile(const std::string& content) {
+        fs::create_directories(Settings());
+        std::ofstream(Settings() + "language.txt", std::ios::binary) << content;
+    }
+    std::string CodeFile() { return ReadAll(Settings() + "language.txt"); }
     TempDir dir;
 };
 
@@ -95,13 +106,38 @@ TEST_F(WinAppLangFolder, SavedCodeIsAFolderNameOfDigits) {
         CodeFile(c.content);
         EXPECT_EQ(Manager().ReadLangCode(), c.code);
     }
-    fs::remove(dir.path() + "/language.txt");
+    fs::remove_all(Settings());
     EXPECT_EQ(Manager().ReadLangCode(), L"");
+    // The first choice makes the settings folder and the file, the user's alone whatever the process's mask.
+    const mode_t mask = umask(0);
     Manager().WriteLangCode(L"1049");
+    umask(mask);
     EXPECT_EQ(CodeFile(), "1049");
-    // A folder that cannot take the file: left as it was, silently.
-    LangResManager(W(dir.path() + "/none/")).WriteLangCode(L"1033");
-    EXPECT_FALSE(fs::exists(dir.path() + "/none"));
+    EXPECT_EQ(velkaro::testkit::notPrivateUnder(Settings()), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(Program() + "language.txt")) << "nothing beside the program";
+    // A settings folder that cannot take the file (a file in its place), or none at all: left as it was, silently.
+    velkaro::testkit::writeFile(dir.path() + "/none", "");
+    LangResManager(W(Program()), W(dir.path() + "/none/")).WriteLangCode(L"1033");
+    EXPECT_EQ(ReadAll(dir.path() + "/none"), "");
+    LangResManager(W(Program())).WriteLangCode(L"1033");
+    EXPECT_FALSE(fs::exists(Program() + "language.txt"));
+}
+
+// An earlier version kept the choice beside the program: it still counts while the user has none of their own,
+// where the user wrote it; the user's own choice wins once there is one.
+TEST_F(WinAppLangFolder, AnOldChoiceBesideTheProgramCountsUntilTheUserHasOne) {
+    std::ofstream(Program() + "language.txt", std::ios::binary) << "2052";
+    EXPECT_EQ(Manager().ReadLangCode(), L"2052");
+    EXPECT_EQ(LangResManager(W(Program())).ReadLangCode(), L"2052");
+    CodeFile("1033");
+    EXPECT_EQ(Manager().ReadLangCode(), L"1033");
+    CodeFile("x");
+    EXPECT_EQ(Manager().ReadLangCode(), L"") << "the user's own file, unreadable, is no choice";
+    fs::remove_all(Settings());
+    // Another user's choice (one who ran the program from a folder of theirs) is not this user's.
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give the file to another user";
+    ASSERT_EQ(::chown((Program() + "language.txt").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(Manager().ReadLangCode(), L"");
 }
 
 TEST_F(WinAppLangFolder, FirstStartMapsTheSystemLanguageAndSavesIt) {
@@ -114,7 +150,7 @@ TEST_F(WinAppLangFolder, FirstStartMapsTheSystemLanguageAndSavesIt) {
     } cases[] = {{2052, "2052", L"\u4E2D"}, {2057, "1033", L"en"}, {1049, "1049", L""}, {1031, "1033", L"en"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.system);
-        fs::remove(dir.path() + "/language.txt");
+        fs::remove_all(Settings());
         ui::SetSystemLangIdOverride(c.system);
         LangResManager m = Manager();
         LoadLangCode(m);
@@ -137,6 +173,7 @@ TEST_F(WinAppLangFolder, FirstStartMapsTheSystemLanguageAndSavesIt) {
     EXPECT_EQ(n.m_strCurLangCode, L"2052");
     EXPECT_EQ(CodeFile(), "2052");
     ui::SetSystemLangIdOverride(0);
+    EXPECT_FALSE(fs::exists(Program() + "language.txt")) << "nothing beside the program";
 }
 
 TEST_F(WinAppLangFolder, PacksOfTheCurrentCodeInNameOrder) {

@@ -19,6 +19,7 @@
 #include "main_window_fixture.h"
 #include "program_folder.h"
 #include "testkit/child.h"
+#include "testkit/tempdir.h"
 #include "velkaro_ui/filemanager.h"
 
 namespace fs = std::filesystem;
@@ -29,10 +30,9 @@ using velkaro::testkit::eventually;
 namespace velkaro_win_test {
 namespace {
 
-std::string LocalFolder() { return ProgramDir() + "crashdesk_exception/Local/"; }
-
-// The data folder the collected archives go to.
+// The data folder the collected archives go to, where the reporter keeps its own in its local folder too.
 std::string DataFolder() { return CMainWindowDlg::LogArchiveFolder(); }
+std::string LocalFolder() { return DataFolder() + "crashdesk_exception/Local/"; }
 
 // The names an archive holds, and one entry's content, read by the system's unzip.
 std::vector<std::string> Entries(const std::string& archive) {
@@ -113,7 +113,7 @@ protected:
         theApp.m_pCrashdeskPlugin = nullptr;
         fs::remove(ProgramDir() + "libcrashdesk_plugin.so");
         fs::remove(ProgramDir() + "crashdesk-report.txt");
-        fs::remove_all(ProgramDir() + "crashdesk_exception");
+        fs::remove_all(DataFolder() + "crashdesk_exception");
         setenv("PATH", savedPath.c_str(), 1);
     }
     // The plug-in's next report: written after delayMs, with or without its description.
@@ -301,7 +301,7 @@ TEST(LogCollectionRealPlugin, InItsOwnProcess) {
         CommonLog::LogFactory::Instance()->InitLog("Velkaro", "Velkaro.log", "log", "%d(%-5t)[%5p]<%1c>%m%n", 0));
     SetAppSkin(OpenSkin(ProgramDir() + "Themes/"));
     UseLanguage(L"1033");
-    fs::remove_all(ProgramDir() + "crashdesk_exception");
+    fs::remove_all(DataFolder() + "crashdesk_exception");
     for (const char* file : {"crashdesk", "libcrashdesk_plugin.so", "crashdesk_lang.ini"})
         fs::copy_file(out + file, ProgramDir() + file, fs::copy_options::overwrite_existing);
     std::ofstream(ProgramDir() + "crashdesk_config.ini")
@@ -350,8 +350,13 @@ TEST(LogCollectionRealPlugin, InItsOwnProcess) {
         EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
                                 [](const std::string& e) { return e.rfind("report/", 0) == 0 && e.ends_with(".zip"); }),
                   1);
-        for (const auto& e : fs::directory_iterator(ProgramDir() + "crashdesk_exception/Local/"))
+        for (const auto& e : fs::directory_iterator(LocalFolder()))
             EXPECT_NE(e.path().extension(), ".xml") << e.path();
+        // Nothing of the reporter's beside the program, which every user of the computer shares; what it wrote is
+        // the user's alone.
+        EXPECT_FALSE(fs::exists(ProgramDir() + "crashdesk_exception"));
+        EXPECT_EQ(velkaro::testkit::notPrivateUnder(DataFolder() + "crashdesk_exception"), std::vector<std::string>{});
+        EXPECT_EQ(velkaro::testkit::notPrivateUnder(collected), std::vector<std::string>{});
         dlg.DestroyWindow();
         SetAppMainWnd(nullptr);
         ui::PumpMessages();
@@ -365,7 +370,7 @@ TEST(LogCollectionRealPlugin, InItsOwnProcess) {
     setenv("LD_LIBRARY_PATH", savedLibraryPath.c_str(), 1);
     for (const char* file : {"crashdesk", "libcrashdesk_plugin.so", "crashdesk_lang.ini", "crashdesk_config.ini"})
         fs::remove(ProgramDir() + file);
-    fs::remove_all(ProgramDir() + "crashdesk_exception");
+    fs::remove_all(DataFolder() + "crashdesk_exception");
 }
 
 }  // namespace

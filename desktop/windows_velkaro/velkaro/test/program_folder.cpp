@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include "brinx/base/base_func.h"
 #include "velkaro_ui/system.h"
 #include "velkaro_ui_testing/ui_testing.h"
 
@@ -58,6 +59,13 @@ const auto* g_env = ::testing::AddGlobalTestEnvironment(new ProgramFolderEnv);
 }  // namespace
 
 const std::string& ProgramDir() { return g_dir; }
+
+std::string SettingsFile(const std::string& name) {
+    const std::string support = brinx::getApplicationSupportPath().str();
+    std::error_code ec;
+    fs::create_directories(support, ec);
+    return support + "/" + name;
+}
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -6,6 +6,8 @@
 namespace velkaro_win_test {
 // The folder, ending in '/' (UTF-8).
 const std::string& ProgramDir();
+// A file of the user's settings (the data folder, made when missing), as the program keeps it.
+std::string SettingsFile(const std::string& name);
 // Reads a whole file ("" when it cannot be read).
 std::string ReadAll(const std::string& path);
 }  // namespace velkaro_win_test

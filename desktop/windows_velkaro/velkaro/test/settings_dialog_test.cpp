@@ -34,7 +34,7 @@ protected:
         MainWindowTest::SetUp();
         ASSERT_TRUE(main.Create(nullptr));
         SetAppMainWnd(&main);
-        codeFile = ProgramDir() + "language.txt";
+        codeFile = SettingsFile("language.txt");
         savedCode = ReadAll(codeFile);
     }
     void TearDown() override {

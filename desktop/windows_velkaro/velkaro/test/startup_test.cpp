@@ -1,8 +1,10 @@
 // Start-up and exit of the program: the single-instance event and its watcher, the crash-report plug-in, the
 // composition switch and the restart, in this process; and real velkaro-win processes for one instance per user.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -203,7 +205,6 @@ protected:
         std::error_code ec;
         fs::create_hard_link(VELKARO_WIN_PROGRAM, folder_ / "velkaro-win", ec);
         if (ec) fs::copy_file(VELKARO_WIN_PROGRAM, folder_ / "velkaro-win");
-        std::ofstream(folder_ / "language.txt") << "2052";
         fs::copy_file(TEST_PLUGIN_RECORDING, folder_ / "libcrashdesk_plugin.so");
         const fs::path home = fs::path(dir_.path()) / "home";
         const fs::path runtime = fs::path(dir_.path()) / "runtime";
@@ -214,6 +215,8 @@ protected:
         fs::create_directories(home / ".local/share/velkaro-win");
         std::ofstream(home / ".local/share/velkaro-win/VKConfig.ini")
             << "[YELT]\nyelt-address=127.0.0.1\nyelt-port=1\nyelt-unicode=1\n";
+        // The user's language, in the user's settings.
+        std::ofstream(home / ".local/share/velkaro-win/language.txt") << "2052";
         fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
         for (char** e = environ; *e; ++e) {
             const std::string var = *e;
@@ -237,14 +240,19 @@ protected:
         }
     }
 
-    pid_t Start() {
+    // Starts the program; its standard error goes to errors when one is named.
+    pid_t Start(const std::string& errors = std::string()) {
         const std::string path = (folder_ / "velkaro-win").string();
         std::vector<char*> argv{const_cast<char*>(path.c_str()), nullptr};
         std::vector<char*> envp;
         for (std::string& e : env_) envp.push_back(e.data());
         envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!errors.empty()) posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t pid = 0;
-        EXPECT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+        EXPECT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
         running_.push_back(pid);
         return pid;
     }
@@ -347,6 +355,35 @@ TEST_F(ProgramProcess, OneInstancePerUserAndAKilledOneDoesNotBlockTheNext) {
     EXPECT_EQ(Wait(Start(), 120000), 0);
     EXPECT_TRUE(Running(next));
     Kill(next);
+}
+
+// Without XDG_RUNTIME_DIR (su, cron, some remote logins) the single-instance event lives in a private folder of the
+// user's cache, which no other user can make first: the first start runs and a second one brings it forward. A
+// folder there that others could enter is refused, and the message names it and what to do.
+TEST_F(ProgramProcess, WithoutARuntimeFolderTheEventLivesInTheUsersCache) {
+    std::erase_if(env_, [](const std::string& e) {
+        return e.rfind("XDG_RUNTIME_DIR=", 0) == 0 || e.rfind("XDG_CACHE_HOME=", 0) == 0;
+    });
+    const pid_t first = Start();
+    ASSERT_TRUE(eventually([&] { return WindowsUp() == 1; }, 120000)) << Log();
+    EXPECT_EQ(Wait(Start(), 120000), 0) << "a second start only brings the first one forward";
+    EXPECT_TRUE(Running(first));
+    Kill(first);
+    std::string folder;
+    for (const auto& entry : fs::directory_iterator(fs::path(dir_.path()) / "home/.cache")) folder = entry.path();
+    ASSERT_NE(folder.find("/home/.cache/velkaro-runtime-"), std::string::npos) << folder;
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    const std::string errors = (fs::path(dir_.path()) / "errors.txt").string();
+    EXPECT_EQ(Wait(Start(errors), 120000), 1);
+    const std::string told = ReadAll(errors);
+    EXPECT_THAT(told, HasSubstr("the single-instance event failed (error 5)")) << told;
+    EXPECT_THAT(told, HasSubstr("the folder " + folder + " is not yours alone")) << told;
+    EXPECT_THAT(told, HasSubstr("set XDG_RUNTIME_DIR to a folder of your own")) << told;
+    EXPECT_EQ(WindowsUp(), 1u);
 }
 
 // A start that cannot make the single-instance event (here its folder is a file) is a failure, not a second start.

@@ -728,7 +728,7 @@ TEST_F(TrayTest, MenuChoicesOpenTheirDialogsAndOthersAreIgnored) {
 
 TEST_F(TrayTest, TheEnglishEntryAndARestartRequestCloseTheWindowForARestart) {
     Open();
-    const std::string codeFile = ProgramDir() + "language.txt";
+    const std::string codeFile = SettingsFile("language.txt");
     const std::string saved = ReadAll(codeFile);
     LangResManager::Instance()->m_strCurLangCode = L"2052";
     dlg->SendMessage(WM_MENU_ITEM_CLICK, MENU_ID_ENGLISH, 0);

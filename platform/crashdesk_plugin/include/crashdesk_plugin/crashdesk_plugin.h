@@ -1,8 +1,9 @@
 #pragma once
 // The crash-report plug-in: loaded into a program (by name, from the program's folder), it starts the crash
 // reporter crashdesk beside it, answers the reporter's heartbeats, hands it the program's details and report
-// requests, and catches the program's fatal signals: the crash files go into crashdesk_exception/<GUID>/ and the
-// reporter makes the crash report once the program is gone.
+// requests, and catches the program's fatal signals: the crash files go into crashdesk_exception/<GUID>/ of the
+// user's data folder of the program ("<XDG data folder>/<program>/", where its logs are; never beside the program,
+// which every user shares) and the reporter makes the crash report there once the program is gone.
 //
 // Threads: every operation runs on the program's GUI thread (the thread of its QApplication); the program must
 // run its event loop for heartbeats to be answered.
@@ -23,7 +24,8 @@ public:
     // it (null = none). False when the reporter is not connected.
     virtual bool ManualReport(bool show, const wchar_t* description) = 0;
     // 3: asks for a report of the program's logs: without asking the user after PrepareLogReport, else as the
-    // user-prompt setting says. The reporter leaves it in crashdesk_exception/Local/. False when not connected.
+    // user-prompt setting says. The reporter leaves it in crashdesk_exception/Local/ of the user's data folder of
+    // the program. False when not connected.
     virtual bool RequestReport() = 0;
     // 4: true once the reporter has told its window.
     virtual bool IsConnected() = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // Windows of other processes: a local window exposed as an endpoint, a Unix-domain socket in a private folder
-// of the user ($XDG_RUNTIME_DIR/velkaro-windows/, else /tmp/velkaro-windows-<uid>/, mode 0700), named by a
+// of the user ($XDG_RUNTIME_DIR/velkaro-windows/, else velkaro-runtime-<host>/velkaro-windows/ in the user's
+// cache folder, which no other user can make first; mode 0700), named by a
 // positive 32-bit number that another process uses as the window's handle. IsWindow, PostMessage and
 // SendMessage (window.h) reach such a handle when it names no local window; WM_COPYDATA carries its block
 // across. A message from another process is run on the GUI thread like a local one, and the sender's process

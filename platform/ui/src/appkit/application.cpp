@@ -90,7 +90,12 @@ class ReopenEndpoint {
 public:
     ReopenEndpoint() {
         const std::string path = reopenPath(static_cast<int>(::getpid()));
-        if (path.empty()) return;
+        if (path.empty()) {
+            std::string problem;
+            ui::detail::EndpointFolder(&problem);
+            ui::detail::Log("a second start cannot bring the windows back: " + problem);
+            return;
+        }
         // Only a process that ended without closing it leaves this name behind.
         QLocalServer::removeServer(QString::fromStdString(path));
         server_.setSocketOptions(QLocalServer::UserAccessOption);

@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QString>
 
+#include "privatefiles/private_files.h"
 #include "velkaro_ui/appkit/application.h"
 
 namespace appkit {
@@ -15,6 +16,9 @@ QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cas
 bool write(const UserDefaults& d, const std::string& key, const QVariant* value) {
     const std::string path = d.filePath();
     if (path.empty() || key.empty()) return false;
+    // Qt makes a missing folder and file as the process's mask allows and keeps an existing file's mode: they are
+    // made the user's alone first.
+    if (!privatefiles::MakeFoldersOf(path) || !privatefiles::Reserve(path)) return false;
     QSettings s(qs(path), QSettings::IniFormat);
     if (value) {
         s.setValue(qs(key), *value);

@@ -171,7 +171,8 @@ WIN32_API DWORD GetModuleFileNameW(HANDLE module, wchar_t* out, DWORD size);
 // An unnamed event lives in this process. A named one is per user and seen by the user's other processes: the
 // process that creates it owns it, holding a lock on "<dir>/velkaro-event-<name>.lock" and listening on
 // "<dir>/velkaro-event-<name>.sock", where dir is $XDG_RUNTIME_DIR or, when that is unset, the folder
-// /tmp/velkaro-<uid> of mode 0700. Characters of the name other than letters, digits, '.', '_' and '-' are
+// velkaro-runtime-<host> of mode 0700 in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache), which no other
+// user can make first. Characters of the name other than letters, digits, '.', '_' and '-' are
 // written as %XX of their UTF-8 bytes; names are case-sensitive. Another process's handle to it can set and reset
 // it (the owner takes only the same user's requests), not wait on it. The event ends when its owner closes its
 // last handle or ends, even a crash: a lock file left behind without a live owner counts as no event.

@@ -107,8 +107,10 @@ bool CCrashdeskClient::Init(ui::HWND pluginWindow) {
     CLIENT_SCOPE("CCrashdeskClient::Init");
     m_hPluginWnd = pluginWindow;
     m_pluginPid = ui::GetWindowProcessId(pluginWindow);
+    // Reports go where the program's own logs are, in the user's data folder of the program the plug-in runs in.
+    SetReportProgram(executableName(m_pluginPid));
     const std::wstring report = theApp.GetCrashdeskClientConfigs()->GetReportPath();
-    m_strBaseDir = withSeparator(report.empty() ? Vexalo::FPath::GetModuleDir() : report);
+    m_strBaseDir = withSeparator(report.empty() ? GetUserReportRoot() : report);
     m_Sender.SetConfigPath(theApp.GetConfigPath());
     return true;
 }
@@ -478,7 +480,9 @@ int CCrashdeskClient::ParseUIShowParams(const std::wstring& text) {
 bool CCrashdeskClient::GetUserProLastModifyTime(std::wstring& text) {
     CLIENT_SCOPE("CCrashdeskClient::GetUserProLastModifyTime");
     struct stat info;
-    if (::stat(Vexalo::FString::WideToUtf8(m_strBaseDir + m_strProcessName).c_str(), &info) != 0) return false;
+    // The program lies beside the reporter; its reports are elsewhere, in the user's folder.
+    if (::stat(Vexalo::FString::WideToUtf8(Vexalo::FPath::GetModuleDir() + m_strProcessName).c_str(), &info) != 0)
+        return false;
     std::tm local{};
     if (!localtime_r(&info.st_mtim.tv_sec, &local)) return false;
     wchar_t buf[64];

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <ctime>
 #include <cwchar>
-#include <filesystem>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -25,11 +24,10 @@
 #include "Vexalo/TraceLog.h"
 #include "Vexalo/XmlDoc.h"
 #include "zipfunction.h"
+#include "privatefiles/private_files.h"
 
 #define REPORT_LOG(op, message) WriteTraceLog(message, op, __FILE__, __LINE__)
 #define REPORT_LOGF(op, ...) CrashdeskTraceFormat(op, __FILE__, __LINE__, __VA_ARGS__)
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -50,17 +48,16 @@ bool isFolder(const std::wstring& path) {
 
 // Copies a file over its target; a failure is logged with both paths and the system's code.
 void copyLogged(const char* op, const std::wstring& from, const std::wstring& to) {
-    std::error_code ec;
-    if (!fs::copy_file(sysPath(from), sysPath(to), fs::copy_options::overwrite_existing, ec))
+    if (!privatefiles::CopyFile(sysPath(from), sysPath(to)))
         REPORT_LOGF(op, L"Copy the file failed. File name is:%ls,  %ls,  LastError:%d", from.c_str(), to.c_str(),
-                    ec.value());
+                    errno);
 }
 
 // Makes one folder level, with the lines the Send and Local folders get.
 void makeTarget(const char* op, const std::wstring& dir) {
     if (isFolder(dir)) {
         REPORT_LOG(op, L"xmlAndZipFilePath is exist");
-    } else if (::mkdir(sysPath(dir).c_str(), 0755) == 0) {
+    } else if (::mkdir(sysPath(dir).c_str(), privatefiles::kFolderMode) == 0) {
         REPORT_LOG(op, L"_mkdir send success");
     } else {
         REPORT_LOG(op, L"_mkdir send  fail");
@@ -229,7 +226,7 @@ bool CReport::CreateZipAndXml(const std::wstring& root) {
         REPORT_LOG(op, L"Generate xmlLocal file");
         // An optional report's local folder exists only once something was copied into it; the local archive
         // is made either way.
-        ::mkdir(sysPath(m_strPath + L"_local").c_str(), 0755);
+        ::mkdir(sysPath(m_strPath + L"_local").c_str(), privatefiles::kFolderMode);
         copyLogged(op, L_ + m_strName + L"_local.xml", m_strPath + L"_local/" + m_strName + L".xml");
         if (!ZipFolder(oem(m_strPath + L"_local/").c_str(), oem(L_ + m_strName + L"_local.zip").c_str())) {
             REPORT_LOG(op, L"Compressed Folder error, GUID is:");
@@ -337,7 +334,7 @@ int CReport::WorkThreadProc(CReport* report) {
             REPORT_LOG(op, L"copy local to send");
             if (isFolder(root + L"Send/")) {
                 REPORT_LOG(op, L"send is exist");
-            } else if (::mkdir(sysPath(root + L"Send/").c_str(), 0755) == 0) {
+            } else if (::mkdir(sysPath(root + L"Send/").c_str(), privatefiles::kFolderMode) == 0) {
                 REPORT_LOG(op, L"_mkdir send success");
             } else {
                 REPORT_LOG(op, L"_mkdir send  fail");

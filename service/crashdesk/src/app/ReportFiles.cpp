@@ -17,6 +17,7 @@
 #include "Vexalo/FString.h"
 #include "Vexalo/TraceLog.h"
 #include "private_profile/private_profile.h"
+#include "privatefiles/private_files.h"
 
 namespace {
 
@@ -148,7 +149,8 @@ void grabScreen(const QString& file) {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
     const QPixmap picture = screen->grabWindow(0);
-    if (!picture.isNull()) picture.save(file, "JPEG");
+    // A picture of the user's screen: the file is made private before Qt writes into it.
+    if (!picture.isNull() && privatefiles::Reserve(file.toStdString())) picture.save(file, "JPEG");
 }
 
 }  // namespace

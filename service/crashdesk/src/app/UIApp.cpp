@@ -47,8 +47,9 @@ int32_t ReadWindowNumber(const wchar_t* text) {
 
 bool CUIApp::InitInstance(const std::wstring& commandLine) {
     if (!GetCrashdeskClientConfigs()->Load(m_configPath)) return false;
-    OpenTraceLogs();
+    // The command line names the plug-in's window, whose program's data folder the logs go to.
     if (!ParseCommandLine(commandLine)) return false;
+    OpenTraceLogs();
     CCrashdeskClient* client = GetCrashdeskClient();
     if (!client->CreateModeless()) return false;
     client->Start();

@@ -14,6 +14,7 @@
 #include "httptrans/http_log.h"
 #include "logrotate/log_rotate.h"
 #include "logtext/log_text.h"
+#include "privatefiles/private_files.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ uint32_t rotate() {
     if (!logrotate::Rotate(log, 1, logrotate::Naming::Numbered)) {  // into kelto_http_1.log
         return HTTP_LOG_ERR_NOT_OPEN;
     }
-    g_file = std::fopen(log.c_str(), "w+b");
+    g_file = privatefiles::OpenStream(log.c_str(), "w+b");
     return g_file != nullptr ? 0 : HTTP_LOG_ERR_CREATE;
 }
 
@@ -104,7 +105,7 @@ extern "C" uint32_t HTTP_LogInit(uint32_t level, uint32_t sizeMiB, const char* f
                 std::fseek(file, 0, SEEK_END);
                 std::fputs("\r\n", file);
             } else {
-                file = std::fopen(path.c_str(), "w+b");
+                file = privatefiles::OpenStream(path.c_str(), "w+b");
             }
             if (file == nullptr) {
                 rc = HTTP_LOG_ERR_CREATE;

@@ -18,6 +18,7 @@
 #include "Manager/VKSupportFileManager.h"
 #include "logtext/log_text.h"
 #include "velkaro_ui/appkit/application.h"
+#include "privatefiles/private_files.h"
 
 namespace fs = std::filesystem;
 
@@ -187,7 +188,7 @@ bool LumoraLogger::isArchived(const std::string& path) {
 void LumoraLogger::archive(const std::string& path) {
     if (setxattr(path.c_str(), kArchivedAttribute, "1", 1, 0) == 0) return;
     // No user attributes here (tmpfs, some network file systems): the side file stands for it.
-    const int fd = open(sideMarker(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = privatefiles::Open(sideMarker(path).c_str(), O_WRONLY | O_CREAT);
     if (fd >= 0) close(fd);
 }
 
@@ -208,7 +209,7 @@ std::string LumoraLogger::newFile() {
         if (id.size() < 6) continue;
         for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         const std::string path = options_.folder + "/" + kPrefix + id.substr(0, 6) + ".log";
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
+        const int fd = privatefiles::Open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND);
         if (fd < 0) {
             if (errno == EEXIST) continue;  // a name in use: draw again
             return std::string();
@@ -222,9 +223,7 @@ std::string LumoraLogger::newFile() {
 bool LumoraLogger::ensureFile() {
     if (fd_ >= 0) return true;
     if (options_.folder.empty()) return false;
-    std::error_code ec;
-    fs::create_directories(options_.folder, ec);
-    if (!fs::is_directory(options_.folder, ec)) return false;
+    if (!privatefiles::MakeFolders(options_.folder)) return false;
     const std::vector<LogFile> files = logFiles(options_.folder);
     if (!files.empty()) {
         const std::string& newest = files.front().path;

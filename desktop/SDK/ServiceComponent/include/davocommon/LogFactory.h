@@ -32,7 +32,7 @@ public:
     static log4cpp::Category& GetLogInstance(const std::string& category);
 
     // Configures one category: when it has no appender named fileName yet, adds a rolling file appender of
-    // that name (3 MiB per file, 2 backups, appending, mode 0644) and switches its additivity off; gives
+    // that name (3 MiB per file, 2 backups, appending, mode 0600) and switches its additivity off; gives
     // the appender a new pattern layout; sets the level (-1: "loglevel" of section "Service" of
     // "./log_config.ini", 600 when missing); writes the banner at INFO. The file lies in folder, taken
     // inside the support folder when relative. Returns true; false only when the support folder is

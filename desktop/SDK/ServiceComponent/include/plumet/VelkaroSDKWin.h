@@ -50,8 +50,9 @@ public:
     // Asks the plug-in for a report and starts the thread that waits for its archive; false (logged) without a
     // plug-in.
     bool CollectLogReport();
-    // The search for the archive of a request made at requestTime (seconds since 1970): every 500 ms, until the
-    // archive is reported (5, 0, path) or 300 s have passed (5, 1).
+    // The search for the archive of a request made at requestTime (seconds since 1970) in crashdesk_exception/Local/
+    // of the user's data folder of the program: every 500 ms, until the archive is reported (5, 0, path) or 300 s
+    // have passed (5, 1).
     void OpenCrashdeskPath(int64_t requestTime);
 
     // The host's result callback (null: none, the results are only logged).

@@ -11,6 +11,7 @@
 #include "plumet/SDKSupportFiles.h"
 #include "plumet_log.h"
 #include "system_sound/system_sound.h"
+#include "privatefiles/private_files.h"
 
 std::atomic<AudioThruEngine*> gThruEngine2{nullptr};
 std::atomic<AudioThruEngine*> gThruEngine16{nullptr};
@@ -59,7 +60,8 @@ void LoopbackDefaults::setString(const std::string& key, const std::string& valu
 bool LoopbackDefaults::synchronize() const {
     const std::string tmp = mPath + ".tmp";
     {
-        std::ofstream out(tmp, std::ios::trunc);
+        std::ofstream out;
+        if (privatefiles::Reserve(tmp)) out.open(tmp, std::ios::trunc);
         for (const auto& [key, value] : mValues) out << key << '=' << value << '\n';
         if (!out) return false;
     }

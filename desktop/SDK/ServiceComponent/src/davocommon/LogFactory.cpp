@@ -14,6 +14,7 @@
 #include "davocommon/PathFileUtil.h"
 #include "logrotate/log_rotate.h"
 #include "private_profile/private_profile.h"
+#include "privatefiles/private_files.h"
 
 namespace davo::util {
 
@@ -38,14 +39,6 @@ int configuredLevel() {
     return static_cast<int>(GetPrivateProfileIntA("Service", "loglevel", kDefaultLevel, "./log_config.ini"));
 }
 
-// Creates every missing folder of path, owner-only: on a fresh account not even the support folder exists.
-void makePath(const std::string& path) {
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-        PathFileUtil::MakeDir(path.substr(0, slash));
-    }
-    PathFileUtil::MakeDir(path);
-}
-
 std::string banner() {
     return std::string("************************************  Welcome to use Velkaro(") + __DATE__ + " " + __TIME__ +
            "), enjoy it!  ************************************";
@@ -57,7 +50,8 @@ LogFactory::LogFactory() {
     try {
         const std::string support = brinx::getApplicationSupportPath().str();
         // Without a support folder there is nowhere to put the log; the folder is not guessed.
-        if (!support.empty()) makePath(support + "/" + kFolder);
+        // On a fresh account not even the support folder exists: each missing folder is made the user's alone.
+        if (!support.empty()) privatefiles::MakeFolders(support + "/" + kFolder);
         InitializeLogInstance(kCategory, kFile, kFolder, kPattern, -1);
     } catch (...) {
         // The process then logs through an unconfigured category.
@@ -101,7 +95,7 @@ bool LogFactory::InitializeLogInstance(const std::string& category, const std::s
             dir = support + "/" + folder;
         }
         appender = new log4cpp::RollingFileAppender(fileName, dir + "/" + fileName, kMaxFileSize, kBackups, true,
-                                                    0644);
+                                                    privatefiles::kFileMode);
         cat.setAdditivity(false);
         cat.addAppender(appender);
     }

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 
 #include "brinx/base/base_func.h"
 #include "plumet/VKUtil.h"
+#include "privatefiles/private_files.h"
 
 #ifndef PLUMET_YELT_DEFAULT_ADDRESS
 #define PLUMET_YELT_DEFAULT_ADDRESS ""
@@ -222,7 +222,6 @@ void Profile::ReadAllYeltItems() {
 
 bool Profile::SaveConfgData(const std::string& section, const std::string& key, const std::string& value) const {
     // A first start has no support folder yet; the writer creates the file, not its folder.
-    std::error_code ec;
-    std::filesystem::create_directories(brinx::getApplicationSupportPath().c_str(), ec);
+    privatefiles::MakeFolders(brinx::getApplicationSupportPath().str());
     return brinx::writeStringToIniFileWithSection(section, key, value, SupportFile(kConfigName));
 }

@@ -2,6 +2,7 @@
 #include "plumet/SDKSupportFiles.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include "app_bundle/app_bundle.h"
 #include "brinx/base/base_func.h"
+#include "privatefiles/private_files.h"
 
 extern char** environ;
 
@@ -34,8 +36,7 @@ std::string SupportDir() {
 
 std::string Made(const std::string& path) {
     if (path.empty()) return path;
-    std::error_code ec;
-    fs::create_directories(path, ec);
+    privatefiles::MakeFolders(path);
     return path;
 }
 
@@ -99,7 +100,9 @@ std::string SDKSupportFileManager::copyFile(const std::string& source, const std
     // Written beside the target, then renamed over it: a reader never sees half a file.
     const std::string temp = target + ".tmp" + std::to_string(getpid());
     {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        // The user's files: the copy is the user's alone, whatever the source's mode.
+        std::ofstream out;
+        if (privatefiles::Reserve(temp)) out.open(temp, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!out.flush()) {
             std::error_code ec;
@@ -126,8 +129,7 @@ std::string SDKSupportFileManager::copyToSystemLogDirectoryWithFilePath(const st
 
 void SDKSupportFileManager::createDirectoryIfNotExistAtPath(const std::string& path) {
     if (path.empty() || directoryExistAtPath(path)) return;
-    std::error_code ec;
-    fs::create_directories(path, ec);
+    privatefiles::MakeFolders(path);
 }
 
 void SDKSupportFileManager::removeItemAtPath(const std::string& path) {
@@ -194,6 +196,10 @@ bool SDKCompressUtil::compressFile(const std::string& path, const std::string& n
         return false;
     if (!Run({"/usr/bin/zip", "-q", "-r", archive, "./" + source.filename().string()}, workFolder.string()))
         return false;
+    // The tool makes the archive as the process's mask allows; it holds the user's logs and is the user's alone.
+    fs::path made = fs::path(archive).is_absolute() ? fs::path(archive) : workFolder / archive;
+    if (!made.has_extension()) made += ".zip";
+    ::chmod(made.c_str(), privatefiles::kFileMode);
     if (reveal) {
         const fs::path folder = archiveFolder.empty() ? workFolder
                                 : archiveFolder.is_absolute() ? archiveFolder

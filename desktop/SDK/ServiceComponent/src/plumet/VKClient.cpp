@@ -21,6 +21,7 @@
 #include "plumet/Profile.h"
 #include "plumet/USBcontrol.h"
 #include "plumet_log.h"
+#include "privatefiles/private_files.h"
 
 int32_t g_ProductType = 0;
 std::atomic<bool> g_isForceCIFflag{false};
@@ -35,15 +36,12 @@ using plumet::LogInfo;
 
 constexpr const char* kCategory = "QorQX";
 
-// Makes the folder and its missing parents; the folder itself with mode 0700. An existing folder is fine.
+// Makes the folder and its missing parents, each with mode 0700. An existing folder is fine: one an earlier
+// version left open to others (0755) is narrowed, as it holds the connection history, the settings and the logs.
 bool MakeSupportFolder(const std::string& path) {
-    if (path.empty()) return false;
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-        const std::string parent = path.substr(0, slash);
-        if (slash + 1 == path.size()) break;
-        if (::mkdir(parent.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    }
-    return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+    if (path.empty() || !privatefiles::MakeFolders(path)) return false;
+    privatefiles::Narrow(path);
+    return true;
 }
 
 template <class T>

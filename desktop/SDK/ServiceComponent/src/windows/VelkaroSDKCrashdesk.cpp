@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app_bundle/app_bundle.h"
+#include "brinx/base/base_func.h"
 #include "davocommon/LogFactory.h"
 #include "davocommon/PathFileUtil.h"
 #include "plumet_log.h"
@@ -149,7 +150,15 @@ void CVelkaroSDK::OpenCrashdeskPath(int64_t requestTime) {
         LogError(op, "get program path error");
         return;
     }
-    const std::string local = programDir_ + "crashdesk_exception/Local/";
+    // The reporter keeps its archives with the program's logs in the user's data folder, not beside the program.
+    const std::string support = brinx::getApplicationSupportPath().str();
+    if (support.empty()) {
+        LogError(op, "no data folder of the user's");
+        collecting_.store(false);
+        Report(1, std::string());
+        return;
+    }
+    const std::string local = support + "/crashdesk_exception/Local/";
     LogInfo(op, "get program path prgDirA:" + local);
     while (collecting_.load()) {
         std::vector<fs::path> archives;

@@ -2,7 +2,8 @@
 // crashdesk-calls.txt beside the library, so a test reads what a program (this one or another process) called.
 // Built with NO_INTERFACE, GetPluginInterface gives null.
 // As the crash reporter would, a report request (3) writes "<base>.zip" and then "<base>.xml" into
-// crashdesk_exception/Local/ beside the library, when crashdesk-report.txt there says
+// crashdesk_exception/Local/ of the user's data folder of the program, when crashdesk-report.txt beside the
+// library says
 // "<delay in ms> <1: write the description, 0: never>"; the files come on a thread of the plug-in's after the delay.
 // When crashdesk-restart.txt lies beside the library at the start, the plug-in takes it away and asks the main
 // window, once it runs, to restart the program, as the settings dialog does after a language change.
@@ -15,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "app_bundle/app_bundle.h"
 #include "crashdesk_plugin/crashdesk_plugin.h"
 #include "velkaro_ui/window.h"
 
@@ -44,9 +46,18 @@ void Note(const std::string& call) {
     }
 }
 
+// The user's data folder of the running program, where the reporter keeps its archives.
+std::string ReportFolder() {
+    char support[4096];
+    char name[256];
+    if (app_bundle_user_support_dir(support, sizeof support) <= 0 || app_bundle_name(name, sizeof name) <= 0)
+        return std::string();
+    return std::string(support) + "/" + name;
+}
+
 void WriteReport(int delayMs, bool description, int number) {
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-    const std::string local = OwnFolder() + "/crashdesk_exception/Local/";
+    const std::string local = ReportFolder() + "/crashdesk_exception/Local/";
     std::error_code ec;
     std::filesystem::create_directories(local, ec);
     const std::string base = local + "report-" + std::to_string(number);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app_bundle/app_bundle.h"
+#include "privatefiles/private_files.h"
 #include "sarvo_https_client.h"
 #include "sarvo_internal.h"
 
@@ -48,15 +49,6 @@ std::string DefaultPinFile() {
 }
 
 std::string PinFileLocked() { return g_pinFile.empty() ? DefaultPinFile() : g_pinFile; }
-
-// Makes every missing folder of path's parent.
-bool MakeParents(const std::string& path) {
-    for (size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1)) {
-        std::string dir = path.substr(0, pos);
-        if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    return true;
-}
 
 constexpr char kAccessPrefix[] = "access/";
 constexpr size_t kFingerprintLen = 64;
@@ -375,7 +367,7 @@ uint32_t SarvoTrustCheckPeer(const std::string& peer, const uint8_t sha256[32]) 
     }
     // Read and changed under the store's lock, so that a pin another process writes meanwhile is neither lost nor
     // taken for a first use here.
-    MakeParents(path);
+    privatefiles::MakeFoldersOf(path);
     StoreLock storeLock(path);
     std::vector<Pin> pins;
     size_t badLine = 0;

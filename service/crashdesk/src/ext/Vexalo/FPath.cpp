@@ -20,6 +20,7 @@
 
 #include "Vexalo/FString.h"
 #include "Vexalo/TraceLog.h"
+#include "privatefiles/private_files.h"
 #include "win32/win32.h"
 
 extern char** environ;
@@ -172,14 +173,8 @@ std::wstring FPath::GetParentDir(const std::wstring& path) {
 
 bool FPath::Create(const std::wstring& dir) {
     if (dir.empty()) return false;
-    const std::string p = sysPath(dir);
-    if (::mkdir(p.c_str(), 0755) == 0 || errno == EEXIST) return true;
-    if (errno == ENOENT) {
-        const std::wstring parent = GetParentDir(dir);
-        if (parent.empty()) return false;
-        Create(parent);
-    }
-    return ::mkdir(p.c_str(), 0755) == 0 || errno == EEXIST;
+    // Reports, dumps and collected logs lie below: each missing folder is the user's alone.
+    return privatefiles::MakeFolders(sysPath(dir));
 }
 
 bool FPath::Delete(const std::wstring& dir) {

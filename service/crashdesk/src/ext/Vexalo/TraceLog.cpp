@@ -17,8 +17,10 @@
 #include "Vexalo/FPath.h"
 #include "Vexalo/FString.h"
 #include "Vexalo/ReporterThread.h"
-#include "private_profile/private_profile.h"
+#include "app_bundle/app_bundle.h"
 #include "logtext/log_text.h"
+#include "private_profile/private_profile.h"
+#include "privatefiles/private_files.h"
 
 namespace {
 
@@ -53,10 +55,12 @@ std::string toPosix(std::wstring path) {
     return Vexalo::FString::WideToUtf8(path);
 }
 
-// folder (null: the report root) with "crashdesk_exception/" after it.
+// folder (null: the report root) with "crashdesk_exception/" after it; empty without a root (never the working
+// folder).
 std::string logFolder(const wchar_t* folder) {
     std::wstring dir = folder != nullptr ? std::wstring(folder) : GetLogRootDir();
-    if (!dir.empty() && dir.back() != L'/' && dir.back() != L'\\') dir += L'/';
+    if (dir.empty()) return std::string();
+    if (dir.back() != L'/' && dir.back() != L'\\') dir += L'/';
     return toPosix(dir + L"crashdesk_exception/");
 }
 
@@ -74,7 +78,7 @@ bool writeAll(int fd, const std::string& text) { return crashdesk::writeAll(fd, 
 bool copyFile(const std::string& from, const std::string& to) {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int out = privatefiles::Open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
     bool ok = out >= 0;
     char buf[65536];
     while (ok) {
@@ -95,7 +99,8 @@ bool copyFile(const std::string& from, const std::string& to) {
 bool openLogFile(Log& log, const wchar_t* folder) {
     try {
         const std::string dir = logFolder(folder);
-        Vexalo::FPath::Create(Vexalo::FString::Utf8ToWide(dir));
+        if (dir.empty()) return false;
+        privatefiles::MakeFolders(dir);
         const std::string path = dir + log.fileName;
         log.size = static_cast<uint32_t>(GetLogFileSize(Vexalo::FString::Utf8ToWide(path)));
         if (log.fd >= 0) {
@@ -103,8 +108,8 @@ bool openLogFile(Log& log, const wchar_t* folder) {
             log.fd = -1;
         }
         log.folder = dir;
-        log.fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        if (log.fd < 0) log.fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        log.fd = privatefiles::Open(path.c_str(), O_RDWR | O_APPEND | O_CREAT);
+        if (log.fd < 0) log.fd = privatefiles::Open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT);
         return log.fd >= 0;
     } catch (...) {
         return false;
@@ -124,7 +129,7 @@ void backupLogIfFull(Log& log) {
     unlink(backup.c_str());
     copyFile(path, backup);
     log.size = 0;
-    log.fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    log.fd = privatefiles::Open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_TRUNC);
 }
 
 // "YYYY-MM-DD hh:mm:ss.mmm P(pid) T(tid) " in local time.
@@ -177,9 +182,48 @@ std::wstring GetReportRootDir(const std::wstring& settings) {
     wchar_t buf[1024];
     GetPrivateProfileStringW(L"CRASHDESKREPORTPATH", L"crashdeskreportpath", L"", buf, 1024, settings.c_str());
     std::wstring root = buf;
-    if (root.empty()) return Vexalo::FPath::GetModuleDir();
+    if (root.empty()) return GetUserReportRoot();
     ExpandPath(root);
     return root;
+}
+
+namespace {
+
+struct ReportProgram {
+    Vexalo::ReporterMutex mutex;
+    std::wstring name;
+};
+
+ReportProgram& reportProgram() {
+    static ReportProgram program;
+    return program;
+}
+
+}  // namespace
+
+void SetReportProgram(const std::wstring& program) {
+    if (program.empty() || program == L"." || program == L".." || program.find_first_of(L"/\\") != std::wstring::npos)
+        return;
+    ReportProgram& p = reportProgram();
+    Vexalo::ReporterMutexLock lock(&p.mutex);
+    p.name = program;
+}
+
+std::wstring GetUserReportRoot() {
+    char support[4096];
+    if (app_bundle_user_support_dir(support, sizeof support) <= 0) return std::wstring();
+    std::wstring program;
+    {
+        ReportProgram& p = reportProgram();
+        Vexalo::ReporterMutexLock lock(&p.mutex);
+        program = p.name;
+    }
+    if (program.empty()) {
+        char own[256];
+        if (app_bundle_name(own, sizeof own) <= 0) return std::wstring();
+        program = Vexalo::FString::Utf8ToWide(own);
+    }
+    return Vexalo::FString::Utf8ToWide(support) + L"/" + program + L"/";
 }
 
 bool OpenFunLog(const wchar_t* folder) { return openLog(funLog(), folder); }

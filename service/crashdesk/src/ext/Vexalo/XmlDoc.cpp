@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "hexdigit/hex_digit.h"
+#include "privatefiles/private_files.h"
 
 namespace Vexalo {
 
@@ -175,7 +176,7 @@ bool CXmlDoc::ReadFileBytes(const std::string& path, std::string& text, std::str
 }
 
 bool CXmlDoc::WriteFileBytes(const std::string& path, const std::string& text, std::string* result, uint32_t*) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = privatefiles::OpenStream(path.c_str(), "wb");
     if (!file) {
         if (result) *result = std::strerror(errno);
         return false;

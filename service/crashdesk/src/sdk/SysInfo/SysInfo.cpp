@@ -5,6 +5,7 @@
 #include "Vexalo/FPath.h"
 #include "Vexalo/FString.h"
 #include "Vexalo/TraceLog.h"
+#include "privatefiles/private_files.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ SysInfoStream::~SysInfoStream() { Close(); }
 
 bool SysInfoStream::Open(const std::wstring& path) {
     Close();
-    file_ = std::fopen(Vexalo::FString::WideToUtf8(path).c_str(), "wb");
+    file_ = privatefiles::OpenStream(Vexalo::FString::WideToUtf8(path).c_str(), "wb");
     if (!file_) return false;
     std::fputs("\xFF\xFE", file_);
     return true;
@@ -27,7 +28,7 @@ bool SysInfoStream::Open(const std::wstring& path) {
 
 bool SysInfoStream::OpenAppend(const std::wstring& path) {
     Close();
-    file_ = std::fopen(Vexalo::FString::WideToUtf8(path).c_str(), "ab");
+    file_ = privatefiles::OpenStream(Vexalo::FString::WideToUtf8(path).c_str(), "ab");
     return file_ != nullptr;
 }
 

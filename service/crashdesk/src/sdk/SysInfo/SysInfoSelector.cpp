@@ -11,6 +11,7 @@
 #include "Vexalo/FString.h"
 #include "Vexalo/TraceLog.h"
 #include "zipfunction.h"
+#include "privatefiles/private_files.h"
 
 namespace fs = std::filesystem;
 
@@ -32,9 +33,8 @@ std::wstring withoutTrailingSeparator(std::wstring path) {
 
 // Copies a tree below source into target (made), links left out; false when anything could not be copied.
 bool copyTree(const fs::path& source, const fs::path& target) {
+    if (!privatefiles::MakeFolders(target.string())) return false;
     std::error_code ec;
-    fs::create_directories(target, ec);
-    if (ec) return false;
     bool ok = true;
     for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::file_status status = it->symlink_status(ec);
@@ -43,7 +43,7 @@ bool copyTree(const fs::path& source, const fs::path& target) {
         if (fs::is_directory(status)) {
             ok = copyTree(it->path(), to) && ok;
         } else if (fs::is_regular_file(status)) {
-            ok = fs::copy_file(it->path(), to, fs::copy_options::overwrite_existing, ec) && ok;
+            ok = privatefiles::CopyFile(it->path().string(), to.string()) && ok;
         }
     }
     return ok && !ec;
@@ -88,12 +88,9 @@ bool CheckAndCopyDir(const std::wstring& source, const std::wstring& target, con
         return true;
     }
     WriteTraceLog(L"CopyFile", op, __FILE__, __LINE__);
-    std::error_code ec;
-    const bool copied =
-        fs::copy_file(fs::path(sysPath(source)), fs::path(sysPath(target)), fs::copy_options::overwrite_existing, ec);
-    if (!copied) {
+    if (!privatefiles::CopyFile(sysPath(source), sysPath(target))) {
         CrashdeskTraceFormat(op, __FILE__, __LINE__, L"Copy the file failed. File name is:%ls, LastError:%d",
-                             source.c_str(), ec.value());
+                             source.c_str(), errno);
         return false;
     }
     if (limit > 0 && !TruncateFrontPartOfFile(target, limit))

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "deflate.h"
+#include "privatefiles/private_files.h"
 #include "wirebytes/wire_bytes.h"
 
 namespace {
@@ -331,7 +332,7 @@ ZipResult ZipWriter::Close() {
 
 ZipHandle* ZipCreate(const char* archivePath) {
     if (!archivePath) return nullptr;
-    const int fd = ::open(archivePath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = privatefiles::Open(archivePath, O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0) return nullptr;
     ZipWriter* writer = new (std::nothrow) ZipWriter(fd);
     ZipHandle* handle = writer ? new (std::nothrow) ZipHandle{2, writer} : nullptr;

@@ -13,6 +13,7 @@
 
 #include "Vexalo/FString.h"
 #include "Vexalo/TraceLog.h"
+#include "privatefiles/private_files.h"
 #include <vector>
 
 namespace {
@@ -50,7 +51,7 @@ void CreateDirectoriesA(const char* path) {
     for (size_t i = 1; i < p.size(); ++i) {
         if (p[i] != '/') continue;
         const std::string prefix = p.substr(0, i);
-        if (::access(prefix.c_str(), F_OK) != 0 && errno == ENOENT) ::mkdir(prefix.c_str(), 0755);
+        if (::access(prefix.c_str(), F_OK) != 0 && errno == ENOENT) ::mkdir(prefix.c_str(), privatefiles::kFolderMode);
     }
 }
 

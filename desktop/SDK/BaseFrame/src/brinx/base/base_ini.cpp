@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "brinx/base/base_func.h"
+#include "privatefiles/private_files.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ bool writeStringToIniFileWithSection(const std::string& section, const std::stri
 
     FILE* f = fopen(file.c_str(), "r+b");
     // A first save has no file yet: it is created, never truncated when it appeared meanwhile.
-    if (f == nullptr && errno == ENOENT) f = fopen(file.c_str(), "w+bx");
+    if (f == nullptr && errno == ENOENT) f = privatefiles::OpenStream(file.c_str(), "w+bx");
     if (f == nullptr) return false;
     std::string content;
     char chunk[4096];

@@ -11,6 +11,7 @@
 #include "brinx/pml/pml_stream.h"
 #include "brinx/util/util_dumper.h"
 #include "logrotate/log_rotate.h"
+#include "privatefiles/private_files.h"
 
 namespace brinx {
 
@@ -23,6 +24,12 @@ constexpr unsigned long kLogFileMaxSize = logrotate::LimitsOf(logrotate::Log::kB
 
 template <class T>
 using Field = pml::Field__<T>;
+
+// Opens a log file for appending; one that is not there yet is made the user's alone first (a stream takes no mode).
+void openLog(std::ofstream& out, const String& filename) {
+    privatefiles::Reserve(filename.c_str());
+    out.open(filename.c_str(), std::ios::out | std::ios::app | std::ios::binary);
+}
 
 // The entry for name, or false when there is none.
 bool lookup(const std::map<String, Bit>& m, const String& name, bool& on) {
@@ -347,7 +354,7 @@ void loggerImpl::appendLines(std::list<String>& lines, const String& filename) {
     if (!file_.is_open() || fileName_ != filename) {
         if (file_.is_open()) file_.close();
         file_.clear();
-        file_.open(filename.c_str(), std::ios::out | std::ios::app | std::ios::binary);
+        openLog(file_, filename);
         fileName_ = filename;
         if (file_.is_open()) measure();
     }
@@ -368,7 +375,8 @@ void loggerImpl::appendLines(std::list<String>& lines, const String& filename) {
 
 void loggerImpl::flushCache(std::list<String>& lines, const String& filename) {
     if (lines.empty() || filename.empty()) return;
-    std::ofstream out(filename.c_str(), std::ios::out | std::ios::app | std::ios::binary);
+    std::ofstream out;
+    openLog(out, filename);
     for (const String& line : lines) writeFile(out, filename, istr(line));
     out.close();
 }
@@ -399,11 +407,12 @@ void loggerImpl::renameLargeFile(std::ofstream& out, const String& filename, uns
         console::print(text);
     }
     out.clear();
-    out.open(filename.c_str(), std::ios::out | std::ios::app | std::ios::binary);
+    openLog(out, filename);
 }
 
 void loggerImpl::renameLargeFile(const String& filename, unsigned long maxSize, unsigned long length) {
-    std::ofstream out(filename.c_str(), std::ios::out | std::ios::app | std::ios::binary);
+    std::ofstream out;
+    openLog(out, filename);
     renameLargeFile(out, filename, maxSize, length);
 }
 

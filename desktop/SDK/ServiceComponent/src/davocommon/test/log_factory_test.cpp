@@ -75,8 +75,9 @@ TEST(LogFactory, EntryTraceSetsUpTheSharedLogAndWritesEnterAndLeave) {
     EXPECT_FALSE(log4cpp::Category::getInstance("QorQX").getAdditivity());
 }
 
-// On a fresh account the support folder does not exist either: the set-up makes the whole path, the folder
-// of the logs readable by its owner only. A fresh process, so that no appender exists yet.
+// On a fresh account the support folder does not exist either: the set-up makes the whole path, every folder
+// of it and the log readable by their owner only, whatever the process's mask. A fresh process, so that no
+// appender exists yet.
 TEST(LogFactory, FreshAccountGetsTheWholeLogPath) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -84,11 +85,12 @@ TEST(LogFactory, FreshAccountGetsTheWholeLogPath) {
             const std::string support = brinx::getApplicationSupportPath().str();
             std::filesystem::remove_all(support);
             if (std::filesystem::exists(support)) std::_Exit(2);
+            umask(0);
             LogFactory::Instance();
             log4cpp::Category::getInstance("QorQX").info("fresh line");
             struct stat st;
             if (::stat((support + "/log").c_str(), &st) != 0) std::_Exit(3);
-            if ((st.st_mode & 0777) != 0700) std::_Exit(4);
+            if (!velkaro::testkit::notPrivateUnder(support).empty()) std::_Exit(4);
             if (readFile(sharedLog()).find("fresh line") == std::string::npos) std::_Exit(5);
             std::_Exit(0);
         },
@@ -164,7 +166,9 @@ TEST(LogFactory, FileRollsAtThreeMebibytesKeepingTwoBackups) {
     ASSERT_EQ(stat(dir.file("QorQX.log").c_str(), &st), 0);
     const mode_t mask = umask(0);
     umask(mask);
-    EXPECT_EQ(st.st_mode & 0777, 0644u & ~mask);
+    EXPECT_EQ(st.st_mode & 0777, 0600u & ~mask);
+    ASSERT_EQ(stat(dir.file("QorQX.log.1").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u & ~mask);
     f->GetLogInstance("Roll").removeAllAppenders();
 }
 

@@ -214,17 +214,19 @@ TEST_F(ClientStartup, TheDongleEditionNeedsItsDongle) {
     EXPECT_FALSE(fd::IsOpen()) << "the connection manager's UnInit releases the dongle";
 }
 
+// The support folder holds the connection history, the settings and the logs: it is the user's alone whoever made
+// it first (a logger, or an earlier version that left it open to others), and so is the history.
 TEST_F(ClientStartup, TheOrdinaryEditionNeverTouchesTheDongleAndMakesAPrivateSupportFolder) {
     fd::SetPresent(false);
-    const bool made = !fs::exists(Support());
+    fs::create_directories(Support());
+    ::chmod(Support().c_str(), 0755);
     ASSERT_TRUE(Client()->Init(VK_E_PRODUCT_NORMAL));
     EXPECT_EQ(0, fd::OpenCount());
     struct stat st {};
     ASSERT_EQ(0, ::stat(Support().c_str(), &st));
-    if (made) {
-        EXPECT_EQ(0700u, st.st_mode & 0777);
-    }
-    EXPECT_TRUE(fs::exists(Support() + "/velkaro.db"));
+    EXPECT_EQ(0700u, st.st_mode & 0777);
+    ASSERT_EQ(0, ::stat((Support() + "/velkaro.db").c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777);
 }
 
 // The program's observer: moves items to the test's thread, which runs them as a main thread would.

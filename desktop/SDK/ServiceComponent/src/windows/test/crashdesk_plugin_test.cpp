@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "brinx/base/base_func.h"
 #include "plumet/VelkaroSDKWin.h"
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
@@ -51,7 +52,8 @@ protected:
             std::lock_guard<std::mutex> guard(g_resultsMutex);
             g_results.clear();
         }
-        local_ = dir_.path() + "/crashdesk_exception/Local/";
+        // The reporter's archives lie in the user's data folder of the program, never beside it.
+        local_ = brinx::getApplicationSupportPath().str() + "/crashdesk_exception/Local/";
     }
     void InstallPlugin(const char* from = FAKE_CRASHDESK_PLUGIN) {
         fs::copy_file(from, dir_.file("libcrashdesk_plugin.so"), fs::copy_options::overwrite_existing);

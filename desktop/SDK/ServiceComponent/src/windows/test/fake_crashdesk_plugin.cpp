@@ -1,13 +1,13 @@
 // A stand-in for the crash-report plug-in: records the operations called, and on a report request leaves
-// "report1.zip" in crashdesk_exception/Local/ beside itself (the test adds the description file when it wants).
-#include <dlfcn.h>
-
+// "report1.zip" in crashdesk_exception/Local/ of the user's data folder of the program, as the reporter does (the
+// test adds the description file when it wants).
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
 
+#include "app_bundle/app_bundle.h"
 #include "plumet/CrashdeskPlugin.h"
 
 namespace {
@@ -26,10 +26,12 @@ std::string Narrow(const wchar_t* text) {
     return out;
 }
 
-std::string OwnFolder() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&Note), &info) == 0 || info.dli_fname == nullptr) return ".";
-    return std::filesystem::path(info.dli_fname).parent_path().string();
+std::string ReportFolder() {
+    char support[4096];
+    char name[256];
+    if (app_bundle_user_support_dir(support, sizeof support) <= 0 || app_bundle_name(name, sizeof name) <= 0)
+        return ".";
+    return std::string(support) + "/" + name;
 }
 
 class Plugin : public ICrashdeskPlugin {
@@ -39,7 +41,7 @@ public:
     void Reserved3() override { Note("3"); }
     void RequestReport() override {
         Note("4");
-        const std::string local = OwnFolder() + "/crashdesk_exception/Local";
+        const std::string local = ReportFolder() + "/crashdesk_exception/Local";
         std::filesystem::create_directories(local);
         std::ofstream(local + "/report1.zip") << "PK";
     }

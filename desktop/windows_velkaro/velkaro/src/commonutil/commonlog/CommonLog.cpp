@@ -1,8 +1,6 @@
 // The program's log through log4cpp.
 #include "commonutil/commonlog/CommonLog.h"
 
-#include <filesystem>
-
 #include <log4cpp/PatternLayout.hh>
 #include <log4cpp/RollingFileAppender.hh>
 
@@ -14,6 +12,7 @@
 #include "commonutil/Constants.h"
 #include "logrotate/log_rotate.h"
 #include "private_profile/private_profile.h"
+#include "privatefiles/private_files.h"
 
 namespace CommonLog {
 
@@ -26,14 +25,13 @@ constexpr int kDefaultLevel = 600;
 
 std::string LogRoot() {
     const brinx::String support = brinx::getApplicationSupportPath();
-    return support.empty() ? WStringToLocal(GetModuleDirW()) : support.str() + "/";
+    return support.empty() ? std::string() : support.str() + "/";
 }
 
 LogFactory::LogFactory() {
     // A folder that exists already is fine; one that cannot be made only costs the lines. At the first start the
-    // data folder itself may not be there yet.
-    std::error_code ec;
-    std::filesystem::create_directories(LogRoot() + "log", ec);
+    // data folder itself may not be there yet: it is made the user's alone, whoever comes first.
+    if (!LogRoot().empty()) privatefiles::MakeFolders(LogRoot() + "log");
 }
 
 LogFactory* LogFactory::Instance() {
@@ -45,9 +43,12 @@ bool LogFactory::InitLog(const std::string& categoryName, const std::string& fil
                          const std::string& pattern, int) {
     log4cpp::Category& category = log4cpp::Category::getInstance(categoryName);
     log4cpp::Appender* appender = category.getAppender(fileName);
+    // Without a data folder of the user's there is no file: never one beside the program.
+    if (!appender && LogRoot().empty()) return true;
     if (!appender) {
         std::string path = LogRoot() + folder + "/" + fileName;
-        appender = new log4cpp::RollingFileAppender(fileName, path, kMaxFileSize, kBackups, true, 0644);
+        privatefiles::MakeFoldersOf(path);
+        appender = new log4cpp::RollingFileAppender(fileName, path, kMaxFileSize, kBackups, true, privatefiles::kFileMode);
         category.setAdditivity(false);
         category.addAppender(appender);  // the category owns it
     }

@@ -13,8 +13,8 @@
 namespace CommonLog {
 
 // Where the program's logs go, with a final "/": the user's data folder (the one the settings are in,
-// ~/.local/share/<program>/), which is the user's own and writable where the program folder is neither; the
-// program folder only when there is no data folder.
+// ~/.local/share/<program>/), which is the user's own and writable where the program folder is neither; empty
+// when there is no data folder (then there is no log file).
 std::string LogRoot();
 
 // The one log factory of the process; making it creates the folder "log" in LogRoot().
@@ -22,7 +22,7 @@ class LogFactory {
 public:
     // The instance, made on first use under a mutex and registered with the leak checker; never deleted.
     static LogFactory* Instance();
-    // Attaches a rolling file appender (2 MiB, 2 backups, appending, mode 0644) named fileName on
+    // Attaches a rolling file appender (2 MiB, 2 backups, appending, mode 0600) named fileName on
     // <LogRoot()><folder>/<fileName> to the category once, sets its pattern layout and its level
     // (section "GUI", key "loglevel" of "./log_config.ini"; 600 when absent or negative), then writes the
     // banner and the level line at INFO. The integer is unused. Returns true.

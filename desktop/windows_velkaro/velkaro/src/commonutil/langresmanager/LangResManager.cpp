@@ -1,7 +1,11 @@
 // The language packs.
 #include "commonutil/langresmanager/LangResManager.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
@@ -9,10 +13,12 @@
 #include <sstream>
 #include <vector>
 
+#include "brinx/base/base_func.h"
 #include "brinx/base/base_memleak.h"
 #include "commonutil/Singleton.h"
 #include "commonutil/CommonFunc.h"
 #include "commonutil/commonlog/CommonLog.h"
+#include "privatefiles/private_files.h"
 
 namespace {
 
@@ -50,21 +56,14 @@ std::wstring DecodeUtf16le(const std::string& bytes) {
     return out;
 }
 
-}  // namespace
-
-LangResManager* LangResManager::Instance() {
-    return LazySingleton<LangResManager>([] {
-        return brinx::allocate_push_maybe(
-            brinx::allocate_no_mlc<LangResManager>(__FILE__, __LINE__, "LangResManager::Instance", GetModuleDirW()),
-            __FILE__, __LINE__, "LangResManager::Instance");
-    });
+std::wstring UserSettingsDir() {
+    const brinx::String support = brinx::getApplicationSupportPath();
+    return support.empty() ? std::wstring() : Utf8ToWString(support.str() + "/");
 }
 
-LangResManager::LangResManager(std::wstring programDir)
-    : m_strModuleDir(std::move(programDir)), m_strCodeFile(m_strModuleDir + L"language.txt") {}
-
-std::wstring LangResManager::ReadLangCode() const {
-    std::ifstream in(WStringToLocal(m_strCodeFile), std::ios::binary);
+// The code of a code file: its first white-space-delimited word, all decimal digits; empty otherwise.
+std::wstring ReadCodeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     if (!in) return std::wstring();
     std::string word;
     in >> word;
@@ -74,10 +73,45 @@ std::wstring LangResManager::ReadLangCode() const {
     return AllDigits(code) ? code : std::wstring();
 }
 
+}  // namespace
+
+LangResManager* LangResManager::Instance() {
+    return LazySingleton<LangResManager>([] {
+        return brinx::allocate_push_maybe(brinx::allocate_no_mlc<LangResManager>(__FILE__, __LINE__,
+                                                                                 "LangResManager::Instance",
+                                                                                 GetModuleDirW(), UserSettingsDir()),
+                                          __FILE__, __LINE__, "LangResManager::Instance");
+    });
+}
+
+LangResManager::LangResManager(std::wstring programDir, std::wstring settingsDir)
+    : m_strModuleDir(std::move(programDir)),
+      m_strCodeFile(settingsDir.empty() ? std::wstring() : settingsDir + L"language.txt"),
+      m_strOldCodeFile(m_strModuleDir + L"language.txt") {}
+
+std::wstring LangResManager::ReadLangCode() const {
+    if (!m_strCodeFile.empty()) {
+        const std::string own = WStringToLocal(m_strCodeFile);
+        struct stat st;
+        if (::stat(own.c_str(), &st) == 0) return ReadCodeFile(own);
+    }
+    // A choice kept beside the program by an earlier version counts while the user has none of their own, where
+    // this user wrote it (the program folder was theirs): one another user left there is that user's choice.
+    const std::string old = WStringToLocal(m_strOldCodeFile);
+    struct stat st;
+    if (::stat(old.c_str(), &st) != 0 || st.st_uid != ::geteuid()) return std::wstring();
+    return ReadCodeFile(old);
+}
+
 void LangResManager::WriteLangCode(const std::wstring& code) const {
-    std::ofstream out(WStringToLocal(m_strCodeFile), std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    out << WStringToUtf8(code);
+    if (m_strCodeFile.empty()) return;
+    const std::string path = WStringToLocal(m_strCodeFile);
+    privatefiles::MakeFoldersOf(path);
+    FILE* out = privatefiles::OpenStream(path.c_str(), "wb");
+    if (out == nullptr) return;
+    const std::string text = WStringToUtf8(code);
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
 }
 
 void LangResManager::AddPack(const std::string& bytes) {

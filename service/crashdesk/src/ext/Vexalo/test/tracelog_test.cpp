@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "Vexalo/FSecurity.h"
 #include "Vexalo/FString.h"
@@ -14,6 +17,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using velkaro::testkit::readFile;
 using velkaro::testkit::TempDir;
 using velkaro::testkit::writeFile;
@@ -142,6 +146,46 @@ TEST_F(TraceLogTest, HelpersWriteTheirLines) {
     EXPECT_NE(text.find("  size is invalid or too big size:0\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("RecursiveAddFile(zipfunction.cpp:"), std::string::npos) << text;
     EXPECT_NE(text.find("  skipped link " + dir.file("tree/up") + "\r\n"), std::string::npos) << text;
+}
+
+// Without a report root in the settings the reports and the logs go into the user's data folder of the program
+// whose reports they are (the reporter's own until it knows that program), never beside the reporter: its folder
+// is shared by every user of the computer. What it makes there is the user's alone.
+TEST_F(TraceLogTest, WithoutASettingTheUsersDataFolderOfTheProgramHoldsTheReports) {
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::string savedData = saved ? saved : "";
+    setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
+    ASSERT_TRUE(writeFile(dir.file("none.ini"), "[OTHER]\nlogsize=10\n"));
+    ASSERT_TRUE(writeFile(dir.file("set.ini"), "[CRASHDESKREPORTPATH]\ncrashdeskreportpath=" + dir.file("set") + "\n"));
+    const std::string own = fs::read_symlink("/proc/self/exe").filename().string();
+    EXPECT_EQ(GetReportRootDir(wide(dir.file("none.ini"))), wide(dir.file("data/" + own + "/")));
+    EXPECT_EQ(GetReportRootDir(wide(dir.file("set.ini"))), wide(dir.file("set")));
+    for (const wchar_t* ignored : {L"", L"..", L".", L"a/b", L"a\\b"}) SetReportProgram(ignored);
+    EXPECT_EQ(GetUserReportRoot(), wide(dir.file("data/" + own + "/")));
+    SetReportProgram(L"velkaro-win");
+    EXPECT_EQ(GetReportRootDir(wide(dir.file("none.ini"))), wide(dir.file("data/velkaro-win/")));
+    const mode_t mask = umask(0);
+    const bool opened = OpenTraceLog(GetUserReportRoot().c_str());
+    WriteTraceLog(L"line", "Op", "a.cpp", 1);
+    CloseTraceLog();
+    umask(mask);
+    ASSERT_TRUE(opened);
+    EXPECT_NE(readFile(dir.file("data/velkaro-win/crashdesk_exception/crashdesk_trace.log")).find("  line\r\n"),
+              std::string::npos);
+    EXPECT_EQ(velkaro::testkit::notPrivateUnder(dir.file("data")), std::vector<std::string>{});
+    setenv("XDG_DATA_HOME", "relative", 1);
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    unsetenv("HOME");
+    EXPECT_EQ(GetUserReportRoot(), L"") << "no data folder of the user's";
+    EXPECT_FALSE(OpenTraceLog(nullptr)) << "never the working folder";
+    setenv("HOME", savedHome.c_str(), 1);
+    SetReportProgram(wide(own));
+    if (saved) {
+        setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+    } else {
+        unsetenv("XDG_DATA_HOME");
+    }
 }
 
 }  // namespace

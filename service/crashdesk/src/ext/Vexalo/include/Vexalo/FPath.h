@@ -23,7 +23,7 @@ public:
     static std::wstring GetSystemDir();
     // The parent folder with a trailing backslash ("C:\a\b\" and "C:\a\b" give "C:\a\"); empty when there is none.
     static std::wstring GetParentDir(const std::wstring& path);
-    // Creates the folder and its missing parents; true when it exists afterwards.
+    // Creates the folder and its missing parents, each of mode 0700; true when it is a folder afterwards.
     static bool Create(const std::wstring& dir);
     // Deletes the folder tree (read-only files included). Symbolic links are removed, never followed.
     static bool Delete(const std::wstring& dir);

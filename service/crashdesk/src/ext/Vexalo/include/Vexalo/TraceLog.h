@@ -7,13 +7,20 @@
 #include <cstdio>
 #include <string>
 
-// The log folder base: the settings file's crashdeskreportpath (expanded) or the program folder.
+// The log folder base: the settings file's crashdeskreportpath (expanded) or GetUserReportRoot().
 std::wstring GetLogRootDir();
-// The report root named by a settings file: its crashdeskreportpath (expanded), else the program folder.
+// The report root named by a settings file: its crashdeskreportpath (expanded), else GetUserReportRoot().
 std::wstring GetReportRootDir(const std::wstring& settings);
+// The report root no settings name: the user's data folder of the program whose reports these are
+// ("<XDG data folder>/<program>/", as that program's logs are), never the reporter's own folder, which every user
+// of the computer shares and an installed program cannot write to. Until SetReportProgram the program is the
+// reporter itself. Empty when the user has no data folder (neither XDG_DATA_HOME nor HOME is set).
+std::wstring GetUserReportRoot();
+// The program (a bare file name) whose data folder GetUserReportRoot names; an empty or non-bare name is ignored.
+void SetReportProgram(const std::wstring& program);
 
 // Open the log under its lock; a null folder means GetLogRootDir(). "crashdesk_exception/" is appended to the
-// folder and created. The result is also the log's open flag.
+// folder and created (each missing folder 0700, the logs 0600). The result is also the log's open flag.
 bool OpenFunLog(const wchar_t* folder);
 bool OpenTraceLog(const wchar_t* folder);
 // Close the log and clear its open flag.
