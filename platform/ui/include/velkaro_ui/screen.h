@@ -51,9 +51,10 @@ VELKARO_UI_API HMONITOR MonitorFromPoint(POINT point, DWORD flags);
 // size or a handle that no longer names a monitor. Under SetScreenSizeOverride the primary monitor is that size
 // at 0, 0, its work area the whole of it.
 VELKARO_UI_API BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info);
-// The work area of the monitor that holds most of the window (MONITOR_DEFAULTTONEAREST), or of the point:
-// what a menu or a dialog of that window is kept inside. FALSE (rect zeroed) as MonitorFromWindow.
+// The work area of the monitor that holds most of the window (MONITOR_DEFAULTTONEAREST): what a menu or a
+// dialog of that window is kept inside. FALSE (rect zeroed) as MonitorFromWindow.
 VELKARO_UI_API BOOL GetWorkAreaOfWindow(HWND hwnd, RECT* rect);
+// The work area of the monitor nearest the point (a menu popped up there).
 VELKARO_UI_API BOOL GetWorkAreaAtPoint(POINT point, RECT* rect);
 
 // The desktop window: a handle no window of the table has; GetClientRect gives the primary screen.

@@ -16,4 +16,5 @@ extern PLUMET_API std::atomic<int32_t> g_needAudioCap;
 // block's colour from one pixel; the choice at load) or the Windows program's DataCapture (24-bit pictures with the
 // pointer drawn in, which the video engine converts with the colour-space library, the blocks' colour averaged).
 enum class ShareCapture : int32_t { kScreenShoot = 0, kDataCapture = 1 };
+// The capture the running program chose (kScreenShoot at load).
 extern PLUMET_API std::atomic<ShareCapture> g_shareCapture;
