@@ -20,6 +20,7 @@
 #include "plumet/Profile.h"
 #include "plumet/VKUtil.h"
 #include "screen_capture/screen_capture.h"
+#include "share_timeline.h"
 
 IMG_DATA* g_imgData = nullptr;
 
@@ -203,6 +204,7 @@ bool DataCapture::Grab(uint8_t* buffer, size_t capacity, uint32_t* width, uint32
     sc_picture picture{};
     int result = sc_primary_monitor(display_, &monitor);
     if (result == SC_OK) result = sc_capture_area(display_, &monitor, 1, &picture);
+    velkaro_timeline::Note("grabbed", 0);
     if (result != SC_OK) {
         LogError(op, std::string("iRet is false , get last error =") + sc_strerror(result));
         // A display whose server went away answers nothing any more: the next picture opens it again.
