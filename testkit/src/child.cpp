@@ -3,14 +3,130 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 namespace velkaro::testkit {
+
+namespace {
+
+// What the child needs to make its read-only folders, laid out before the fork (the child of a test with
+// threads may only make system calls).
+struct ReadOnlyPlan {
+    std::vector<std::string> folders;
+    std::string uidMap;
+    std::string gidMap;
+};
+
+ReadOnlyPlan PlanReadOnly(const std::vector<std::string>& folders) {
+    ReadOnlyPlan plan{folders, std::to_string(geteuid()) + " " + std::to_string(geteuid()) + " 1\n",
+                      std::to_string(getegid()) + " " + std::to_string(getegid()) + " 1\n"};
+    return plan;
+}
+
+void Say(const char* text) { (void)!write(2, text, strlen(text)); }
+
+bool WriteProc(const char* path, const std::string& text) {
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    return ok;
+}
+
+// In the child after the fork: a mount namespace of its own (in a user namespace of its own, mapping the user to
+// itself, when the test may not make one directly), where each folder is a read-only bind mount of itself. Only
+// system calls. False, having said why on standard error, when any step fails.
+bool EnterReadOnly(const ReadOnlyPlan& plan) {
+    if (unshare(CLONE_NEWNS) != 0) {
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+            Say("read-only folders: no mount namespace can be made here\n");
+            return false;
+        }
+        if (!WriteProc("/proc/self/setgroups", "deny") || !WriteProc("/proc/self/uid_map", plan.uidMap) ||
+            !WriteProc("/proc/self/gid_map", plan.gidMap)) {
+            Say("read-only folders: the user namespace cannot map the user\n");
+            return false;
+        }
+    }
+    // Nothing of this namespace's mounts reaches the test's.
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        Say("read-only folders: the mounts cannot be made private\n");
+        return false;
+    }
+    for (const std::string& folder : plan.folders) {
+        struct statvfs fs {};
+        if (statvfs(folder.c_str(), &fs) != 0 || mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND | MS_REC,
+                                                       nullptr) != 0) {
+            Say("read-only folders: a folder cannot be bound: ");
+            Say(folder.c_str());
+            Say("\n");
+            return false;
+        }
+        // The flags the folder's mount has are kept: a user namespace may not drop them.
+        unsigned long flags = MS_REMOUNT | MS_BIND | MS_RDONLY;
+        if (fs.f_flag & ST_NOSUID) flags |= MS_NOSUID;
+        if (fs.f_flag & ST_NODEV) flags |= MS_NODEV;
+        if (fs.f_flag & ST_NOEXEC) flags |= MS_NOEXEC;
+        if (fs.f_flag & ST_NOATIME) flags |= MS_NOATIME;
+        if (fs.f_flag & ST_NODIRATIME) flags |= MS_NODIRATIME;
+        if (fs.f_flag & ST_RELATIME) flags |= MS_RELATIME;
+        if (mount(nullptr, folder.c_str(), nullptr, flags, nullptr) != 0) {
+            Say("read-only folders: a folder cannot be made read-only: ");
+            Say(folder.c_str());
+            Say("\n");
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CanMakeReadOnlyFolders(std::string* why) {
+    char pattern[] = "/tmp/velkaro-readonly.XXXXXX";
+    const char* base = std::getenv("VELKARO_TEST_TMP");
+    std::string folder = base && *base ? std::string(base) + "/readonly.XXXXXX" : std::string(pattern);
+    if (mkdtemp(folder.data()) == nullptr) {
+        if (why) *why = "no temporary folder for the check";
+        return false;
+    }
+    const ReadOnlyPlan plan = PlanReadOnly({folder});
+    const std::string probe = folder + "/written";
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 2);
+        if (!EnterReadOnly(plan)) _exit(1);
+        const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EROFS) {
+            Say("read-only folders: the bound folder can still be written to\n");
+            _exit(2);
+        }
+        _exit(0);
+    }
+    close(out[1]);
+    std::string told;
+    char buf[512];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) told.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    const bool ok = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    unlink(probe.c_str());
+    rmdir(folder.c_str());
+    if (!ok && why) *why = told.empty() ? "the check's child failed" : told.substr(0, told.find_last_not_of('\n') + 1);
+    return ok;
+}
 
 Child::Child(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env)
     : Child(program, args, env, ChildOptions{}) {}
@@ -45,11 +161,13 @@ Child::Child(const std::string& program, const std::vector<std::string>& args, c
     std::vector<char*> cenv;
     for (auto& v : vars) cenv.push_back(v.data());
     cenv.push_back(nullptr);
+    const ReadOnlyPlan readOnly = PlanReadOnly(options.readOnlyFolders);
     pid_ = fork();
     if (pid_ == 0) {
         if (options.ownGroup) setpgid(0, 0);
         dup2(out[1], 1);
         if (!options.outputFile.empty()) dup2(out[1], 2);
+        if (!readOnly.folders.empty() && !EnterReadOnly(readOnly)) _exit(126);
         execve(program.c_str(), cargs.data(), cenv.data());
         _exit(127);
     }

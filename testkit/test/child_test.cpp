@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
@@ -71,6 +72,31 @@ TEST(ChildProcess, OneThatNeverStartedReapsNoOtherChild) {
     EXPECT_EQ(never.Poll(), std::nullopt);
     EXPECT_EQ(never.Wait(100), -1);
     EXPECT_EQ(other.Wait(30000), 3);
+}
+
+// A read-only folder holds for the child and what it starts, root included, and only for it: the test and the
+// rest of the system write there as before, and the folder's files stay readable and runnable.
+TEST(ChildProcess, ReadOnlyFoldersHoldForTheChildAlone) {
+    std::string why;
+    if (!CanMakeReadOnlyFolders(&why)) GTEST_SKIP() << why;
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("program"));
+    std::filesystem::create_directories(dir.file("free"));
+    ASSERT_TRUE(writeFile(dir.file("program/tool.sh"), "echo ran\n"));
+    ChildOptions o;
+    o.readOnlyFolders = {dir.file("program")};
+    Child c("/bin/sh",
+            {"-c", "sh " + dir.file("program/tool.sh") + "; touch " + dir.file("program/new") +
+                       " 2>/dev/null || echo refused; touch " + dir.file("free/new") + " && echo free; sh -c 'touch " +
+                       dir.file("program/grandchild") + " 2>/dev/null' || echo refused-too"},
+            {}, o);
+    ASSERT_TRUE(c.started());
+    EXPECT_EQ(c.Wait(30000), 0) << c.output();
+    EXPECT_EQ(c.outputLines(), (std::vector<std::string>{"ran", "refused", "free", "refused-too"})) << c.output();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("program/new")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("program/grandchild")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("free/new")));
+    ASSERT_TRUE(writeFile(dir.file("program/after"), "")) << "the test's own view stays writable";
 }
 
 }  // namespace

@@ -116,10 +116,20 @@ std::string WithoutLogStamps(const std::string& text) {
     return std::regex_replace(text, kStamps, "");
 }
 
+std::vector<std::string> FatalSignalsToTheProgram() {
+    std::vector<std::string> env;
+    for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
+        const char* value = std::getenv(name);
+        env.push_back(std::string(name) + "=" + (value ? value : "") + ":handle_segv=0");
+    }
+    return env;
+}
+
 UserRoad::UserRoad(RoadOptions options) : options_(std::move(options)) {}
 
 UserRoad::~UserRoad() {
     const bool failed = ::testing::Test::HasFailure();
+    const bool ended = program_ && !running();
     if (program_ && running()) {
         kill(-program_->pid(), SIGKILL);
         program_->Stop();
@@ -143,6 +153,10 @@ UserRoad::~UserRoad() {
         }
         std::fprintf(stderr, "---- the program's output\n%s\n%s", output.c_str(), logs.c_str());
     }
+    // A road that ended with the program's own exit leaves only private files of the user's behind.
+    if (!failed && ended) {
+        EXPECT_EQ(NotPrivate(), std::vector<std::string>{}) << "what others could read of the user's";
+    }
     // What the program left in its group goes with it.
     for (int round = 0; round < 2; ++round) {
         for (const ProcStat& s : processes()) {
@@ -165,6 +179,44 @@ UserRoad::~UserRoad() {
 std::string UserRoad::ShortName() const {
     const std::string& p = options_.program;
     return p.rfind("velkaro-", 0) == 0 ? p.substr(8) : p;
+}
+
+std::vector<std::string> UserRoad::NotPrivate() const {
+    std::vector<std::string> open;
+    if (!temp_) return open;
+    std::vector<std::string> roots = {supportDir(), home() + "/.config/" + options_.program,
+                                      fs::absolute(temp_->file("runtime")).string() + "/velkaro-windows"};
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(home() + "/.cache", ec)) {
+        if (e.path().filename().string().rfind("velkaro-runtime-", 0) == 0) roots.push_back(e.path().string());
+    }
+    for (const std::string& root : roots) {
+        const std::vector<std::string> found = notPrivateUnder(root);
+        open.insert(open.end(), found.begin(), found.end());
+    }
+    return open;
+}
+
+namespace {
+
+// The entries of the program's folder and of the output folder.
+std::set<std::string> BesideEntries(const std::string& folder, const std::string& out) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const std::string& dir : {folder, out}) {
+        for (const auto& e : fs::directory_iterator(dir, ec)) names.insert(e.path().string());
+    }
+    return names;
+}
+
+}  // namespace
+
+std::vector<std::string> UserRoad::NewBesideTheProgram() const {
+    std::vector<std::string> made;
+    for (const std::string& entry : BesideEntries(folder_, buildDir() + "/out")) {
+        if (!beside_.count(entry)) made.push_back(entry);
+    }
+    return made;
 }
 
 std::string UserRoad::home() const { return temp_ ? fs::absolute(temp_->file("home")).string() : ""; }
@@ -233,20 +285,17 @@ bool UserRoad::Prepare() {
         access_ = std::make_unique<FakeAccessServer>(pki_->issue("access", {"localhost"}, {"127.0.0.1"}));
     }
 
-    // The program in a folder of its own: what it writes beside itself (the Windows program's log) stays in
-    // the test's folder. The program is linked (its folder is where /proc/self/exe points), libraries and
-    // folders are linked, small files copied (a write to one must not reach the build).
+    // The program in a folder of its own. The program is linked (its folder is where /proc/self/exe points),
+    // libraries and folders are linked, small files copied (a write to one must not reach the build). What an
+    // earlier build or a run by hand may have left there of a user's (logs, a language, reports) is not laid out.
     // Absolute: the program may change its working folder.
     folder_ = fs::absolute(temp_->file("Velkaro")).string();
     fs::create_directories(folder_);
     std::error_code ec;
-    // The crash reporter runs from the build's folder (a link resolves to it) and writes its reports there, where
-    // the program looks for them beside itself: the folder is made first, so that the very first road links it.
-    fs::create_directories(fs::path(out) / "crashdesk_exception" / "Local", ec);
     for (const auto& e : fs::directory_iterator(out)) {
         const std::string name = e.path().filename().string();
         const fs::path to = fs::path(folder_) / name;
-        if (name == "log") continue;
+        if (name == "log" || name == "language.txt" || name == "crashdesk_exception") continue;
         if (name == options_.program) {
             fs::create_hard_link(e.path(), to, ec);
             if (ec) fs::copy_file(e.path(), to, ec);
@@ -265,7 +314,9 @@ bool UserRoad::Prepare() {
         fs::create_directories(temp_->file(sub));
     }
     fs::permissions(temp_->file("runtime"), fs::perms::owner_all, fs::perm_options::replace);
+    // The data folder with the settings, as a first start leaves them: the user's alone.
     fs::create_directories(supportDir());
+    fs::permissions(supportDir(), fs::perms::owner_all, fs::perm_options::replace);
     // A socket path has at most 107 bytes: a deep build folder takes the system's temporary folder.
     probeDir_.clear();
     std::string base = fs::absolute(temp_->path()).string();
@@ -279,6 +330,7 @@ bool UserRoad::Prepare() {
     }
     probeBase_ = base + "/probe";
     WriteSettings();
+    beside_ = BesideEntries(folder_, out.string());
     prepared_ = true;
     return true;
 }
@@ -300,6 +352,8 @@ void UserRoad::WriteSettings() {
         ini << "yelt-address=127.0.0.1\nyelt-port=" << access_->port() << "\n";
     }
     writeFile(supportDir() + "/VKConfig.ini", ini.str());
+    fs::permissions(supportDir() + "/VKConfig.ini", fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace);
 }
 
 std::vector<std::string> UserRoad::Environment(const std::string& probePath, const std::string& recordFile) const {
@@ -346,6 +400,7 @@ std::unique_ptr<Child> UserRoad::Launch(const std::string& probePath, const std:
     ChildOptions o;
     o.ownGroup = true;
     o.outputFile = outputFile;
+    if (options_.readOnlyProgram) o.readOnlyFolders = {folder_, buildDir() + "/out"};
     std::error_code ec;
     fs::remove(recordFile, ec);
     fs::remove(recordFile + ".main", ec);

@@ -16,7 +16,17 @@ struct ChildOptions {
     // Standard output and error go to this file (made anew) instead of the pipe: a chatty program never
     // blocks on a pipe nobody reads. WaitLine then finds nothing.
     std::string outputFile;
+    // Folders the child (and what it starts) cannot write to, whoever it runs as, root included: read-only bind
+    // mounts of themselves in a private mount namespace of its own (inside a user namespace of its own where the
+    // test may not make one otherwise), as an installed program's folder is for its users. The rest of the
+    // system is as the test sees it. A child that cannot have them ends at once with 126 and says why (ask
+    // CanMakeReadOnlyFolders first).
+    std::vector<std::string> readOnlyFolders;
 };
+
+// Whether this test can give a child read-only folders; false with the reason in *why when the system lets it
+// make no mount namespace.
+bool CanMakeReadOnlyFolders(std::string* why);
 
 class Child {
 public:

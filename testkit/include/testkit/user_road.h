@@ -518,7 +518,15 @@ struct RoadOptions {
     bool desktop = DesktopFromEnvironment();
     // Which desktop (VELKARO_ROAD_DESKTOP=icewm: icewm and tint2; =xfwm4: xfwm4 and xfce4-panel).
     DesktopKind desktopKind = DesktopKindFromEnvironment();
+    // The program runs from a folder it cannot write to, as an installed one does for every user: its folder and
+    // the build's output folder (where its libraries and the crash reporter lie) are read-only for it, root
+    // included (CanMakeReadOnlyFolders says whether this test can have that).
+    bool readOnlyProgram = false;
 };
+
+// The environment under which a fatal signal sent to the program takes the program's own road (its crash handler,
+// else the signal's end), not a sanitizer's report: the sanitizers' options with handle_segv=0 added.
+std::vector<std::string> FatalSignalsToTheProgram();
 
 // One road: the temporary folder, the Xvfb, the access server fixture, the program folder and home, the
 // program, its probe, the input and the screenshots. Everything ends with the object (the program killed
@@ -649,6 +657,14 @@ public:
     // What the program wrote on standard output and error so far.
     std::string Output();
 
+    // What the program keeps of the user's that others could reach: every folder not 0700 and every file not 0600
+    // ("<path> <mode>") in its data folder, its settings folder ($XDG_CONFIG_HOME/<program>) and its runtime
+    // folders. A road that ends with the program's own exit checks it (~UserRoad).
+    std::vector<std::string> NotPrivate() const;
+    // What appeared beside the program since the road began: new entries of the program's folder and of the
+    // build's output folder ("<path>").
+    std::vector<std::string> NewBesideTheProgram() const;
+
     // Folders and files of the road.
     const std::string& display() const;
     std::string home() const;          // HOME of the program
@@ -690,6 +706,7 @@ private:
     std::string probeBase_;      // probe sockets are <base>-<start>.sock
     std::string probeDir_;       // a folder of the system's made for them, when the test's is too deep
     std::string folder_;
+    std::set<std::string> beside_;  // the entries of the program's folder and the output folder at the start
     bool prepared_ = false;
     int shots_ = 0;
     int starts_ = 0;

@@ -187,6 +187,15 @@ TEST_F(PrivateFiles, TheRuntimeFolderIsTheSystemsOrAPrivateOneInTheUsersCache) {
         EXPECT_EQ(privatefiles::RuntimeFolder().rfind(dir.file("home/.cache/velkaro-runtime-"), 0), 0u);
     }
 
+    // Another user's folder (only root can lay one; CI runs as root): refused, with the folder and the way out.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(privatefiles::RuntimeFolder(&problem), "");
+        EXPECT_NE(problem.find("the folder " + folder + " is not yours alone"), std::string::npos) << problem;
+        EXPECT_NE(problem.find("remove it, or set XDG_RUNTIME_DIR"), std::string::npos) << problem;
+        ASSERT_EQ(::chown(folder.c_str(), 0, 0), 0);
+    }
+
     // A folder open to others, a link in its place, one that cannot be made, no home: refused, with the folder
     // and the way out.
     struct Case {

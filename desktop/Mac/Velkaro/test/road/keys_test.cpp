@@ -386,25 +386,10 @@ TEST(UserRoad, MacCollectLogs) {
     MacSteps t;
     t.StartWith(velkaro::testkit::RoadSettings{});
     if (::testing::Test::HasFatalFailure()) return;
-    const std::string prefix = "The logs are saved in ";
-    const auto told = t.OpenMenuEntry("Collect logs", [&](const UiSnapshot& s) {
-        return Warning(s) && Warning(s)->text.rfind(prefix, 0) == 0;
-    });
-    ASSERT_TRUE(told);
-    t.road->Screenshot("logs-told");
-    const std::string archive = Warning(*told)->text.substr(prefix.size());
-    EXPECT_EQ(fs::path(archive).parent_path(), fs::path(t.road->supportDir()));
-    EXPECT_EQ(fs::path(archive).extension(), ".zip");
-    velkaro::testkit::Child list("/usr/bin/unzip", {"-Z1", archive}, {});
-    ASSERT_EQ(list.Wait(velkaro::testkit::kRoadWaitMs), 0) << list.output();
-    const std::string names = list.output();
+    const std::string names = t.CollectLogs("Collect logs", "The logs are saved in ");
     EXPECT_NE(names.find("log/Velkaro-"), std::string::npos) << names;
     EXPECT_NE(names.find("log/keltoLog/kelto_sarvoclient.log"), std::string::npos) << names;
     EXPECT_NE(names.find("log/QorQX.log"), std::string::npos) << names;
-    // Closed by Return, the warning leaves the main window with the keyboard.
-    t.road->Move(*WarningOk(*told));
-    t.road->Key(keysym::Return);
-    ASSERT_TRUE(t.road->WaitFor("the warning closed", [](const UiSnapshot& s) { return !Warning(s); }));
     t.road->Key('q', {keysym::Control_L});
     t.ExpectCleanEnd();
 }

@@ -408,6 +408,26 @@ public:
         }
         return all;
     }
+    // Collect logs from the menu entry (in the program's language): the warning that names the archive, which lies
+    // in the user's data folder, closed by Return; the archive's entry names as the system's unzip lists them.
+    std::string CollectLogs(const std::string& entry, const std::string& prefix) {
+        const auto told = OpenMenuEntry(entry, [&](const UiSnapshot& s) {
+            return Warning(s) && Warning(s)->text.rfind(prefix, 0) == 0;
+        });
+        EXPECT_TRUE(told);
+        if (!told) return std::string();
+        road->Screenshot("logs-told");
+        const std::string archive = Warning(*told)->text.substr(prefix.size());
+        EXPECT_EQ(fs::path(archive).parent_path(), fs::path(road->supportDir()));
+        EXPECT_EQ(fs::path(archive).extension(), ".zip");
+        velkaro::testkit::Child list("/usr/bin/unzip", {"-Z1", archive}, {});
+        EXPECT_EQ(list.Wait(velkaro::testkit::kRoadWaitMs), 0) << list.output();
+        // Closed by Return, the warning leaves the main window with the keyboard.
+        road->Move(*WarningOk(*told));
+        road->Key(keysym::Return);
+        EXPECT_TRUE(road->WaitFor("the warning closed", [](const UiSnapshot& s) { return !Warning(s); }));
+        return list.output();
+    }
     void ExpectCleanEnd() {
         EXPECT_EQ(road->WaitExit(), 0);
         EXPECT_EQ(road->WaitNoLeftovers(), std::vector<std::string>{});

@@ -676,6 +676,52 @@ TEST(UserRoad, MacSecondStart) {
     t.ExpectCleanEnd();
 }
 
+// The program runs from a folder it cannot write to, as an installed program does for every user of the computer
+// (root included), and without XDG_RUNTIME_DIR (su, cron, some remote logins): a user whose locale is Chinese sees
+// Chinese, a second start still brings the window back (through a private folder in the user's cache), Collect logs
+// gives its archive in the user's data folder, and after a crash nothing lies beside the program; everything it
+// keeps is the user's alone, folders 0700 and files 0600.
+TEST(UserRoad, MacRunsFromAFolderItCannotWriteToAndKeepsTheUsersFilesPrivate) {
+    std::string why;
+    if (!velkaro::testkit::CanMakeReadOnlyFolders(&why)) GTEST_SKIP() << why;
+    MacSteps t;
+    RoadOptions o;
+    if (o.desktop) GTEST_SKIP() << "the folders are the same with a window manager: the road without one shows them";
+    o.program = "velkaro-mac";
+    o.readOnlyProgram = true;
+    o.locale = "zh_CN.UTF-8";
+    o.env = velkaro::testkit::FatalSignalsToTheProgram();
+    o.env.push_back("XDG_RUNTIME_DIR");
+    t.road = std::make_unique<velkaro::testkit::UserRoad>(o);
+    ASSERT_TRUE(t.road->Start()) << t.road->error();
+    ASSERT_TRUE(t.road->WaitFor("the Chinese search button", [](const UiSnapshot& s) { return Shows(s, "researchButton", "搜索"); }));
+    t.road->Screenshot("chinese");
+
+    EXPECT_EQ(t.road->RunAnother(), 0);
+    ASSERT_TRUE(t.road->running());
+    const auto log = [&] {
+        std::string text;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(t.road->supportDir() + "/log", ec)) {
+            if (e.path().filename().string().rfind("Velkaro-", 0) == 0) text += velkaro::testkit::readFile(e.path().string());
+        }
+        return text;
+    };
+    EXPECT_TRUE(velkaro::testkit::eventually(
+        [&] { return log().find("Velkaro icon clicked: the window comes back") != std::string::npos; },
+        velkaro::testkit::kRoadWaitMs))
+        << "the second start's request did not arrive";
+
+    const std::string names = t.CollectLogs("日志收集", "日志已保存到 ");
+    EXPECT_NE(names.find("log/Velkaro-"), std::string::npos) << names;
+
+    ASSERT_EQ(::kill(t.road->pid(), SIGSEGV), 0);
+    EXPECT_EQ(t.road->WaitExit(), 128 + SIGSEGV);
+    EXPECT_EQ(t.road->WaitNoLeftovers(), std::vector<std::string>{});
+    EXPECT_EQ(t.road->NewBesideTheProgram(), std::vector<std::string>{});
+    EXPECT_EQ(t.road->NotPrivate(), std::vector<std::string>{});
+}
+
 // The share carries the computer's sound as the program sets it up: the loopback output "Soundflower (2ch)"
 // becomes the default output when sharing starts and what plays there (the painter's 1 kHz tone) goes to a
 // terminal that takes sound; when the program quits, the default output is the built-in one again. The program

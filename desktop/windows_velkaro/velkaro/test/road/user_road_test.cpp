@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/file.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -718,17 +718,8 @@ std::vector<std::string> ArchiveEntries(const std::string& archive) {
 // which holds the program's logs and the crash reporter's report; the reporter asks nothing (its window, centred on
 // the screen, never comes). closer (a button's name, "" for Esc) closes the window the result is told in.
 void CollectLogs(UserRoad& road, const char* closer, const std::string& step) {
-    // Every program of one build shares the crash reporter's folder beside it, and a collection takes the newest
-    // report it finds there: roads run side by side (with and without a desktop) take turns at collecting, at a
-    // lock of the build's (the road's own folder is the road's alone).
-    const std::string lock = Built("crashdesk_exception.lock");
-    const int turn = ::open(lock.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-    ASSERT_GE(turn, 0);
-    ::flock(turn, LOCK_EX);
-    const std::unique_ptr<int, void (*)(int*)> release(new int(turn), [](int* fd) {
-        ::close(*fd);
-        delete fd;
-    });
+    // The crash reporter keeps its report in the user's data folder, the road's own: roads side by side never
+    // meet there.
     constexpr const char* kWaitText = "Collecting logs, please wait...";
     const std::string kSaved = "The logs are saved in ";
     ASSERT_NO_FATAL_FAILURE(ChooseMenu(road, "Collect logs"));
@@ -763,6 +754,8 @@ void CollectLogs(UserRoad& road, const char* closer, const std::string& step) {
     EXPECT_TRUE(holds("log/QorQX.log")) << ::testing::PrintToString(entries);
     EXPECT_TRUE(holds("log/keltoLog/kelto_sarvoclient")) << ::testing::PrintToString(entries);
     EXPECT_TRUE(holds("report/")) << ::testing::PrintToString(entries);
+    // The reporter's archive went into the collected one; nothing of it or of the reporter is beside the program.
+    EXPECT_EQ(road.NewBesideTheProgram(), std::vector<std::string>{});
     const UiNode* text = told->containing(kSaved);
     const UiNode* window = told->windowOf(*text);
     ASSERT_TRUE(window);
@@ -1437,6 +1430,99 @@ TEST(UserRoad, WinSecondStart) {
     ASSERT_TRUE(front);
     road.Screenshot("second-start");
     ASSERT_NO_FATAL_FAILURE(Quit(road));
+}
+
+// ---- Installed once, used by every user
+
+// The program runs from a folder it cannot write to, as an installed program does for every user of the computer
+// (root included): everything it and its crash reporter keep is the user's, in the user's data folder, folders 0700
+// and files 0600, and nothing appears beside the program. A user whose locale is Chinese and who chose nothing sees
+// Chinese; a language chosen in Settings is kept in the user's settings and holds at the next start. Collect logs
+// gives its archive in the user's folder; a crash leaves its report there.
+TEST(UserRoad, WinRunsFromAFolderItCannotWriteToAndKeepsTheUsersFilesPrivate) {
+    std::string why;
+    if (!velkaro::testkit::CanMakeReadOnlyFolders(&why)) GTEST_SKIP() << why;
+    TempDir dir;
+    // The folder the collected logs go to is shown in no file manager here.
+    std::vector<std::string> env = velkaro::testkit::FatalSignalsToTheProgram();
+    env.push_back("PATH=" + dir.path());
+    RoadOptions options = Options(RoadSettings{}, env);
+    if (options.desktop) GTEST_SKIP() << "the folders are the same with a window manager: the road without one shows them";
+    options.readOnlyProgram = true;
+    options.locale = "zh_CN.UTF-8";
+    UserRoad road(options);
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_TRUE(road.WaitFor("the Chinese search button", [](const UiSnapshot& s) { return TextOf(s, "Button32") == "搜索"; }));
+    road.Screenshot("chinese");
+    EXPECT_EQ(velkaro::testkit::readFile(road.supportDir() + "/language.txt"), "2052");
+
+    // English chosen in Settings, without the restart it offers.
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu(road, "设置"));
+    const auto combo = road.WaitEnabledName("ComboBox3");
+    ASSERT_TRUE(combo);
+    Tap(road, *combo);
+    const auto english = road.WaitFor("English in the list", [](const UiSnapshot& s) {
+        const UiNode* n = s.byTypeText("item", "English");
+        return n && n->enabled();
+    });
+    ASSERT_TRUE(english);
+    Tap(road, *english->byTypeText("item", "English"));
+    ASSERT_TRUE(road.WaitFor("English chosen", [](const UiSnapshot& s) { return TextOf(s, "ComboBox3") == "English"; }));
+    road.Screenshot("english-chosen");
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button11"));
+    // Cancel: the new language comes at the next start.
+    const auto restart = road.WaitFor("the restart question", [](const UiSnapshot& s) {
+        return Enabled(s, "Button18") && TextOf(s, "Static15").find("重新启动") != std::string::npos;
+    });
+    ASSERT_TRUE(restart);
+    Tap(road, *restart->byName("Button18"));
+    ASSERT_TRUE(road.WaitGoneName("Button18"));
+    ASSERT_TRUE(road.WaitGoneName("ComboBox3"));
+    EXPECT_EQ(velkaro::testkit::readFile(road.supportDir() + "/language.txt"), "1033");
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu(road, "退出"));
+    EXPECT_EQ(road.WaitExit(), 0);
+    EXPECT_EQ(road.WaitNoLeftovers(), std::vector<std::string>{});
+
+    // The next start speaks English, though the locale is still Chinese.
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_TRUE(road.WaitFor("the English search button", [](const UiSnapshot& s) { return TextOf(s, "Button32") == "Search"; }));
+    ASSERT_NO_FATAL_FAILURE(CollectLogs(road, "Button9", "collect-logs"));
+
+    // A crash: the reporter makes its report in the user's data folder once the program is gone, and ends; should
+    // it ask the user first (its window centred on the screen), the user answers with its OK button.
+    ASSERT_EQ(::kill(road.pid(), SIGSEGV), 0);
+    EXPECT_EQ(road.WaitExit(), 128 + SIGSEGV);
+    bool answered = false;
+    EXPECT_TRUE(velkaro::testkit::eventually(
+        [&] {
+            for (const auto& w : road.TopWindows()) {
+                if (answered || !w.viewable || w.pid == 0 || w.pid == road.pid() || w.geometry.w < 400) continue;
+                road.Screenshot("crash-report");
+                road.ClickAt(w.geometry.x + w.geometry.w * 301 / 331, w.geometry.y + w.geometry.h * 199 / 214);
+                answered = true;
+            }
+            return road.Leftovers().empty();
+        },
+        velkaro::testkit::kRoadWaitMs))
+        << "the reporter still runs: " << ::testing::PrintToString(road.Leftovers()) << "; its trace:\n"
+        << velkaro::testkit::readFile(road.supportDir() + "/crashdesk_exception/crashdesk_trace.log");
+    std::string local;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(road.supportDir() + "/crashdesk_exception/Local", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() > 10 && name.front() == '{' && name.ends_with("_local.zip")) local = e.path().string();
+    }
+    ASSERT_FALSE(local.empty()) << "no crash report in the user's folder";
+    // The report to send holds the crash files the plug-in wrote.
+    const std::string guid = fs::path(local).filename().string().substr(0, 38);
+    const std::vector<std::string> entries = ArchiveEntries(road.supportDir() + "/crashdesk_exception/Send/" + guid + ".zip");
+    for (const char* file : {"dump1.dmp", "crashstack1.exc", "process.txt"}) {
+        EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [&](const std::string& e) { return e.ends_with(file); }))
+            << file << " in " << ::testing::PrintToString(entries);
+    }
+    EXPECT_TRUE(fs::exists(road.supportDir() + "/crashdesk_exception/crashdesk_trace.log"));
+    EXPECT_EQ(road.NewBesideTheProgram(), std::vector<std::string>{});
+    EXPECT_EQ(road.NotPrivate(), std::vector<std::string>{});
 }
 
 // ---- With sound
