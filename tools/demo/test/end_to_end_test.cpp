@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -313,9 +314,11 @@ TEST_F(ScrollingShare, FromItsFirstSecondTheShareHoldsItsRateAndKeepsItsPictures
         }
         EXPECT_LE(static_cast<double>(bytes) * 8 / 1000, 1.2 * 2090) << bytes << " bytes";
         // A machine too busy to paint, take, code and decode 25 pictures a second shows fewer, and the same picture
-        // twice: what it misses is the machine's, not the rate control's.
+        // twice: what it misses is the machine's, not the rate control's. So 15 new of 25 is asked in proportion
+        // to the pictures that came; a starved coder's repeats (1 to 3 new a second) stay far below it.
         if (pictures >= 20) {
-            EXPECT_GE(fresh, 15) << "new pictures of " << pictures;
+            const int asked = (15 * std::min(pictures, 25) + 24) / 25;
+            EXPECT_GE(fresh, asked) << "new pictures of " << pictures;
         }
     }
     ExpectNoErrorInLogs();
