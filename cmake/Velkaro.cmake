@@ -103,14 +103,15 @@ function(velkaro_program target)
 endfunction()
 
 # velkaro_test(<library> SOURCES ... [LINKS ...] [INCLUDES ...] [PROPERTIES <name> <value> ...]
-#              [LINK_TARGET <target>]): the GoogleTest program <library>_test; PROPERTIES are added to every
-# test it holds (a RESOURCE_LOCK, say). LINK_TARGET links another target in place of the library (its
-# internals built into the test).
+#              [LINK_TARGET <target>] [LONG <filter>]): the GoogleTest program <library>_test; PROPERTIES are added
+# to every test it holds (a RESOURCE_LOCK, say). LINK_TARGET links another target in place of the library (its
+# internals built into the test). The tests the GoogleTest filter LONG names (minutes each) start before the others
+# in a parallel run: started in their turn, they would end the run alone.
 function(velkaro_test library)
   if(NOT VELKARO_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "LINK_TARGET" "SOURCES;LINKS;INCLUDES;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(A "" "LINK_TARGET;LONG" "SOURCES;LINKS;INCLUDES;PROPERTIES" ${ARGN})
   set(exe ${library}_test)
   if(NOT A_LINK_TARGET)
     set(A_LINK_TARGET ${library})
@@ -129,10 +130,22 @@ function(velkaro_test library)
   # property into separate arguments, which keeps only its first variable); it gives each process its own home.
   set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR
     "${VELKARO_TEST_LAUNCH};${workdir};${CMAKE_BINARY_DIR}")
+  set(rest)
+  if(A_LONG)
+    set(rest TEST_FILTER "-${A_LONG}")
+    gtest_discover_tests(${exe}
+      WORKING_DIRECTORY "${workdir}"
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      TEST_LIST ${exe}_long_tests
+      TEST_FILTER "${A_LONG}"
+      PROPERTIES TIMEOUT 300 COST 1000 ${A_PROPERTIES})
+  endif()
   gtest_discover_tests(${exe}
     WORKING_DIRECTORY "${workdir}"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
+    ${rest}
     PROPERTIES TIMEOUT 300 ${A_PROPERTIES})
 endfunction()
 

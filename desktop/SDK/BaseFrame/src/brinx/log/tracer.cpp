@@ -22,6 +22,14 @@ std::atomic<unsigned> gGeneration{1};
 struct CachedStack {
     CallStack* stack = nullptr;
     unsigned generation = 0;
+    // A thread's end takes its stack out of the register: threads come and go (some with each connection), and
+    // an ended thread's stack is never read again.
+    ~CachedStack() {
+        if (stack != nullptr && generation == gGeneration.load(std::memory_order_acquire)) {
+            g__tssCallStack().erase(ThreadId::self());
+        }
+        stack = nullptr;
+    }
 };
 thread_local CachedStack tlsStack;
 

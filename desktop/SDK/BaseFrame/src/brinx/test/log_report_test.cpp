@@ -208,6 +208,20 @@ TEST(Tracer, StacksAreKeptPerThreadWithTracingOff) {
     EXPECT_EQ(indent, std::string(12, '.'));
 }
 
+// A thread that traced takes its stack out of the register when it ends: each connection's threads left theirs.
+TEST(Tracer, AnEndedThreadLeavesNoStack) {
+    tracer::instance().container();
+    const size_t before = g__tssCallStack().size();
+    for (int i = 0; i < 5; ++i) {
+        std::thread worker([] {
+            TraceEntry entry(logger_factory::instance("BRINX"), "w.cpp", 9, "work", TraceEntry::NONE, nullptr);
+            EXPECT_EQ(tracer::instance().container().size(), 1u);
+        });
+        worker.join();
+    }
+    EXPECT_EQ(g__tssCallStack().size(), before);
+}
+
 TEST(Tracer, CurrentStackCanBeDroppedAndDumped) {
     std::thread worker([] {
         tracer& t = tracer::instance();
