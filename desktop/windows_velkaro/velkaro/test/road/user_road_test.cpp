@@ -1,6 +1,5 @@
 // The Windows program driven as a user does: the real program on an Xvfb of the test's own, fake terminals on
 // loopback, real clicks and keys, and only what its windows show.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
@@ -2700,17 +2699,12 @@ TEST(UserRoad, WinKeyboardMenuAndTheListsGroups) {
     ASSERT_NO_FATAL_FAILURE(DialogByKeys(road, "Access server", "EditCtrl14", nullptr, keysym::Escape));
     ASSERT_NO_FATAL_FAILURE(DialogByKeys(road, "About", "Static18", "Button20", keysym::Return));
     {
-        const std::string lock = Built("crashdesk_exception.lock");
-        const int turn = ::open(lock.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-        ASSERT_GE(turn, 0);
-        ::flock(turn, LOCK_EX);
+        // Each road's program has a home of its own, where its reporter packs the logs.
         ASSERT_NO_FATAL_FAILURE(ChooseMenuByKeys(road, "Collect logs", "menu-Collect-logs"));
-        const auto told = road.WaitFor("the archive named, its OK marked", [](const UiSnapshot& s) {
+        ASSERT_TRUE(road.WaitFor("the archive named, its OK marked", [](const UiSnapshot& s) {
             const UiNode* stop = KeyboardStop(s);
             return s.containing("The logs are saved in ") && stop && stop->name == "Button17";
-        });
-        ::close(turn);
-        ASSERT_TRUE(told);
+        }));
         ASSERT_NO_FATAL_FAILURE(ExpectMarked(road, "logs-collected"));
         road.Key(keysym::Return);
         ASSERT_TRUE(road.WaitFor("the archive's window closed", [](const UiSnapshot& s) {
