@@ -2944,7 +2944,12 @@ TEST(UserRoad, WinTwiceTheScaleAndASmallScreen) {
         ASSERT_TRUE(reached);
         road.Screenshot("small-disconnect-in-sight");
         road.Key(keysym::space);
-        ASSERT_TRUE(road.WaitFor("the disconnect question", [](const UiSnapshot& s) { return s.modal() && Enabled(s, "Button15"); }));
+        // Return goes where the keyboard is: on a desktop the window manager hands it to the question a moment
+        // after it shows.
+        ASSERT_TRUE(road.WaitFor("the disconnect question with the keyboard", [](const UiSnapshot& s) {
+            const UiNode* stop = KeyboardStop(s);
+            return s.modal() && Enabled(s, "Button15") && stop && stop->name == "Button15" && s.windowOf(*stop)->active();
+        }));
         road.Key(keysym::Return);
         ASSERT_NO_FATAL_FAILURE(WaitPage(road, "devices"));
         // The ☰ button at the top, scrolled back into sight by Tab.
