@@ -35,10 +35,10 @@ constexpr auto kStartWait = std::chrono::seconds(15);
 std::atomic<MediaModuleHandler> g_moduleHandlers[3] = {};
 
 void ReportStart(StartState state) {
-    {
-        std::lock_guard<std::mutex> hold(g_startLock);
-        g_startState = state;
-    }
+    // Told under the lock: Init's wait then ends after the telling, so a process that exits soon after (the
+    // condition's static end) never meets a telling still under way.
+    std::lock_guard<std::mutex> hold(g_startLock);
+    g_startState = state;
     g_startChanged.notify_all();
 }
 
