@@ -138,13 +138,17 @@ void DataCapture::onThreadExit(brinx::Thread* thread) {
     if (thread_ && static_cast<brinx::Thread*>(thread_.get()) == thread) thread_ = nullptr;
 }
 
-void DataCapture::ClearCaptureImageQuene() {
+void DataCapture::DropQueued() {
     std::deque<IMG_DATA*> frames;
     {
         std::lock_guard<std::mutex> guard(queueMutex_);
         frames.swap(queue_);
     }
     for (IMG_DATA* frame : frames) FreeFrame(frame);
+}
+
+void DataCapture::ClearCaptureImageQuene() {
+    DropQueued();
     QX_MutexLock(g_mDataCaptureMutex);
     FreeFrame(g_imgData);
     g_imgData = nullptr;
@@ -244,12 +248,7 @@ bool DataCapture::FrameSize(uint32_t* width, uint32_t* height) {
 }
 
 void DataCapture::Pulled() {
-    std::deque<IMG_DATA*> frames;
-    {
-        std::lock_guard<std::mutex> guard(queueMutex_);
-        frames.swap(queue_);
-    }
-    for (IMG_DATA* frame : frames) FreeFrame(frame);
+    DropQueued();
     QX_MutexLock(g_mDataCaptureMutex);
     if (g_imgData != nullptr) {
         std::free(g_imgData->captureImageDatas);

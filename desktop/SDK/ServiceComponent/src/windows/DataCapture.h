@@ -92,6 +92,8 @@ private:
     // A pull took the screen of this moment: the frames captured before it go (a fallback never shows a picture
     // older than the pulls').
     void Pulled();
+    // Frees the frames waiting in the queue.
+    void DropQueued();
 
     std::mutex queueMutex_;
     std::deque<IMG_DATA*> queue_;
