@@ -280,7 +280,8 @@ protected:
 TEST_F(ScrollingShare, FromItsFirstSecondTheShareHoldsItsRateAndKeepsItsPictures) {
     ASSERT_EQ(0, RunDemo({"--share-seconds", "4", "--capture", "windows"})) << demoOutput_;
     terminal_->Stop();
-    ASSERT_FALSE(terminal_->WaitLine("uploads:", 10000).empty()) << terminal_->output();
+    // The terminal decodes what is still on its way before it sums up: a slow build takes a while.
+    ASSERT_FALSE(terminal_->WaitLine("uploads:", 60000).empty()) << terminal_->output();
     const std::string logs = FolderText(logs_);
     ASSERT_NE(logs.find("bIsNewTerminal = 1, 1024x576@25"), std::string::npos) << "the policy's size and rate";
     ASSERT_NE(logs.find("uiBitRate(2090)"), std::string::npos) << "the policy's rate";
