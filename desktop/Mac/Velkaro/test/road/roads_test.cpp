@@ -27,7 +27,7 @@ using velkaro::testkit::ScreenImage;
 // connected page, the share (a decoded picture shows the painter's), stop, disconnect and quit.
 TEST(UserRoad, MacMainRoad) {
     MacSteps t;
-    t.StartWithShareTerminal({"--pictures", "600"});
+    t.StartWithShareTerminal({"--pictures", "300"});
     if (::testing::Test::HasFatalFailure()) return;
     const UiNode card = t.SearchAndFind(kRoom, "main");
     ASSERT_FALSE(card.name.empty());

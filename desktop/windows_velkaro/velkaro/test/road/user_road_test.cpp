@@ -393,9 +393,8 @@ std::string Built(const std::string& file) {
 
 TEST(UserRoad, WinPasswordShareAndQuit) {
     TempDir dir;
-    // Enough pictures kept to reach the ones taken once the background and the painter are up, also where a slow
-    // build (the race check's) codes five a second.
-    ShareTerminal terminal(dir.path(), "127.0.0.2", {"--pictures", "600"}, {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
+    // Enough pictures kept to reach the ones taken once the background and the painter are up.
+    ShareTerminal terminal(dir.path(), "127.0.0.2", {"--pictures", "240"}, {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
     ASSERT_TRUE(terminal.ok()) << terminal.child().output();
     UserRoad road(Options(terminal.Settings()));
     ASSERT_TRUE(road.Start()) << road.error();
