@@ -1,17 +1,21 @@
-// 1080p30 I420 frames through VIMO_V_Capture_InputData to the encoder's hook against a bare openh264 loop over the
-// same frames with the same settings; ends with "ratio vs openh264: R" (bare time / engine time per frame). Then
+// 1080p30 I420 frames through VIMO_V_Capture_InputData to the encoder's hook against a bare x264 loop over the
+// same frames with the same settings; ends with "ratio vs x264: R" (bare time / engine time per frame). Then
 // RTP packetisation of 1080p-sized access units into 1200-byte packets against copying the same bytes once; ends
 // with "ratio vs copy: R" (copy time / packetisation time). Then the receive side: reassembling the same units from
 // their packets against copying the packets' bytes ("depacketize ratio vs copy"), and the receive path at 1080p
 // (reassembly and decoding of 30 encoded frames, ms a frame).
 #include <benchmark/benchmark.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
-#include <wels/codec_api.h>
+#include <x264.h>
 
+
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "vimo_internal.h"
@@ -95,66 +99,53 @@ void Engine(benchmark::State& state) {
     VIMO_V_Engine_Exit();
 }
 
-void BareOpenh264(benchmark::State& state) {
-    ISVCEncoder* enc = nullptr;
-    WelsCreateSVCEncoder(&enc);
-    SEncParamExt ext;
-    enc->GetDefaultParams(&ext);
-    ext.iUsageType = CAMERA_VIDEO_REAL_TIME;
-    ext.iPicWidth = kW;
-    ext.iPicHeight = kH;
-    ext.fMaxFrameRate = 30;
-    ext.iTargetBitrate = 4000000;
-    ext.iRCMode = RC_BITRATE_MODE;
-    ext.bEnableFrameSkip = false;
-    ext.bEnableSceneChangeDetect = false;
-    ext.uiIntraPeriod = 0;
-    ext.iSpatialLayerNum = 1;
-    ext.iTemporalLayerNum = 1;
-    ext.iMultipleThreadIdc = 1;
-    ext.sSpatialLayers[0].iVideoWidth = kW;
-    ext.sSpatialLayers[0].iVideoHeight = kH;
-    ext.sSpatialLayers[0].fFrameRate = 30;
-    ext.sSpatialLayers[0].iSpatialBitrate = 4000000;
-    ext.sSpatialLayers[0].uiProfileIdc = PRO_BASELINE;
-    ext.sSpatialLayers[0].sSliceArgument.uiSliceMode = SM_SIZELIMITED_SLICE;
-    ext.sSpatialLayers[0].sSliceArgument.uiSliceSizeConstraint = 1200;
-    ext.uiMaxNalSize = 1200;
-    enc->InitializeExt(&ext);
-    int format = videoFormatI420;
-    enc->SetOption(ENCODER_OPTION_DATAFORMAT, &format);
+// x264 alone with the engine's settings for this stream (the fastest preset without delay, the engine's threads
+// and dead zone, 1200-byte slices, the rate in a buffer of a fifth of a second).
+void BareX264(benchmark::State& state) {
+    x264_param_t x;
+    x264_param_default_preset(&x, "ultrafast", "zerolatency");
+    x.i_log_level = X264_LOG_NONE;
+    x.i_width = kW;
+    x.i_height = kH;
+    x.i_csp = X264_CSP_I420;
+    x.i_threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 12u));
+    x.i_fps_num = 30;
+    x.i_fps_den = 1;
+    x.i_keyint_max = X264_KEYINT_MAX_INFINITE;
+    x.analyse.i_luma_deadzone[0] = x.analyse.i_luma_deadzone[1] = 6;
+    x.rc.i_rc_method = X264_RC_ABR;
+    x.rc.i_bitrate = x.rc.i_vbv_max_bitrate = 4000;
+    x.rc.i_vbv_buffer_size = 800;
+    x.i_slice_max_size = 1196;
+    x.b_annexb = 1;
+    x264_param_apply_profile(&x, "baseline");
+    x264_t* enc = x264_encoder_open(&x);
     std::vector<uint8_t> unit;
     size_t n = 0;
     uint64_t frames = 0;
+    x264_picture_t pic, out;
+    x264_picture_init(&pic);
+    pic.img.i_csp = X264_CSP_I420;
+    pic.img.i_plane = 3;
+    pic.img.i_stride[0] = kW;
+    pic.img.i_stride[1] = pic.img.i_stride[2] = kW / 2;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        auto& f = Frames()[n++ % kFrames];
-        SSourcePicture pic{};
-        pic.iColorFormat = videoFormatI420;
-        pic.iPicWidth = kW;
-        pic.iPicHeight = kH;
-        pic.iStride[0] = kW;
-        pic.iStride[1] = pic.iStride[2] = kW / 2;
-        pic.pData[0] = f.data();
-        pic.pData[1] = f.data() + kW * kH;
-        pic.pData[2] = f.data() + kW * kH * 5 / 4;
-        pic.uiTimeStamp =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-                .count();  // the engine stamps frames with the monotonic clock too
-        SFrameBSInfo info{};
-        enc->EncodeFrame(&pic, &info);
+        auto& f = Frames()[n % kFrames];
+        pic.img.plane[0] = f.data();
+        pic.img.plane[1] = f.data() + kW * kH;
+        pic.img.plane[2] = f.data() + kW * kH * 5 / 4;
+        pic.i_pts = static_cast<int64_t>(n++);
+        x264_nal_t* nal = nullptr;
+        int count = 0;
+        x264_encoder_encode(enc, &nal, &count, &pic, &out);
         unit.clear();
-        for (int l = 0; l < info.iLayerNum; ++l) {
-            size_t bytes = 0;
-            for (int k = 0; k < info.sLayerInfo[l].iNalCount; ++k) bytes += info.sLayerInfo[l].pNalLengthInByte[k];
-            unit.insert(unit.end(), info.sLayerInfo[l].pBsBuf, info.sLayerInfo[l].pBsBuf + bytes);
-        }
+        for (int k = 0; k < count; ++k) unit.insert(unit.end(), nal[k].p_payload, nal[k].p_payload + nal[k].i_payload);
         benchmark::DoNotOptimize(unit.data());
         ++frames;
     }
     g_bare_ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / frames;
-    enc->Uninitialize();
-    WelsDestroySVCEncoder(enc);
+    x264_encoder_close(enc);
 }
 
 // Access units of a 1080p key frame's size: slices within 1200 bytes (mode 0) and one large slice (mode 1).
@@ -366,13 +357,13 @@ BENCHMARK(ReceivePath)->Name("receive_1080p_30_frames")->Unit(benchmark::kMillis
 BENCHMARK(Packetize)->Name("rtp_packetize_1080p_units")->Unit(benchmark::kMicrosecond)->Iterations(2000);
 BENCHMARK(CopyOnce)->Name("copy_1080p_units")->Unit(benchmark::kMicrosecond)->Iterations(2000);
 BENCHMARK(Engine)->Name("capture_to_hook_1080p")->Unit(benchmark::kMillisecond)->Iterations(90)->UseRealTime();
-BENCHMARK(BareOpenh264)->Name("openh264_1080p")->Unit(benchmark::kMillisecond)->Iterations(90)->UseRealTime();
+BENCHMARK(BareX264)->Name("x264_1080p")->Unit(benchmark::kMillisecond)->Iterations(90)->UseRealTime();
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_engine_ns > 0 && g_bare_ns > 0) std::printf("ratio vs openh264: %.3f\n", g_bare_ns / g_engine_ns);
+    if (g_engine_ns > 0 && g_bare_ns > 0) std::printf("ratio vs x264: %.3f\n", g_bare_ns / g_engine_ns);
     if (g_rtp_ns > 0 && g_copy_ns > 0) std::printf("ratio vs copy: %.3f\n", g_copy_ns / g_rtp_ns);
     if (g_depacketize_ns > 0 && g_copy_packets_ns > 0)
         std::printf("depacketize ratio vs copy: %.3f\n", g_copy_packets_ns / g_depacketize_ns);

@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -181,43 +182,35 @@ private:
     std::vector<std::vector<uint8_t>> rewritten_;
 };
 
-// The coder's rate control, picture by picture: openh264's own starts a busy moving screen several times over the
-// rate (its first picture is coded at a QP from the rate alone, its QP climbs a few steps a coded picture, and what
-// it overspent is paid back by leaving frames out), so the coder takes the QP of each picture from here. A bucket of
-// what was sent beyond the rate, counted by the pictures' times, leaves frames out when it holds more than a
-// twentieth of a second of the rate; each picture's QP is the one that brings it to its share of the rate less a
-// part of the overspending, by the last picture's size at its QP (a size doubling for six QP less), and falls by at
-// most two a picture, so that a screen that turns busy after a still one costs a burst of a picture, not of many.
-// The first picture is coded at the QP at which a busy screen of its size costs a seventh of a second of the rate.
+// What the coder sent against the rate: a bucket of the bits sent beyond it, counted by the pictures' times, that
+// leaves frames out while it holds more than the coder's buffer (the coder holds the rate within that itself, so
+// frames are left out only when they come faster than its frame rate or even its coarsest pictures cost more than a
+// frame's share). Unspent rate counts for a thirtieth of a second at most, so a pause is no credit for a burst.
 class RateControl {
 public:
-    static constexpr int kMinQp = 12, kMaxQp = 51;
-    // A new stream: the rate in kbit/s, the frame rate the pictures come at and their size.
-    void Start(uint32_t kbps, float fps, uint32_t width, uint32_t height);
+    // The part of a second of the rate the coder's buffer holds: a fifth, or two frames at a low frame rate.
+    static constexpr double kBufferSeconds = 0.2;
+    static double BufferSeconds(float fps) { return std::max(kBufferSeconds, fps > 0 ? 2.0 / fps : kBufferSeconds); }
+    // A new stream at a rate in kbit/s and a frame rate.
+    void Start(uint32_t kbps, float fps);
     // The rate changes from the next picture on.
     void SetRate(uint32_t kbps);
-    // The plan for the frame of time timeMs (the capture's milliseconds): false to leave it out, which only a frame
-    // that may be left out and is no key picture is; otherwise *qp is the QP to code it at.
-    bool Plan(uint64_t timeMs, bool key, bool mayLeaveOut, int* qp);
-    // The frame planned last went out: bytes of it coded at qp (key: an IDR picture).
-    void Coded(size_t bytes, int qp, bool key);
+    // Whether to code the frame of time timeMs (the capture's milliseconds): false to leave it out, which only a
+    // frame that may be left out, no key picture and not the stream's first is.
+    bool Plan(uint64_t timeMs, bool key, bool mayLeaveOut);
+    // The frame planned last went out as bytes.
+    void Coded(size_t bytes);
     // A frame left out went as bytes all the same (a repeat of the picture before).
     void Sent(size_t bytes) { fill_ += static_cast<double>(bytes) * 8.0; }
-    // The QP of a stream's first picture.
-    int FirstQp() const;
     // Bits sent beyond the rate so far (below 0: unspent, at most a thirtieth of a second of it).
     double Overspent() const { return fill_; }
 
 private:
     double rate_ = 0;  // bits a second
-    double fps_ = 25;
-    double pixels_ = 0;
+    double buffer_ = kBufferSeconds;
     double fill_ = 0;
-    bool timed_ = false;
+    bool timed_ = false, coded_ = false;
     uint64_t lastMs_ = 0;
-    bool haveKey_ = false, haveP_ = false;
-    double keyBits_ = 0, pBits_ = 0;
-    int keyQp_ = 0, pQp_ = 0, lastQp_ = 0;
 };
 
 // One Annex-B access unit of an encoder or decoder (idr: it holds an IDR slice) for the recorders of that

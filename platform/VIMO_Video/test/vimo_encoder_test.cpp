@@ -1,4 +1,4 @@
-// The encoder family on openh264: access units at hook point 3 (SPS, PPS and IDR first, no further IDR unless
+// The encoder family on x264: access units at hook point 3 (SPS, PPS and IDR first, no further IDR unless
 // forced, slices within 1200 bytes for profile 66) decoded by libavcodec to the same frames within 30 dB PSNR of
 // the scaled source; sizes from the input when none is configured; refusals; a busy hook never blocking the input;
 // rate limits and figures; one capture feeding two encoders and its snapshot from the same frames; the asked rate held
@@ -186,10 +186,14 @@ protected:
         ASSERT_EQ(VIMO_V_Capture_Connect(capture_, encoder_), VIMO_V_OK);
         ASSERT_EQ(VIMO_V_Capture_Start(capture_), VIMO_V_OK);
     }
-    // Feeds frames one at a time, each after the previous unit came out.
-    std::vector<std::vector<uint8_t>> Feed(uint32_t w, uint32_t h, int count, int first = 0) {
+    // Feeds frames one at a time, each after the previous unit came out (and, with an interval, no sooner than a
+    // capture would deliver it: the rate is held by the frames' times).
+    std::vector<std::vector<uint8_t>> Feed(uint32_t w, uint32_t h, int count, int first = 0,
+                                           std::chrono::milliseconds interval = 0ms) {
         std::vector<std::vector<uint8_t>> sources;
+        const auto start = std::chrono::steady_clock::now();
         for (int i = first; i < first + count; ++i) {
+            std::this_thread::sleep_until(start + (i - first) * interval);
             sources.push_back(Picture(w, h, i));
             VIMO_V_FRAME f{VIMO_V_FORMAT_I420, w, h, sources.back().data(), static_cast<uint32_t>(sources.back().size())};
             EXPECT_EQ(VIMO_V_Capture_InputData(capture_, &f), VIMO_V_OK);
@@ -203,7 +207,7 @@ protected:
 TEST_F(VimoEncoder, ProjectionStreamDecodesToTheScaledSource) {
     Configure(640, 360, 66, 0);
     Run();
-    const auto sources = Feed(1280, 720, 30);
+    const auto sources = Feed(1280, 720, 30, 0, 33ms);  // at the configured 30 a second
     std::lock_guard<std::mutex> hold(g_units.lock);
     ASSERT_EQ(g_units.bytes.size(), 30u);
     const auto first = Nals(g_units.bytes[0]);
@@ -452,7 +456,7 @@ TEST_F(VimoEncoder, CoderMessagesGoToTheEngineLogAtTheirLevel) {
             continue;
         }
         const std::string text = velkaro::testkit::readFile(path);
-        EXPECT_EQ(text.find("[Dbg][VIMO] [OpenH264]") != std::string::npos, c.debugging) << text;
+        EXPECT_EQ(text.find("[Dbg][VIMO] [x264]") != std::string::npos, c.debugging) << text;
         size_t begin = 0;
         while (begin < text.size()) {
             const size_t end = std::min(text.find('\n', begin), text.size());
@@ -463,7 +467,7 @@ TEST_F(VimoEncoder, CoderMessagesGoToTheEngineLogAtTheirLevel) {
             begin = end + 1;
         }
     }
-    EXPECT_EQ(console.Text().find("OpenH264"), std::string::npos);
+    EXPECT_EQ(console.Text().find("x264"), std::string::npos);
 }
 
 // Frames make(i) fed as a capture delivers them, one each interval from now, each coded or left out before the next
@@ -491,12 +495,12 @@ double FeedPaced(VIMO_V_HANDLE capture, VIMO_V_HANDLE encoder, uint32_t w, uint3
     return std::chrono::duration<double>(last - start + interval).count();
 }
 
-// The asked rate on a hard picture: 5 s of frames at 25 a second, as a capture delivers them, at 640 x 360 with
-// 1600 kbit/s asked (1200-byte slices, as the projection stream), where the coarsest coding of every frame would
-// take several times the rate: within 1.2 times the rate from the first picture on, and not far below it.
-// Where the far end wants a picture for every frame (no wireless skipping) every frame is an access unit, those the
-// rate control left out a repeat of the picture before; with wireless skipping they go as nothing. Every unit
-// decodes (libavcodec), and the coder's messages (the engine's log) find the frame rate of its input as set.
+// The asked rate on a hard picture: 5 s of frames at 50 a second, as a capture delivers them, to an encoder set for
+// 25 at 640 x 360 with 1600 kbit/s asked (1200-byte slices, as the projection stream): the coder spends each frame's
+// share of 25 a second, twice the rate by the clock, and the rate is held by leaving frames out: within 1.2 times
+// the rate from the first picture on, and not far below it. Where the far end wants a picture for every frame (no
+// wireless skipping) every frame is an access unit, those left out a repeat of the picture before; with wireless
+// skipping they go as nothing. Every unit decodes (libavcodec), and the coder's messages reach the engine's log.
 struct RateCase {
     const char* name;
     uint8_t wirelessSkip;
@@ -506,8 +510,8 @@ class VimoEncoderRate : public VimoEncoder, public ::testing::WithParamInterface
 
 TEST_P(VimoEncoderRate, HoldsTheAskedRateOnAHardPicture) {
     constexpr uint32_t kWidth = 640, kHeight = 360, kKbps = 1600;
-    constexpr int kFrames = 125;
-    constexpr auto kInterval = 40ms;
+    constexpr int kFrames = 250;
+    constexpr auto kInterval = 20ms;
     velkaro::testkit::TempDir logs;
     SetEngineLog(logs.path(), 3);
     Configure(kWidth, kHeight, 66, 0);
@@ -531,7 +535,7 @@ TEST_P(VimoEncoderRate, HoldsTheAskedRateOnAHardPicture) {
     }
     const double kbps = static_cast<double>(bytes) * 8 / seconds / 1000;
     EXPECT_LE(kbps, 1.2 * kKbps) << bytes << " bytes in " << seconds << " s";
-    // A machine too busy to code 25 pictures a second (a race-check build beside other work) feeds the encoder
+    // A machine too busy to code 50 pictures a second (a race-check build beside other work) feeds the encoder
     // fewer than it was told: the rate is still held, but what it spends and its frame rate warning tell of the
     // machine, not of the rate control.
     const bool paced = seconds <= 1.25 * std::chrono::duration<double>(kFrames * kInterval).count();
@@ -553,7 +557,7 @@ TEST_P(VimoEncoderRate, HoldsTheAskedRateOnAHardPicture) {
         EXPECT_EQ(repeats, 0u);
     }
     const std::string text = velkaro::testkit::readFile(logs.file("vimo_video.log"));
-    EXPECT_NE(text.find("[OpenH264]"), std::string::npos);
+    EXPECT_NE(text.find("[x264]"), std::string::npos);
     if (paced) {
         EXPECT_EQ(text.find("framerate"), std::string::npos) << text;
     }

@@ -1,6 +1,6 @@
-// The coder's rate control alone, with made-up picture sizes: the first picture's QP by its size and the rate, what
-// it leaves out after overspending and when it may not, how far the QP falls a picture, what unspent rate counts for
-// and a new rate. The rate on real pictures through openh264 is in vimo_encoder_test.cpp.
+// The bucket behind the coder alone, with made-up picture sizes: what it leaves out after overspending and when it
+// may not, what unspent rate counts for and a new rate. The rate on real pictures through the coder is in
+// vimo_encoder_test.cpp.
 #include <gtest/gtest.h>
 
 #include "vimo_internal.h"
@@ -11,121 +11,60 @@ using vimo::RateControl;
 
 constexpr uint64_t kIntervalMs = 40;
 
-struct FirstQpCase {
-    uint32_t width, height, kbps;
-    int qp;
-};
-
-TEST(VimoRateControl, TheFirstPictureTakesTheQpAtWhichABusyScreenCostsASeventhOfASecond) {
-    const FirstQpCase cases[] = {
-        {1920, 1080, 7600, 47},  // the projection stream of 1080p at the policy's rate
-        {1280, 720, 3400, 47},   // the same bits a pixel
-        {352, 288, 2000, 33},    // many bits a pixel: finer
-        {1920, 1080, 100, 51},   // the coarsest there is
-        {96, 96, 8000, 12},      // the finest there is
-    };
-    for (const FirstQpCase& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " + std::to_string(c.kbps));
-        RateControl rate;
-        rate.Start(c.kbps, 25, c.width, c.height);
-        int qp = 0;
-        ASSERT_TRUE(rate.Plan(0, false, true, &qp));
-        EXPECT_EQ(qp, c.qp);
-        EXPECT_EQ(rate.FirstQp(), c.qp);
-    }
-}
-
-// A first picture of a second's rate: the frames after it are left out (where they may be) until the bucket holds
-// no more than a twentieth of a second of the rate; a key picture is planned all the same; where nothing may be
-// left out, the pictures go at the coarsest QP instead.
-TEST(VimoRateControl, OverspendingIsPaidBackByFramesLeftOutWhereTheyMayBe) {
-    for (const bool mayLeaveOut : {true, false}) {
-        SCOPED_TRACE(mayLeaveOut ? "frames may be left out" : "every frame coded");
-        RateControl rate;
-        rate.Start(1000, 25, 640, 360);
-        int qp = 0;
-        ASSERT_TRUE(rate.Plan(0, false, mayLeaveOut, &qp));
-        rate.Coded(125000, qp, true);  // 1 s of the rate
-        int leftOut = 0, coded = 0;
-        uint64_t firstCodedMs = 0;
-        for (uint64_t ms = kIntervalMs; ms <= 2000; ms += kIntervalMs) {
-            int q = 0;
-            if (!rate.Plan(ms, false, mayLeaveOut, &q)) {
-                ++leftOut;
-                rate.Sent(20);
-                continue;
-            }
-            if (coded++ == 0) firstCodedMs = ms;
-            if (!mayLeaveOut) {
-                EXPECT_EQ(q, RateControl::kMaxQp) << ms;
-            }
-            rate.Coded(5000, q, false);  // the frame's share
-        }
-        if (mayLeaveOut) {
-            EXPECT_EQ(firstCodedMs, 960u) << "left out until 50 ms of the rate are left";
-            int keyQp = 0;
-            rate.Start(1000, 25, 640, 360);
-            ASSERT_TRUE(rate.Plan(0, false, true, &keyQp));
-            rate.Coded(125000, keyQp, true);
-            EXPECT_TRUE(rate.Plan(kIntervalMs, true, true, &keyQp)) << "a key picture is never left out";
-        } else {
-            EXPECT_EQ(leftOut, 0);
-        }
-    }
-}
-
-// A still screen's pictures cost next to nothing: the QP falls, two a picture, down to the finest.
-TEST(VimoRateControl, TheQpFallsByAtMostTwoAPicture) {
+// The first frame coded after a picture of a second's rate: frames are left out (where frames
+// may be) until the bucket holds no more than the coder's buffer. 0 when none was left out.
+uint64_t FirstCodedAfterABurst(uint32_t kbps, bool mayLeaveOut, uint32_t kbpsAfter = 0, int* leftOut = nullptr) {
     RateControl rate;
-    rate.Start(7600, 25, 1920, 1080);
-    int qp = 0;
-    ASSERT_TRUE(rate.Plan(0, false, true, &qp));
-    rate.Coded(20000, qp, true);
-    int last = qp;
-    for (uint64_t ms = kIntervalMs; ms <= 2000; ms += kIntervalMs) {
-        int q = 0;
-        ASSERT_TRUE(rate.Plan(ms, false, true, &q)) << ms;
-        EXPECT_GE(q, std::max(last - 2, RateControl::kMinQp)) << ms;
-        EXPECT_LE(q, last) << ms;
-        rate.Coded(200, q, false);
-        last = q;
+    rate.Start(kbps, 25);
+    EXPECT_TRUE(rate.Plan(0, false, mayLeaveOut)) << "the stream's first frame";
+    rate.Coded(kbps * 1000 / 8);
+    if (kbpsAfter != 0) rate.SetRate(kbpsAfter);
+    int skipped = 0;
+    for (uint64_t ms = kIntervalMs; ms <= 3000; ms += kIntervalMs) {
+        if (!rate.Plan(ms, false, mayLeaveOut)) {
+            ++skipped;
+            rate.Sent(20);  // a repeat
+            continue;
+        }
+        if (leftOut != nullptr) *leftOut = skipped;
+        return skipped == 0 ? 0 : ms;
     }
-    EXPECT_EQ(last, RateControl::kMinQp);
+    return 0;
 }
 
-// Rate unspent through a pause is credit for a thirtieth of a second, not for the whole pause: the picture after
-// it has no more than its share and that.
+TEST(VimoRateControl, OverspendingIsPaidBackByFramesLeftOutWhereTheyMayBe) {
+    // 1 s of the rate sent at once: 0.8 s until the bucket holds 0.2 s (the repeats' bytes a little more).
+    int leftOut = 0;
+    EXPECT_EQ(FirstCodedAfterABurst(1000, true, 0, &leftOut), 840u);
+    EXPECT_EQ(leftOut, 20);
+    EXPECT_EQ(FirstCodedAfterABurst(1000, false), 0u) << "where nothing may be left out, everything is coded";
+    // A key picture is never left out.
+    RateControl rate;
+    rate.Start(1000, 25);
+    ASSERT_TRUE(rate.Plan(0, false, true));
+    rate.Coded(125000);
+    EXPECT_FALSE(rate.Plan(kIntervalMs, false, true));
+    EXPECT_TRUE(rate.Plan(2 * kIntervalMs, true, true));
+}
+
+// Rate unspent through a pause is credit for a thirtieth of a second, not for the whole pause.
 TEST(VimoRateControl, UnspentRateCountsForAThirtiethOfASecond) {
     RateControl rate;
-    rate.Start(3000, 25, 1280, 720);
-    int qp = 0;
-    ASSERT_TRUE(rate.Plan(1000, false, true, &qp));
-    rate.Coded(1000, qp, true);
-    ASSERT_TRUE(rate.Plan(11000, false, true, &qp));
+    rate.Start(3000, 25);
+    ASSERT_TRUE(rate.Plan(1000, false, true));
+    rate.Coded(1000);
+    ASSERT_TRUE(rate.Plan(11000, false, true));
     EXPECT_DOUBLE_EQ(rate.Overspent(), -3000000.0 / 30);
     // A clock that goes back (a new capture) gives nothing either.
-    ASSERT_TRUE(rate.Plan(500, false, true, &qp));
+    ASSERT_TRUE(rate.Plan(500, false, true));
     EXPECT_DOUBLE_EQ(rate.Overspent(), -3000000.0 / 30);
 }
 
-// The same pictures at another rate: coarser at a lower one, finer at a higher one, from the next picture on (by at
-// most two QP a picture).
-TEST(VimoRateControl, ANewRateActsOnTheNextPicture) {
-    auto nextQp = [](uint32_t kbpsAfter) {
-        RateControl rate;
-        rate.Start(4000, 25, 1280, 720);
-        int qp = 0;
-        EXPECT_TRUE(rate.Plan(0, false, true, &qp));
-        rate.Coded(20000, qp, true);
-        EXPECT_TRUE(rate.Plan(kIntervalMs, false, true, &qp));
-        rate.Coded(20000, 40, false);  // the picture's share of the rate
-        rate.SetRate(kbpsAfter);
-        EXPECT_TRUE(rate.Plan(2 * kIntervalMs, false, true, &qp));
-        return qp;
-    };
-    EXPECT_EQ(nextQp(4000), 40);
-    EXPECT_EQ(nextQp(2000), 48);
-    EXPECT_EQ(nextQp(16000), 38);
+// A lower rate drains the bucket more slowly and holds less in it, from the next frame on.
+TEST(VimoRateControl, ANewRateActsOnTheNextFrame) {
+    // 1 s of 1000 kbit/s at once, then 500 kbit/s: the bucket must fall from 1000 to 100 kbit at 500 a second.
+    EXPECT_EQ(FirstCodedAfterABurst(1000, true, 500), 1840u);
+    EXPECT_EQ(FirstCodedAfterABurst(1000, true, 2000), 320u);
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
-// The repeats that keep the coder's stream a picture for every frame: openh264 skipping frames of a hard picture
-// at a low rate, each skipped frame repeated and the coded ones numbered on behind the repeats. The stream decodes
-// (libavcodec) to one picture a frame: each repeat the picture before it, the coded ones exactly the pictures of
-// the stream without repeats, across a forced IDR picture too, and every slice within the size the coder was
-// given plus the growth the repeater allows for. A stream the repeats cannot follow gets none.
+// The repeats that keep the coder's stream a picture for every frame: frames of a hard picture left out of x264's
+// stream, each repeated and the coded ones numbered on behind the repeats. The stream decodes (libavcodec) to one
+// picture a frame: each repeat the picture before it, the coded ones exactly the pictures of the stream without
+// repeats, across a forced IDR picture too, and every slice within the size the coder was given plus the growth the
+// repeater allows for. A stream the repeats cannot follow gets none.
 #include <gtest/gtest.h>
+#include <stdint.h>
 #include <string.h>
-#include <wels/codec_api.h>
+#include <x264.h>
 
 #include <algorithm>
 #include <vector>
@@ -27,83 +28,64 @@ struct Unit {
     bool skipped = false;
 };
 
-// openh264 as the engine sets it up for the projection stream, frame skipping on; Baseline with size-limited
-// slices, or Main with CABAC.
+// x264 as the engine sets it up for the projection stream: Baseline with size-limited slices, or Main with CABAC.
 class Coder {
 public:
     explicit Coder(bool cabac) {
-        EXPECT_EQ(WelsCreateSVCEncoder(&enc_), 0);
-        SEncParamExt ext;
-        enc_->GetDefaultParams(&ext);
-        ext.iUsageType = CAMERA_VIDEO_REAL_TIME;
-        ext.iPicWidth = kWidth;
-        ext.iPicHeight = kHeight;
-        ext.fMaxFrameRate = 25;
-        ext.iTargetBitrate = 200000;
-        ext.iMaxBitrate = 400000;
-        ext.iRCMode = RC_BITRATE_MODE;
-        ext.iMinQp = 12;
-        ext.iMaxQp = 51;
-        ext.bEnableFrameSkip = true;
-        ext.bEnableSceneChangeDetect = false;
-        ext.uiIntraPeriod = 0;
-        ext.iNumRefFrame = 1;
-        ext.iMultipleThreadIdc = 1;
-        ext.eSpsPpsIdStrategy = CONSTANT_ID;
-        ext.iEntropyCodingModeFlag = cabac ? 1 : 0;
-        SSpatialLayerConfig& layer = ext.sSpatialLayers[0];
-        layer.iVideoWidth = kWidth;
-        layer.iVideoHeight = kHeight;
-        layer.fFrameRate = 25;
-        layer.iSpatialBitrate = ext.iTargetBitrate;
-        layer.iMaxSpatialBitrate = ext.iMaxBitrate;
-        layer.uiProfileIdc = cabac ? PRO_MAIN : PRO_BASELINE;
-        if (!cabac) {
-            layer.sSliceArgument.uiSliceMode = SM_SIZELIMITED_SLICE;
-            layer.sSliceArgument.uiSliceSizeConstraint = kSlice - vimo::PictureRepeater::kGrowth;
-            ext.uiMaxNalSize = kSlice - vimo::PictureRepeater::kGrowth;
-        }
-        int quiet = WELS_LOG_QUIET;
-        enc_->SetOption(ENCODER_OPTION_TRACE_LEVEL, &quiet);
-        EXPECT_EQ(enc_->InitializeExt(&ext), 0);
+        x264_param_t x;
+        EXPECT_EQ(x264_param_default_preset(&x, "ultrafast", "zerolatency"), 0);
+        x.i_log_level = X264_LOG_NONE;
+        x.i_width = kWidth;
+        x.i_height = kHeight;
+        x.i_csp = X264_CSP_I420;
+        x.i_threads = 1;
+        x.i_fps_num = 25;
+        x.i_fps_den = 1;
+        x.i_keyint_max = X264_KEYINT_MAX_INFINITE;
+        x.i_frame_reference = 1;
+        x.rc.i_rc_method = X264_RC_ABR;
+        x.rc.i_bitrate = x.rc.i_vbv_max_bitrate = 200;
+        x.rc.i_vbv_buffer_size = 40;
+        x.b_annexb = 1;
+        if (!cabac) x.i_slice_max_size = static_cast<int>(kSlice - vimo::PictureRepeater::kGrowth);
+        EXPECT_EQ(x264_param_apply_profile(&x, cabac ? "main" : "baseline"), 0);
+        x.b_cabac = cabac ? 1 : 0;
+        enc_ = x264_encoder_open(&x);
+        EXPECT_NE(enc_, nullptr);
     }
-    ~Coder() {
-        enc_->Uninitialize();
-        WelsDestroySVCEncoder(enc_);
-    }
-    // Frame n of the hard picture at 40 ms a frame; an IDR picture when asked.
-    Unit Encode(int n, bool idr = false) {
-        if (idr) enc_->ForceIntraFrame(true);
-        std::vector<uint8_t> frame = vimotest::HardPicture(kWidth, kHeight, n);
-        SSourcePicture pic{};
-        pic.iColorFormat = videoFormatI420;
-        pic.iPicWidth = kWidth;
-        pic.iPicHeight = kHeight;
-        pic.iStride[0] = kWidth;
-        pic.iStride[1] = pic.iStride[2] = kWidth / 2;
-        pic.pData[0] = frame.data();
-        pic.pData[1] = frame.data() + kWidth * kHeight;
-        pic.pData[2] = pic.pData[1] + kWidth * kHeight / 4;
-        pic.uiTimeStamp = n * 40;
-        SFrameBSInfo info{};
-        EXPECT_EQ(enc_->EncodeFrame(&pic, &info), cmResultSuccess);
+    ~Coder() { x264_encoder_close(enc_); }
+    // Frame n of the hard picture; an IDR picture when asked. A frame left out is not given to the coder.
+    Unit Encode(int n, bool idr = false, bool leaveOut = false) {
         Unit unit;
-        unit.skipped = info.eFrameType == videoFrameTypeSkip;
-        for (int l = 0; l < info.iLayerNum; ++l) {
-            const SLayerBSInfo& layer = info.sLayerInfo[l];
-            size_t bytes = 0;
-            for (int k = 0; k < layer.iNalCount; ++k) {
-                const size_t at = unit.bytes.size() + bytes, length = static_cast<size_t>(layer.pNalLengthInByte[k]);
-                unit.nals.emplace_back(at + 4, at + length);  // behind the 4-byte start code
-                bytes += length;
-            }
-            unit.bytes.insert(unit.bytes.end(), layer.pBsBuf, layer.pBsBuf + bytes);
+        unit.skipped = leaveOut;
+        if (leaveOut) return unit;
+        std::vector<uint8_t> frame = vimotest::HardPicture(kWidth, kHeight, n);
+        x264_picture_t pic, out;
+        x264_picture_init(&pic);
+        pic.img.i_csp = X264_CSP_I420;
+        pic.img.i_plane = 3;
+        pic.img.i_stride[0] = kWidth;
+        pic.img.i_stride[1] = pic.img.i_stride[2] = kWidth / 2;
+        pic.img.plane[0] = frame.data();
+        pic.img.plane[1] = frame.data() + kWidth * kHeight;
+        pic.img.plane[2] = pic.img.plane[1] + kWidth * kHeight / 4;
+        pic.i_pts = n;
+        pic.i_type = idr ? X264_TYPE_IDR : X264_TYPE_AUTO;
+        x264_nal_t* nal = nullptr;
+        int count = 0;
+        EXPECT_GT(x264_encoder_encode(enc_, &nal, &count, &pic, &out), 0);
+        for (int k = 0; k < count; ++k) {
+            if (nal[k].i_type == NAL_SEI) continue;  // as the engine leaves it out
+            const size_t at = unit.bytes.size(), length = static_cast<size_t>(nal[k].i_payload);
+            const size_t code = nal[k].p_payload[2] == 1 ? 3 : 4;  // behind the start code
+            unit.nals.emplace_back(at + code, at + length);
+            unit.bytes.insert(unit.bytes.end(), nal[k].p_payload, nal[k].p_payload + length);
         }
         return unit;
     }
 
 private:
-    ISVCEncoder* enc_ = nullptr;
+    x264_t* enc_ = nullptr;
 };
 
 // The pictures (all three planes) of the access units, decoded by libavcodec in order.
@@ -121,7 +103,8 @@ TEST(VimoRepeat, SkippedFramesRepeatTheLastPictureAndTheRestDecodeAsWithout) {
     std::vector<std::vector<uint8_t>> plain, repeated;
     std::vector<bool> isRepeat;
     for (int n = 0; n < kFrames; ++n) {
-        Unit unit = coder.Encode(n, n == kIdrAt);
+        // Every fourth frame left out, as the rate would leave them (never the forced IDR picture).
+        Unit unit = coder.Encode(n, n == kIdrAt, n % 4 == 3);
         if (unit.skipped) {
             ASSERT_TRUE(unit.bytes.empty());
             ASSERT_TRUE(repeater.Repeat(unit.bytes, unit.nals)) << "frame " << n;
@@ -141,7 +124,7 @@ TEST(VimoRepeat, SkippedFramesRepeatTheLastPictureAndTheRestDecodeAsWithout) {
         isRepeat.push_back(unit.skipped);
     }
     const size_t repeats = static_cast<size_t>(std::count(isRepeat.begin(), isRepeat.end(), true));
-    ASSERT_GT(repeats, 10u) << "the picture was not hard enough for the rate to leave frames out";
+    ASSERT_GT(repeats, 10u);
     // Repeats both before and after the forced IDR picture, which starts the numbering afresh.
     EXPECT_TRUE(std::count(isRepeat.begin(), isRepeat.begin() + kIdrAt, true) > 0);
     EXPECT_TRUE(std::count(isRepeat.begin() + kIdrAt + 1, isRepeat.end(), true) > 0);

@@ -257,7 +257,7 @@ TEST_F(EndToEndShare, SharesThePaintersPicture) {
     ExpectNoSecretInLogs();
     ExpectNoErrorInLogs();
     // The encoder's messages go to the engine's log, never to the console.
-    EXPECT_EQ(std::string::npos, demoOutput_.find("OpenH264")) << demoOutput_;
+    EXPECT_EQ(std::string::npos, demoOutput_.find("x264")) << demoOutput_;
     ExpectNoClientLinesOnTheConsole();
 }
 
