@@ -16,7 +16,6 @@
 #include <shared_mutex>
 #include <thread>
 
-#include <libyuv/scale.h>
 #include <srtp2/crypto_types.h>
 #include <srtp2/srtp.h>
 #include <x264.h>
@@ -423,16 +422,9 @@ void CoderLoop(EncoderObject* e) {
         if (ok && (got.width != w || got.height != h)) {
             scaled.Resize(w, h);
             scaled.timestampMs = got.timestampMs;
-            const uint32_t scw = (got.width + 1) / 2, sch = (got.height + 1) / 2, dcw = (w + 1) / 2,
-                           dch = (h + 1) / 2;
-            const uint8_t* s = got.data.data();
-            uint8_t* d = scaled.data.data();
-            libyuv::I420Scale(s, static_cast<int>(got.width), s + static_cast<size_t>(got.width) * got.height,
-                              static_cast<int>(scw), s + static_cast<size_t>(got.width) * got.height + scw * sch,
-                              static_cast<int>(scw), static_cast<int>(got.width), static_cast<int>(got.height), d,
-                              static_cast<int>(w), d + static_cast<size_t>(w) * h, static_cast<int>(dcw),
-                              d + static_cast<size_t>(w) * h + dcw * dch, static_cast<int>(dcw), static_cast<int>(w),
-                              static_cast<int>(h), libyuv::kFilterBilinear);
+            // A large frame in bands on threads side by side: one pass over a 1080p frame takes a millisecond and
+            // more of every picture's delay.
+            ScaleI420(got, scaled, static_cast<uint64_t>(got.width) * got.height > 1280u * 720u);
             input = &scaled;
         }
         bool idr = false;

@@ -71,6 +71,10 @@ struct I420Frame {
     void Resize(uint32_t w, uint32_t h);
 };
 size_t I420Size(uint32_t w, uint32_t h);
+// Scales from into to (both sized; bilinear, as libyuv's I420Scale). With inBands, in bands on threads side by side
+// where the sizes' ratio lets each band's rows take whole source rows of its own, which gives the same bytes as one
+// pass; otherwise in one pass.
+void ScaleI420(const I420Frame& from, I420Frame& to, bool inBands);
 // A delivered frame, which the capture's snapshot and every encoder it feeds hold without a copy; none of them
 // changes it.
 using SharedFrame = std::shared_ptr<const I420Frame>;
