@@ -1,6 +1,6 @@
-// 1080p30 I420 frames through VIMO_V_Capture_InputData to the encoder's hook against a bare x264 loop over the
-// same frames with the same settings; ends with "ratio vs x264: R" (bare time / engine time per frame). Then
-// RTP packetisation of 1080p-sized access units into 1200-byte packets against copying the same bytes once; ends
+// 1080p30 I420 frames, at 30 a second, through VIMO_V_Capture_InputData to the encoder's hook against a bare x264
+// loop over the same frames with the same settings; ends with "ratio vs x264: R" (bare time / engine time a frame).
+// Then RTP packetisation of 1080p-sized access units into 1200-byte packets against copying the same bytes once; ends
 // with "ratio vs copy: R" (copy time / packetisation time). Then the receive side: reassembling the same units from
 // their packets against copying the packets' bytes ("depacketize ratio vs copy"), and the receive path at 1080p
 // (reassembly and decoding of 30 encoded frames, ms a frame).
@@ -88,12 +88,19 @@ void Engine(benchmark::State& state) {
         g_changed.wait(hold, [&] { return g_units >= want; });
     };
     one();  // the coder is set up at the first frame, as the bare loop's is before its loop
-    const auto start = std::chrono::steady_clock::now();
+    // Frames at the frame rate, as a capture gives them (back to back they would pass the rate by the clock, and
+    // the engine would rightly leave most out): the time from each frame's input to its unit at the hook.
+    double busy = 0;
+    auto next = std::chrono::steady_clock::now();
     for (auto _ : state) {
+        next += std::chrono::microseconds(1000000 / 30);
+        std::this_thread::sleep_until(next);
+        const auto start = std::chrono::steady_clock::now();
         one();
+        busy += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
         ++frames;
     }
-    g_engine_ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / frames;
+    g_engine_ns = busy / static_cast<double>(frames);
     VIMO_V_Capture_Delete(capture);
     VIMO_V_Encoder_Delete(encoder);
     VIMO_V_Engine_Exit();
