@@ -5,10 +5,8 @@
 // their packets against copying the packets' bytes ("depacketize ratio vs copy"), and the receive path at 1080p
 // (reassembly and decoding of 30 encoded frames, ms a frame).
 #include <benchmark/benchmark.h>
-#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
-#include <x264.h>
 
 
 #include <algorithm>
@@ -20,6 +18,7 @@
 
 #include "vimo_internal.h"
 #include "vimo_video.h"
+#include "vimo_x264.h"
 
 namespace {
 
@@ -106,48 +105,32 @@ void Engine(benchmark::State& state) {
     VIMO_V_Engine_Exit();
 }
 
-// x264 alone with the engine's settings for this stream (the fastest preset without delay, the engine's threads
-// and dead zone, 1200-byte slices, the rate in a buffer of a fifth of a second).
+// x264 alone with the engine's settings for this stream (the slices within 1200-byte packets, less the repeats' growth).
 void BareX264(benchmark::State& state) {
+    vimo::X264Stream stream;
+    stream.width = kW;
+    stream.height = kH;
+    stream.fps = 30;
+    stream.kbps = 4000;
+    stream.sliceBytes = 1200 - vimo::RtpPacketizer::kHeaderBytes - vimo::PictureRepeater::kGrowth;
     x264_param_t x;
-    x264_param_default_preset(&x, "ultrafast", "zerolatency");
-    x.i_log_level = X264_LOG_NONE;
-    x.i_width = kW;
-    x.i_height = kH;
-    x.i_csp = X264_CSP_I420;
-    x.i_threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 12u));
-    x.i_fps_num = 30;
-    x.i_fps_den = 1;
-    x.i_keyint_max = X264_KEYINT_MAX_INFINITE;
-    x.analyse.i_luma_deadzone[0] = x.analyse.i_luma_deadzone[1] = 6;
-    x.rc.i_rc_method = X264_RC_ABR;
-    x.rc.i_bitrate = x.rc.i_vbv_max_bitrate = 4000;
-    x.rc.i_vbv_buffer_size = 800;
-    x.i_slice_max_size = 1196;
-    x.b_annexb = 1;
-    x264_param_apply_profile(&x, "baseline");
+    vimo::X264Settings(stream, &x);
     x264_t* enc = x264_encoder_open(&x);
     std::vector<uint8_t> unit;
+    std::vector<std::pair<size_t, size_t>> nals;
     size_t n = 0;
     uint64_t frames = 0;
-    x264_picture_t pic, out;
-    x264_picture_init(&pic);
-    pic.img.i_csp = X264_CSP_I420;
-    pic.img.i_plane = 3;
-    pic.img.i_stride[0] = kW;
-    pic.img.i_stride[1] = pic.img.i_stride[2] = kW / 2;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        auto& f = Frames()[n % kFrames];
-        pic.img.plane[0] = f.data();
-        pic.img.plane[1] = f.data() + kW * kH;
-        pic.img.plane[2] = f.data() + kW * kH * 5 / 4;
+        x264_picture_t pic, out;
+        vimo::X264Picture(Frames()[n % kFrames].data(), kW, kH, &pic);
         pic.i_pts = static_cast<int64_t>(n++);
         x264_nal_t* nal = nullptr;
         int count = 0;
         x264_encoder_encode(enc, &nal, &count, &pic, &out);
         unit.clear();
-        for (int k = 0; k < count; ++k) unit.insert(unit.end(), nal[k].p_payload, nal[k].p_payload + nal[k].i_payload);
+        nals.clear();
+        vimo::X264Unit(nal, count, unit, nals);
         benchmark::DoNotOptimize(unit.data());
         ++frames;
     }

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <shared_mutex>
@@ -18,10 +17,10 @@
 
 #include <srtp2/crypto_types.h>
 #include <srtp2/srtp.h>
-#include <x264.h>
 
 #include "share_timeline.h"
 #include "vimo_internal.h"
+#include "vimo_x264.h"
 
 namespace vimo {
 namespace {
@@ -112,18 +111,6 @@ float FrameRate(const VIMO_V_ENCODER_PARAMS& p) {
     return p.fFrameRate > 0.5f && p.fFrameRate <= static_cast<float>(kMaxRate) ? p.fFrameRate : 30.0f;
 }
 
-// Threads coding one picture, each its own slices: a single one codes a large picture too slowly for the frame
-// interval and adds its whole coding time to the delay, so pictures from 720p up are split among the cores (up to
-// twelve; more only add slices). They work for a few milliseconds of each frame interval.
-int CoderThreads(uint32_t w, uint32_t h) {
-    if (static_cast<uint64_t>(w) * h < 1280u * 720u) return 1;
-    const unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(cores, 1u, 12u));
-}
-
-// The coder's rounding dead zone, inter and intra (its defaults: 21 and 11).
-constexpr int kDeadzone = 6;
-
 // One x264 coder set up for a size and the settings in force.
 class Coder {
 public:
@@ -133,53 +120,18 @@ public:
     bool Open(uint32_t w, uint32_t h, const VIMO_V_ENCODER_PARAMS& p, const VIMO_V_ENCODER_H264_PARAMS& h264,
               uint32_t rate_kbps, bool repeat) {
         Close();
-        x264_param_t x;
-        // The fastest coding, each picture out of the coder as it goes in (no look-ahead, no B pictures; threads
-        // share a picture's slices), as a share and a call need it.
-        if (x264_param_default_preset(&x, "ultrafast", "zerolatency") != 0) return false;
-        // The coder's messages go to the engine's log, not to the process's standard error.
-        x.pf_log = Log;
-        x.p_log_private = nullptr;
-        const uint32_t level = LogLevel();
-        x.i_log_level = level >= kLogDebug     ? X264_LOG_DEBUG
-                        : level >= kLogInfo    ? X264_LOG_INFO
-                        : level >= kLogWarning ? X264_LOG_WARNING
-                        : level >= kLogError   ? X264_LOG_ERROR
-                                               : X264_LOG_NONE;
-        x.i_width = static_cast<int>(w);
-        x.i_height = static_cast<int>(h);
-        x.i_csp = X264_CSP_I420;
-        x.i_threads = CoderThreads(w, h);
-        // Each picture a frame interval of the rate: paced by the pictures' own times, the coder would hold each
-        // back until the next one came. Frames left out or not delivered leave their bits unspent.
-        x.i_fps_num = static_cast<uint32_t>(std::lround(FrameRate(p) * 1000));
-        x.i_fps_den = 1000;
-        x.b_vfr_input = 0;
-        x.i_timebase_num = 1;
-        x.i_timebase_den = 1000;
-        // Key pictures only at the start, the interval or on request; they are asked for here.
-        x.i_keyint_max = X264_KEYINT_MAX_INFINITE;
-        x.i_scenecut_threshold = 0;
-        x.i_frame_reference = 1;  // a repeat is the reference the next picture refers to
-        // Coefficients rounded to zero less eagerly than the coder's defaults: small text and fine edges keep their
-        // detail for the bits (about 0.8 dB on a scrolling page, 2 dB on full motion), at no cost in time.
-        x.analyse.i_luma_deadzone[0] = kDeadzone;
-        x.analyse.i_luma_deadzone[1] = kDeadzone;
-        // The coder keeps the stream within the rate over any stretch but for its buffer, which its first picture
-        // and a screen turning busy may spend at once.
-        buffer_ = RateControl::BufferSeconds(FrameRate(p));
-        SetRateOf(x, rate_kbps);
-        x.rc.i_rc_method = X264_RC_ABR;
-        x.b_annexb = 1;
-        x.b_repeat_headers = 1;  // the parameter sets before every key picture
-        x.b_aud = 0;
         // A frame left out is repeated where the far end wants every frame; a stream the repeats cannot follow
         // (CABAC) leaves nothing out there, and the coder alone holds the rate.
-        const bool main = h264.uiProfile == 77 || h264.uiProfile == 100;
-        const bool cabac = main && h264.uiCabac != 0;
-        mayLeaveOut_ = !repeat || !cabac;
-        repeat_ = repeat && !cabac;
-        x.b_cabac = cabac ? 1 : 0;
+        X264Stream stream;
+        stream.width = w;
+        stream.height = h;
+        stream.fps = FrameRate(p);
+        stream.kbps = rate_kbps;
+        stream.bufferSeconds = RateControl::BufferSeconds(stream.fps);
+        stream.main = h264.uiProfile == 77 || h264.uiProfile == 100;
+        stream.cabac = stream.main && h264.uiCabac != 0;
+        mayLeaveOut_ = !repeat || !stream.cabac;
+        repeat_ = repeat && !stream.cabac;
         const uint32_t packet = p.uiMaxPacketLength != 0 ? p.uiMaxPacketLength : kDefaultPacket;
         uint32_t slice = h264.uiSliceSize;
         if (h264.uiPacketMode == 0) {
@@ -188,14 +140,21 @@ public:
             const uint32_t payload = packet > RtpPacketizer::kHeaderBytes + 1 ? packet - RtpPacketizer::kHeaderBytes : 1;
             slice = slice != 0 ? std::min(slice, payload) : payload;
         }
-        if (slice != 0) {
-            // The coder counts a start code in a slice's size; a slice numbered on behind repeats may grow by a few
-            // bytes.
-            if (repeat_) slice = slice > 2 * PictureRepeater::kGrowth ? slice - PictureRepeater::kGrowth : slice;
-            x.i_slice_max_size = static_cast<int>(slice);
-        }
-        if (x264_param_apply_profile(&x, main ? "main" : "baseline") != 0) return false;
-        x.b_cabac = cabac ? 1 : 0;
+        // A slice numbered on behind repeats may grow by a few bytes.
+        if (slice > 2 * PictureRepeater::kGrowth && repeat_) slice -= PictureRepeater::kGrowth;
+        stream.sliceBytes = slice;
+        const uint32_t level = LogLevel();
+        stream.logLevel = level >= kLogDebug     ? X264_LOG_DEBUG
+                          : level >= kLogInfo    ? X264_LOG_INFO
+                          : level >= kLogWarning ? X264_LOG_WARNING
+                          : level >= kLogError   ? X264_LOG_ERROR
+                                                 : X264_LOG_NONE;
+        x264_param_t x;
+        if (!X264Settings(stream, &x)) return false;
+        // The coder's messages go to the engine's log, not to the process's standard error.
+        x.pf_log = Log;
+        x.p_log_private = nullptr;
+        buffer_ = stream.bufferSeconds;
         enc_ = x264_encoder_open(&x);
         if (enc_ == nullptr) return false;
         param_ = x;
@@ -225,7 +184,7 @@ public:
     void SetRate(uint32_t kbps) {
         rate_.SetRate(kbps);
         if (enc_ == nullptr) return;
-        SetRateOf(param_, kbps);
+        X264SetRate(&param_, kbps, buffer_);
         x264_encoder_reconfig(enc_, &param_);
     }
     // Encodes one frame of the coder's size; out receives the Annex-B access unit (a repeat of the last picture,
@@ -248,16 +207,7 @@ public:
             clockStartMs_ = frame.timestampMs;
         }
         x264_picture_t pic;
-        x264_picture_init(&pic);
-        pic.img.i_csp = X264_CSP_I420;
-        pic.img.i_plane = 3;
-        const uint32_t cw = (width_ + 1) / 2, ch = (height_ + 1) / 2;
-        uint8_t* y = const_cast<uint8_t*>(frame.data.data());
-        pic.img.plane[0] = y;
-        pic.img.plane[1] = y + static_cast<size_t>(width_) * height_;
-        pic.img.plane[2] = pic.img.plane[1] + static_cast<size_t>(cw) * ch;
-        pic.img.i_stride[0] = static_cast<int>(width_);
-        pic.img.i_stride[1] = pic.img.i_stride[2] = static_cast<int>(cw);
+        X264Picture(frame.data.data(), width_, height_, &pic);
         // The coder wants its times to rise: a frame of the same millisecond (or of a clock gone back) is a
         // millisecond on.
         const int64_t pts =
@@ -270,18 +220,7 @@ public:
         x264_picture_t coded;
         if (x264_encoder_encode(enc_, &nal, &count, &pic, &coded) < 0) return false;
         *idr = coded.b_keyframe != 0 && count > 0;
-        for (int n = 0; n < count; ++n) {
-            // The coder's own note of itself (user data) is for nobody at the far end.
-            if (nal[n].i_type == NAL_SEI) continue;
-            const size_t at = out.size(), length = static_cast<size_t>(nal[n].i_payload);
-            const uint8_t* bytes = nal[n].p_payload;
-            // Each unit begins with its start code: zero bytes, then 01.
-            size_t skip = 0;
-            while (skip < length && bytes[skip] == 0) ++skip;
-            if (skip < length) ++skip;
-            out.insert(out.end(), bytes, bytes + length);
-            nals.emplace_back(at + skip, at + length);
-        }
+        X264Unit(nal, count, out, nals);
         if (out.empty()) return true;
         if (repeat_) repeater_.Take(out, nals);
         rate_.Coded(out.size());
@@ -289,13 +228,6 @@ public:
     }
 
 private:
-    // The rate and the buffer that holds the stream within it.
-    void SetRateOf(x264_param_t& x, uint32_t kbps) const {
-        const int rate = static_cast<int>(std::max<uint32_t>(kbps, 1));
-        x.rc.i_bitrate = rate;
-        x.rc.i_vbv_max_bitrate = rate;
-        x.rc.i_vbv_buffer_size = std::max(1, static_cast<int>(std::lround(rate * buffer_)));
-    }
     // x264's levels: 0 error, 1 warning, 2 information, 3 debugging.
     static void Log(void*, int level, const char* format, va_list args) {
         const uint32_t ours = level <= X264_LOG_ERROR     ? kLogError

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <string.h>
-#include <x264.h>
 
 #include <algorithm>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "testkit/h264_decode.h"
 #include "vimo_internal.h"
 #include "vimo_test_pictures.h"
+#include "vimo_x264.h"
 
 namespace {
 
@@ -28,28 +28,19 @@ struct Unit {
     bool skipped = false;
 };
 
-// x264 as the engine sets it up for the projection stream: Baseline with size-limited slices, or Main with CABAC.
+// x264 with the engine's settings for the projection stream: Baseline with size-limited slices, or Main with CABAC.
 class Coder {
 public:
     explicit Coder(bool cabac) {
+        vimo::X264Stream stream;
+        stream.width = kWidth;
+        stream.height = kHeight;
+        stream.fps = 25;
+        stream.kbps = 200;
+        stream.main = stream.cabac = cabac;
+        if (!cabac) stream.sliceBytes = kSlice - vimo::PictureRepeater::kGrowth;
         x264_param_t x;
-        EXPECT_EQ(x264_param_default_preset(&x, "ultrafast", "zerolatency"), 0);
-        x.i_log_level = X264_LOG_NONE;
-        x.i_width = kWidth;
-        x.i_height = kHeight;
-        x.i_csp = X264_CSP_I420;
-        x.i_threads = 1;
-        x.i_fps_num = 25;
-        x.i_fps_den = 1;
-        x.i_keyint_max = X264_KEYINT_MAX_INFINITE;
-        x.i_frame_reference = 1;
-        x.rc.i_rc_method = X264_RC_ABR;
-        x.rc.i_bitrate = x.rc.i_vbv_max_bitrate = 200;
-        x.rc.i_vbv_buffer_size = 40;
-        x.b_annexb = 1;
-        if (!cabac) x.i_slice_max_size = static_cast<int>(kSlice - vimo::PictureRepeater::kGrowth);
-        EXPECT_EQ(x264_param_apply_profile(&x, cabac ? "main" : "baseline"), 0);
-        x.b_cabac = cabac ? 1 : 0;
+        EXPECT_TRUE(vimo::X264Settings(stream, &x));
         enc_ = x264_encoder_open(&x);
         EXPECT_NE(enc_, nullptr);
     }
@@ -61,26 +52,13 @@ public:
         if (leaveOut) return unit;
         std::vector<uint8_t> frame = vimotest::HardPicture(kWidth, kHeight, n);
         x264_picture_t pic, out;
-        x264_picture_init(&pic);
-        pic.img.i_csp = X264_CSP_I420;
-        pic.img.i_plane = 3;
-        pic.img.i_stride[0] = kWidth;
-        pic.img.i_stride[1] = pic.img.i_stride[2] = kWidth / 2;
-        pic.img.plane[0] = frame.data();
-        pic.img.plane[1] = frame.data() + kWidth * kHeight;
-        pic.img.plane[2] = pic.img.plane[1] + kWidth * kHeight / 4;
+        vimo::X264Picture(frame.data(), kWidth, kHeight, &pic);
         pic.i_pts = n;
         pic.i_type = idr ? X264_TYPE_IDR : X264_TYPE_AUTO;
         x264_nal_t* nal = nullptr;
         int count = 0;
         EXPECT_GT(x264_encoder_encode(enc_, &nal, &count, &pic, &out), 0);
-        for (int k = 0; k < count; ++k) {
-            if (nal[k].i_type == NAL_SEI) continue;  // as the engine leaves it out
-            const size_t at = unit.bytes.size(), length = static_cast<size_t>(nal[k].i_payload);
-            const size_t code = nal[k].p_payload[2] == 1 ? 3 : 4;  // behind the start code
-            unit.nals.emplace_back(at + code, at + length);
-            unit.bytes.insert(unit.bytes.end(), nal[k].p_payload, nal[k].p_payload + length);
-        }
+        vimo::X264Unit(nal, count, unit.bytes, unit.nals);
         return unit;
     }
 
