@@ -495,6 +495,17 @@ double FeedPaced(VIMO_V_HANDLE capture, VIMO_V_HANDLE encoder, uint32_t w, uint3
     return std::chrono::duration<double>(last - start + interval).count();
 }
 
+// A unit the engine wrote to repeat the picture before: one P slice whose slice type is written as 0, where x264
+// writes its P slices as 5 (every slice of the picture P). A picture x264 coded all but skipped can be as small.
+bool IsRepeat(const std::vector<uint8_t>& unit) {
+    const auto nals = Nals(unit);
+    if (nals.size() != 1 || nals[0].first != 1) return false;
+    size_t at = 0;
+    while (at < unit.size() && unit[at] == 0) ++at;
+    // Behind the start code and the NAL header: first_mb_in_slice 0 ("1"), then slice_type 0 ("1").
+    return at + 2 < unit.size() && (unit[at + 2] & 0xC0) == 0xC0;
+}
+
 // The asked rate on a hard picture: 5 s of frames at 50 a second, as a capture delivers them, to an encoder set for
 // 25 at 640 x 360 with 1600 kbit/s asked (1200-byte slices, as the projection stream): the coder spends each frame's
 // share of 25 a second, twice the rate by the clock, and the rate is held by leaving frames out: within 1.2 times
@@ -531,7 +542,7 @@ TEST_P(VimoEncoderRate, HoldsTheAskedRateOnAHardPicture) {
     size_t bytes = 0, repeats = 0;
     for (const auto& unit : g_units.bytes) {
         bytes += unit.size();
-        if (unit.size() < 64) ++repeats;
+        if (IsRepeat(unit)) ++repeats;
     }
     const double kbps = static_cast<double>(bytes) * 8 / seconds / 1000;
     EXPECT_LE(kbps, 1.2 * kKbps) << bytes << " bytes in " << seconds << " s";
@@ -549,8 +560,10 @@ TEST_P(VimoEncoderRate, HoldsTheAskedRateOnAHardPicture) {
         EXPECT_EQ(g_units.bytes.size(), static_cast<size_t>(kFrames));
         EXPECT_GT(repeats, 0u) << "the picture was not hard enough to leave a frame out";
         for (size_t i = 1; i < g_units.bytes.size() && i < pictures.size(); ++i)
-            if (g_units.bytes[i].size() < 64) {
-                EXPECT_EQ(pictures[i], pictures[i - 1]) << "repeat " << i;
+            if (IsRepeat(g_units.bytes[i])) {
+                EXPECT_TRUE(pictures[i] == pictures[i - 1])
+                    << "repeat " << i << " (" << g_units.bytes[i].size() << " bytes) after a unit of "
+                    << g_units.bytes[i - 1].size() << " bytes";
             }
     } else {
         EXPECT_LT(g_units.bytes.size(), static_cast<size_t>(kFrames));
