@@ -324,6 +324,42 @@ void OnHoldState(pa_stream*, void* user) {
     pa_threaded_mainloop_signal(static_cast<ss_context*>(user)->loop, 0);
 }
 
+// An output's state, asked by index.
+struct SinkState {
+    explicit SinkState(ss_context* context) : q(context) {}
+    Query q;
+    pa_sink_state_t state = PA_SINK_INVALID_STATE;
+    pa_sink_flags_t flags = PA_SINK_NOFLAGS;
+};
+
+void OnSinkState(pa_context*, const pa_sink_info* i, int eol, void* user) {
+    InLoop in;
+    auto* s = static_cast<SinkState*>(user);
+    if (eol < 0) s->q.ok = false;
+    if (eol != 0) return Signal(&s->q);
+    s->state = i->state;
+    s->flags = i->flags;
+}
+
+// A lower buffer asked for holds what the output renders from then on; what it rendered before stays ahead of it
+// unless the output rewinds it. A device's output does; a null or other virtual one does not, and idle it renders
+// its whole two seconds ahead. Such an output, when it plays nothing, drops them by a restart, which nobody hears
+// and which costs it nothing; one that plays keeps them, as a restart would cut its sound, and a device is never
+// restarted (reopening it may fail).
+void DropWhatAnIdleOutputRenderedAhead(ss_context* c, uint32_t sink) {
+    SinkState s(c);
+    if (!Wait(s.q, pa_context_get_sink_info_by_index(c->ctx, sink, OnSinkState, &s)) || !s.q.ok ||
+        s.state != PA_SINK_IDLE || (s.flags & PA_SINK_HARDWARE) != 0) {
+        return;
+    }
+    // Both asked at once, so that the output is never left suspended by a caller that goes between them.
+    Query suspend(c), resume(c);
+    pa_operation* down = pa_context_suspend_sink_by_index(c->ctx, sink, 1, OnSuccess, &suspend);
+    pa_operation* up = pa_context_suspend_sink_by_index(c->ctx, sink, 0, OnSuccess, &resume);
+    Wait(suspend, down);
+    Wait(resume, up);
+}
+
 }  // namespace
 
 extern "C" {
@@ -641,6 +677,8 @@ int ss_hold_open(ss_context* context, uint32_t ms, ss_hold** out) {
         delete h;
         return pa_context_get_state(context->ctx) == PA_CONTEXT_READY ? SS_ERR_FAILED : SS_ERR_NO_SERVER;
     }
+    const uint32_t sink = pa_stream_get_device_index(h->stream);
+    if (sink != PA_INVALID_INDEX) DropWhatAnIdleOutputRenderedAhead(context, sink);
     *out = h;
     return SS_OK;
 }

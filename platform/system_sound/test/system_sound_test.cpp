@@ -338,6 +338,35 @@ TEST(SystemSoundLayer, ServerGoingAwayBreaksStreamsAndQueries) {
     EXPECT_EQ(hold, nullptr);
 }
 
+// How far ahead of what it plays the default output has rendered, in microseconds, as the server tells it (-1 when
+// it cannot be asked).
+long long RenderedAheadUs(const PulseServer& pulse) {
+    std::string sinks;
+    if (pulse.pactl({"list", "sinks"}, &sinks) != 0) return -1;
+    const size_t at = sinks.find("Latency: ");
+    return at == std::string::npos ? -1 : std::atoll(sinks.c_str() + at + 9);
+}
+
+// An idle null output renders two whole seconds ahead, and a lower buffer asked for then holds only what it
+// renders after them: a share begun within those seconds would record nothing of them. A hold of an output that
+// plays nothing takes effect at once.
+TEST(SystemSoundLayer, AHoldOfAnIdleOutputTakesEffectAtOnce) {
+    VELKARO_REQUIRE_PULSE();
+    PulseServer pulse;
+    ASSERT_TRUE(pulse.ok()) << pulse.error();
+    Context ctx;
+    ASSERT_EQ(ctx.rc, SS_OK);
+    long long ahead = -1;
+    ASSERT_TRUE(velkaro::testkit::eventually([&] { return (ahead = RenderedAheadUs(pulse)) > 1000000; }, 10000))
+        << "the idle output rendered " << ahead << " us ahead";
+    ss_hold* hold = nullptr;
+    ASSERT_EQ(ss_hold_open(ctx.c, 100, &hold), SS_OK);
+    ahead = RenderedAheadUs(pulse);
+    EXPECT_GE(ahead, 0);
+    EXPECT_LT(ahead, 300000) << "us rendered ahead once held";
+    ss_hold_close(hold);
+}
+
 // Behind a player with the server's default buffers the output renders two seconds ahead as soon as it has them,
 // and a recording of its monitor begun then gets nothing of those seconds. With the output held, a recording begun
 // while the player plays gets its sound at once.

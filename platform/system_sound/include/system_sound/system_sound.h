@@ -127,7 +127,9 @@ SYSTEM_SOUND_API void ss_record_close(ss_record* record);
  * far ahead as its streams let it: behind a player with the server's default buffers that is about two seconds,
  * which a recording begun then never gets. While held, the default output renders at most about `ms` ahead: the
  * hold is a playback stream of the context that asks for that buffer, stays corked and never plays (so it keeps no
- * idle output awake), and follows the default output as the server moves such streams. SS_OK with *out set once
+ * idle output awake), and follows the default output as the server moves such streams. What the output rendered
+ * before the hold stays ahead of it unless the output rewinds it: a virtual output (a null sink), which does not,
+ * is restarted as the hold is taken when it plays nothing, which nobody hears. SS_OK with *out set once
  * the server took it; SS_ERR_ARGUMENT (ms 0 or a null argument), SS_ERR_NO_SERVER or SS_ERR_FAILED otherwise.
  * WARNING: close the hold before its context. */
 SYSTEM_SOUND_API int ss_hold_open(ss_context* context, uint32_t ms, ss_hold** out);
