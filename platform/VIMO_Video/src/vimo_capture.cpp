@@ -4,7 +4,6 @@
 // The caller's thread only copies (or converts) into the slot, so a slow hook or encoder never blocks it; the
 // delivery thread swaps the slot's buffer with its own and hands the frame to every encoder and to the snapshot
 // as one shared buffer, so a frame is copied once on its way to the encoders.
-#include <dlfcn.h>
 #include <string.h>
 
 #include <algorithm>
@@ -32,43 +31,6 @@ constexpr int kSnapshotWaitMs = 3000;
 constexpr size_t kPooledBuffers = 4;
 
 using Clock = std::chrono::steady_clock;
-
-// The colour-space library, loaded once by name from the engine's own folder; null when it is missing.
-void* ColorLibrary() {
-    static void* lib = [] () -> void* {
-        Dl_info info{};
-        std::string path = "libVIMO_Video_ColorSpace.so";
-        if (dladdr(reinterpret_cast<void*>(&VIMO_V_Capture_InputData), &info) != 0 && info.dli_fname != nullptr) {
-            std::string own = info.dli_fname;
-            const size_t slash = own.rfind('/');
-            if (slash != std::string::npos) path = own.substr(0, slash + 1) + path;
-        }
-        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) return nullptr;
-        auto init = reinterpret_cast<void (*)()>(dlsym(handle, "colorspace_init"));
-        if (init != nullptr) init();
-        return handle;
-    }();
-    return lib;
-}
-
-}  // namespace
-
-ToI420Fn ColorToI420() {
-    static ToI420Fn fn =
-        ColorLibrary() != nullptr ? reinterpret_cast<ToI420Fn>(dlsym(ColorLibrary(), "colorspace_convert_to_i420"))
-                                  : nullptr;
-    return fn;
-}
-
-FromI420Fn ColorFromI420() {
-    static FromI420Fn fn =
-        ColorLibrary() != nullptr ? reinterpret_cast<FromI420Fn>(dlsym(ColorLibrary(), "colorspace_convert_from_i420"))
-                                  : nullptr;
-    return fn;
-}
-
-namespace {
 
 // Buffers of delivered frames that nothing holds any more, for the frames after them: a fresh 3 MB buffer for
 // each 1080p frame would cost a page fault every 4 KB.
@@ -410,13 +372,12 @@ int32_t VIMO_V_Capture_InputData(VIMO_V_HANDLE hCapture, const VIMO_V_FRAME* pst
     const uint32_t w = pstFrame->uiWidth, h = pstFrame->uiHeight;
     if (c->camera) return refuse(VIMO_V_ERR_UNSUPPORTED);
     if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide) return refuse(VIMO_V_ERR_PARAM);
-    ToI420Fn convert = nullptr;
+    const bool rgb = pstFrame->uiFormat == VIMO_V_FORMAT_RGB24;
     if (pstFrame->uiFormat == VIMO_V_FORMAT_I420) {
         if (pstFrame->uiLength < I420Size(w, h)) return refuse(VIMO_V_ERR_PARAM);
-    } else if (pstFrame->uiFormat == VIMO_V_FORMAT_RGB24) {
+    } else if (rgb) {
         if (pstFrame->uiLength < static_cast<uint64_t>(w) * h * 3) return refuse(VIMO_V_ERR_PARAM);
-        convert = ColorToI420();
-        if (convert == nullptr) return refuse(VIMO_V_ERR_UNSUPPORTED);
+        if (ColorToI420() == nullptr) return refuse(VIMO_V_ERR_UNSUPPORTED);
     } else {
         return refuse(VIMO_V_ERR_UNSUPPORTED);
     }
@@ -431,15 +392,10 @@ int32_t VIMO_V_Capture_InputData(VIMO_V_HANDLE hCapture, const VIMO_V_FRAME* pst
         c->slot.Resize(w, h);
         c->slot.timestampMs = NowMs();
         c->slot.inputMicros = velkaro_timeline::NowMicros();
-        if (convert == nullptr) {
+        if (!rgb) {
             memcpy(c->slot.data.data(), pstFrame->pData, c->slot.data.size());
         } else {
-            // The converter leaves an odd last row or column as it finds it: start from black there.
-            if ((w | h) & 1) {
-                memset(c->slot.data.data(), 0, static_cast<size_t>(w) * h);
-                memset(c->slot.data.data() + static_cast<size_t>(w) * h, 128, c->slot.data.size() - static_cast<size_t>(w) * h);
-            }
-            convert(kColorRgb24, pstFrame->pData, c->slot.data.data(), w, h, w, w);
+            Rgb24ToI420(pstFrame->pData, c->slot, static_cast<uint64_t>(w) * h > 1280u * 720u);
         }
         c->slotFull = true;
     }

@@ -99,6 +99,10 @@ void RenderFeed(VIMO_V_HANDLE source, const I420Frame& frame);
 using ToI420Fn = uint32_t (*)(int32_t format, const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t height,
                               uint32_t src_stride, uint32_t dst_stride);
 ToI420Fn ColorToI420();
+// The library's code 8 (RGB24, bottom row first) of a w x h frame into to, sized w x h: false without the library.
+// With inBands, in bands of row pairs on threads side by side through the library's own RGB24 drivers, which give
+// each row pair the bytes the whole frame's conversion gives it.
+bool Rgb24ToI420(const uint8_t* rgb, I420Frame& to, bool inBands);
 // colorspace_convert_from_i420 of the same library, loaded the same way.
 using FromI420Fn = uint32_t (*)(int32_t format, const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t height,
                                 uint32_t src_stride, uint32_t dst_stride);

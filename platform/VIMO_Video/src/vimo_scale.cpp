@@ -3,9 +3,9 @@
 #include <libyuv/scale.h>
 
 #include <numeric>
-#include <thread>
 #include <vector>
 
+#include "side_by_side.h"
 #include "vimo_internal.h"
 
 namespace vimo {
@@ -55,10 +55,7 @@ void ScaleI420(const I420Frame& from, I420Frame& to, bool inBands) {
     AddBands({f, fw, fh, t, tw, th}, inBands ? kBands : 1, bands);
     AddBands({f + fy, fcw, fch, t + ty, tcw, tch}, inBands ? kBands / 2 : 1, bands);
     AddBands({f + fy + fc, fcw, fch, t + ty + tc, tcw, tch}, inBands ? kBands / 2 : 1, bands);
-    std::vector<std::thread> helpers;
-    for (size_t i = 1; i < bands.size(); ++i) helpers.emplace_back(ScaleBand, bands[i]);
-    ScaleBand(bands[0]);
-    for (std::thread& helper : helpers) helper.join();
+    velkaro::SideBySide(bands.size(), [&](size_t i) { ScaleBand(bands[i]); });
 }
 
 }  // namespace vimo
