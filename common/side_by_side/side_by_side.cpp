@@ -22,11 +22,30 @@ public:
         return helpers;
     }
 
-    size_t Count() const { return threads_.size(); }
+    void Use() {
+        std::lock_guard<std::mutex> caller(callers_);
+        if (users_++ > 0) return;
+        pid_ = getpid();
+        const size_t cores = std::thread::hardware_concurrency();
+        const size_t helpers = std::min(kMostHelpers, cores > 1 ? cores - 1 : 0);
+        for (size_t i = 0; i < helpers; ++i) threads_.emplace_back(&Helpers::Loop, this);
+    }
+
+    void Release() {
+        // Taken as a call would take it: a call running bands on the helpers ends first.
+        std::lock_guard<std::mutex> caller(callers_);
+        if (users_ == 0 || --users_ > 0) return;
+        End();
+    }
+
+    size_t Count() {
+        std::lock_guard<std::mutex> caller(callers_);
+        return threads_.size();
+    }
 
     void Run(size_t count, const std::function<void(size_t)>& band) {
         std::unique_lock<std::mutex> caller(callers_, std::try_to_lock);
-        if (count < 2 || threads_.empty() || !caller.owns_lock() || getpid() != pid_) {
+        if (count < 2 || !caller.owns_lock() || threads_.empty() || getpid() != pid_) {
             for (size_t i = 0; i < count; ++i) band(i);
             return;
         }
@@ -51,19 +70,24 @@ public:
     }
 
 private:
-    Helpers() : pid_(getpid()) {
-        const size_t cores = std::thread::hardware_concurrency();
-        const size_t helpers = std::min(kMostHelpers, cores > 1 ? cores - 1 : 0);
-        for (size_t i = 0; i < helpers; ++i) threads_.emplace_back(&Helpers::Loop, this);
-    }
+    Helpers() = default;
 
     ~Helpers() {
+        std::lock_guard<std::mutex> caller(callers_);
+        End();
+    }
+
+    // With callers_ held.
+    void End() {
         {
             std::lock_guard<std::mutex> hold(lock_);
             stop_ = true;
         }
         work_.notify_all();
         for (std::thread& t : threads_) t.join();
+        threads_.clear();
+        std::lock_guard<std::mutex> hold(lock_);
+        stop_ = false;
     }
 
     void Loop() {
@@ -82,17 +106,22 @@ private:
         }
     }
 
-    std::mutex callers_;  // held by the call whose bands the helpers run
+    std::mutex callers_;  // held by the call whose bands the helpers run, and while they start or end
+    size_t users_ = 0;
+    pid_t pid_ = 0;
+    std::vector<std::thread> threads_;
     std::mutex lock_;
     std::condition_variable work_, done_;
     const std::function<void(size_t)>* band_ = nullptr;
     size_t next_ = 0, count_ = 0, running_ = 0;
     bool stop_ = false;
-    const pid_t pid_;
-    std::vector<std::thread> threads_;
 };
 
 }  // namespace
+
+SideBySideUse::SideBySideUse() { Helpers::Get().Use(); }
+
+SideBySideUse::~SideBySideUse() { Helpers::Get().Release(); }
 
 void SideBySide(size_t count, const std::function<void(size_t)>& band) { Helpers::Get().Run(count, band); }
 

@@ -1,6 +1,6 @@
-// Work in bands side by side on helper threads kept for the process: a thread started for each band would take
-// longer to start than a band of a 1080p frame takes to run (a third of a millisecond and more for six, on cores
-// that were idle).
+// Work in bands side by side on helper threads kept while something uses them: a thread started for each band
+// would take longer to start than a band of a 1080p frame takes to run (a third of a millisecond and more for six,
+// on cores that were idle).
 #pragma once
 
 #include <cstddef>
@@ -8,12 +8,23 @@
 
 namespace velkaro {
 
+// The helper threads run while a use of them lives: the first use starts them, the end of the last one ends them
+// (it waits for a call running bands on them). A share's capture or coder holds one while it runs, so that no
+// helper outlives the share.
+class SideBySideUse {
+public:
+    SideBySideUse();
+    ~SideBySideUse();
+    SideBySideUse(const SideBySideUse&) = delete;
+    SideBySideUse& operator=(const SideBySideUse&) = delete;
+};
+
 // Runs band(0) to band(count - 1) and returns once all are done: band 0, and those no helper took first, on the
-// caller's thread, the others on the helpers. A call made while another one runs (or in a child process after a
-// fork) runs all its bands on the caller's thread. band must not throw.
+// caller's thread, the others on the helpers. Without a use, while another call runs, or in a child process after
+// a fork, all the bands run on the caller's thread. band must not throw.
 void SideBySide(size_t count, const std::function<void(size_t)>& band);
 
-// The helper threads there are (none on a single processor).
+// The helper threads running now (none without a use, or on a single processor).
 size_t SideBySideHelpers();
 
 }  // namespace velkaro

@@ -20,6 +20,7 @@
 #include <libyuv/rotate.h>
 
 #include "share_timeline.h"
+#include "side_by_side.h"
 #include "vimo_internal.h"
 
 namespace vimo {
@@ -81,6 +82,7 @@ struct CaptureObject {
     uint32_t deliveredThisSecond = 0;
     Clock::time_point secondStart{};
     std::unique_ptr<CameraStream> opened;  // the device stream Start opened, taken by the delivery thread
+    std::unique_ptr<velkaro::SideBySideUse> bands;  // while started: the helpers of a large frame's conversion
     std::thread worker;
 };
 
@@ -253,6 +255,7 @@ bool StopWorker(CaptureObject* c) {
     std::lock_guard<std::mutex> hold(c->lock);
     c->slotFull = false;
     c->opened.reset();
+    c->bands.reset();
     return true;
 }
 
@@ -350,6 +353,7 @@ int32_t VIMO_V_Capture_Start(VIMO_V_HANDLE hCapture) {
     c->started = true;
     c->stop = false;
     c->secondStart = Clock::now();
+    if (!c->camera) c->bands = std::make_unique<velkaro::SideBySideUse>();
     c->worker = std::thread(c->camera ? CameraLoop : InputLoop, c);
     return VIMO_V_OK;
 }

@@ -19,6 +19,7 @@
 #include <srtp2/srtp.h>
 
 #include "share_timeline.h"
+#include "side_by_side.h"
 #include "vimo_internal.h"
 #include "vimo_x264.h"
 
@@ -305,6 +306,8 @@ void SendPackets(EncoderObject* e, const std::vector<uint8_t>& unit, const std::
 }
 
 void CoderLoop(EncoderObject* e) {
+    // The scaling's helpers, while the coder runs.
+    const velkaro::SideBySideUse bands;
     Coder coder;
     SharedFrame frame;
     I420Frame scaled;

@@ -270,6 +270,8 @@ void DataCapture::Pulled() {
 
 void DataCapture::CaptureLoop(CCatupureDataThread* thread) {
     const char* op = "CCatupureDataThread::run";
+    // The helpers of the frames' bands, while the capture runs (its pulls included).
+    const velkaro::SideBySideUse bands;
     QX_MutexLock(g_mDataCaptureMutex);
     if (g_imgData == nullptr) g_imgData = static_cast<IMG_DATA*>(std::calloc(1, sizeof(IMG_DATA)));
     const bool made = g_imgData != nullptr;
