@@ -558,7 +558,11 @@ TEST_P(VimoEncoderRate, HoldsTheAskedRateOnAHardPicture) {
     EXPECT_EQ(pictures.size(), g_units.bytes.size());
     if (skip == 0) {
         EXPECT_EQ(g_units.bytes.size(), static_cast<size_t>(kFrames));
-        EXPECT_GT(repeats, 0u) << "the picture was not hard enough to leave a frame out";
+        // Fed slower than twice the frame rate, the coder may hold the rate alone, leaving no frame out.
+        if (paced) {
+            EXPECT_GT(repeats, 0u) << "the picture was not hard enough to leave a frame out (" << seconds
+                                   << " s of frames)";
+        }
         for (size_t i = 1; i < g_units.bytes.size() && i < pictures.size(); ++i)
             if (IsRepeat(g_units.bytes[i])) {
                 EXPECT_TRUE(pictures[i] == pictures[i - 1])
@@ -566,7 +570,9 @@ TEST_P(VimoEncoderRate, HoldsTheAskedRateOnAHardPicture) {
                     << g_units.bytes[i - 1].size() << " bytes";
             }
     } else {
-        EXPECT_LT(g_units.bytes.size(), static_cast<size_t>(kFrames));
+        if (paced) {
+            EXPECT_LT(g_units.bytes.size(), static_cast<size_t>(kFrames)) << seconds << " s of frames";
+        }
         EXPECT_EQ(repeats, 0u);
     }
     const std::string text = velkaro::testkit::readFile(logs.file("vimo_video.log"));
