@@ -1,5 +1,5 @@
-// The colour-space library, loaded by name from the engine's own folder, and the conversions the engine takes from
-// it.
+// The libraries the engine loads by name from its own folder, and the conversions it takes from the colour-space
+// library.
 #include <dlfcn.h>
 #include <string.h>
 
@@ -14,14 +14,7 @@ namespace {
 // The colour-space library, loaded once by name from the engine's own folder; null when it is missing.
 void* ColorLibrary() {
     static void* lib = [] () -> void* {
-        Dl_info info{};
-        std::string path = "libVIMO_Video_ColorSpace.so";
-        if (dladdr(reinterpret_cast<void*>(&VIMO_V_Capture_InputData), &info) != 0 && info.dli_fname != nullptr) {
-            std::string own = info.dli_fname;
-            const size_t slash = own.rfind('/');
-            if (slash != std::string::npos) path = own.substr(0, slash + 1) + path;
-        }
-        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        void* handle = OpenBesideTheEngine("libVIMO_Video_ColorSpace.so");
         if (handle == nullptr) return nullptr;
         auto init = reinterpret_cast<void (*)()>(dlsym(handle, "colorspace_init"));
         if (init != nullptr) init();
@@ -31,6 +24,17 @@ void* ColorLibrary() {
 }
 
 }  // namespace
+
+void* OpenBesideTheEngine(const char* file) {
+    Dl_info info{};
+    std::string path = file;
+    if (dladdr(reinterpret_cast<void*>(&VIMO_V_Capture_InputData), &info) != 0 && info.dli_fname != nullptr) {
+        std::string own = info.dli_fname;
+        const size_t slash = own.rfind('/');
+        if (slash != std::string::npos) path = own.substr(0, slash + 1) + path;
+    }
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
 
 ToI420Fn ColorToI420() {
     static ToI420Fn fn =

@@ -29,14 +29,7 @@ struct QorLibrary {
 
 const QorLibrary* Qor() {
     static const QorLibrary* lib = []() -> const QorLibrary* {
-        Dl_info info{};
-        std::string path = "libQor264Dec_lib.so";
-        if (dladdr(reinterpret_cast<void*>(&VIMO_V_Decoder_Create), &info) != 0 && info.dli_fname != nullptr) {
-            std::string own = info.dli_fname;
-            const size_t slash = own.rfind('/');
-            if (slash != std::string::npos) path = own.substr(0, slash + 1) + path;
-        }
-        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        void* handle = OpenBesideTheEngine("libQor264Dec_lib.so");
         if (handle == nullptr) return nullptr;
         auto* q = new QorLibrary;
         q->create = reinterpret_cast<decltype(q->create)>(dlsym(handle, "IQor264D_Create"));

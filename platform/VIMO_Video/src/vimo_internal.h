@@ -94,6 +94,8 @@ int32_t WriteSnapshot(const I420Frame& frame, VIMO_V_FRAME* out);
 // thread; the renders copy what they keep).
 void RenderFeed(VIMO_V_HANDLE source, const I420Frame& frame);
 
+// dlopen of a library in the engine's own folder (by its bare name where the engine's cannot be told), or null.
+void* OpenBesideTheEngine(const char* file);
 // colorspace_convert_to_i420 of the colour-space library, loaded by name from the engine's folder on first use;
 // null when the library or the name is missing.
 using ToI420Fn = uint32_t (*)(int32_t format, const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t height,
