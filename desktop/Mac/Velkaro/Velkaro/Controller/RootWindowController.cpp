@@ -120,7 +120,7 @@ void RootWindowController::windowDidLoad() {
         appkit::SetMainMenu(rootWindow_.get(), menu->systemMenu());
     }
     auxState_ = 0;
-    retryCount_ = 255;
+    retryCount_ = SARVO_RETRY_UNKNOWN;
     registerNotifications();
 }
 
