@@ -11,7 +11,6 @@
 
 namespace {
 
-
 std::unique_ptr<AboutWindowController>& shared() {
     static auto* p = new std::unique_ptr<AboutWindowController>();
     return *p;
