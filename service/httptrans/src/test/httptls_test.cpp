@@ -14,6 +14,7 @@
 #include "httptrans/http_manager.h"
 #include "testkit/tempdir.h"
 #include "testkit/tls_server.h"
+#include "testkit/tls_terms_offer.h"
 #include "tlsterms/tls_terms.h"
 #include "tls_server.h"
 
@@ -275,12 +276,7 @@ TEST_F(HttpTls, TheClientHelloOffersTheSystemsTlsTerms) {
     HTTP_TLS_S none{};
     get(server.port(), 1, none);
     ASSERT_TRUE(server.waitHandshakes(1));
-    const velkaro::testkit::ClientHelloOffer offer = server.lastClientHello();
-    std::vector<uint16_t> terms;
-    for (const tlsterms::Suite& suite : tlsterms::kSuites) terms.push_back(suite.id);
-    EXPECT_EQ(offer.suitesBelowTls13, terms);
-    ASSERT_FALSE(offer.versions.empty());
-    for (uint16_t version : offer.versions) EXPECT_GE(version, tlsterms::kLowestVersion) << std::hex << version;
+    EXPECT_TRUE(velkaro::testkit::OffersTheTlsTerms(server.lastClientHello()));
 }
 
 TEST_F(HttpTls, ClientCertificateWhenTheServerAsksForOne) {

@@ -25,7 +25,7 @@
 #include "tamsec_osal.h"
 #include "testkit/tempdir.h"
 #include "testkit/tls_server.h"
-#include "tlsterms/tls_terms.h"
+#include "testkit/tls_terms_offer.h"
 
 namespace {
 
@@ -826,12 +826,7 @@ TEST_F(HttpsTls, TheClientHelloOffersTheSystemsTlsTerms) {
     TlsSocket socket(set.get(), "https://tls.test/", server.port());
     EXPECT_TRUE(socket.handshake());
     ASSERT_TRUE(server.waitHandshakes(1));
-    const velkaro::testkit::ClientHelloOffer offer = server.lastClientHello();
-    std::vector<uint16_t> terms;
-    for (const tlsterms::Suite& suite : tlsterms::kSuites) terms.push_back(suite.id);
-    EXPECT_EQ(offer.suitesBelowTls13, terms);
-    ASSERT_FALSE(offer.versions.empty());
-    for (uint16_t version : offer.versions) EXPECT_GE(version, tlsterms::kLowestVersion) << std::hex << version;
+    EXPECT_TRUE(velkaro::testkit::OffersTheTlsTerms(server.lastClientHello()));
 }
 
 TEST_F(HttpsTls, SessionIsResumedForTheSameHostAndSet) {

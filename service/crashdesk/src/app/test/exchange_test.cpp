@@ -20,6 +20,7 @@
 #include "testkit/fake_report_server.h"
 #include "testkit/tempdir.h"
 #include "testkit/tls_server.h"
+#include "testkit/tls_terms_offer.h"
 #include "tlsterms/tls_terms.h"
 
 namespace {
@@ -465,11 +466,7 @@ TEST_F(HttpsExchange, TheClientHelloOffersTheSystemsTlsTerms) {
                             "<report/>", options);
     ASSERT_TRUE(server.waitHandshakes(1));
     const velkaro::testkit::ClientHelloOffer offer = server.lastClientHello();
-    std::vector<uint16_t> terms;
-    for (const tlsterms::Suite& suite : tlsterms::kSuites) terms.push_back(suite.id);
-    EXPECT_EQ(offer.suitesBelowTls13, terms);
-    ASSERT_FALSE(offer.versions.empty());
-    for (uint16_t version : offer.versions) EXPECT_GE(version, tlsterms::kLowestVersion) << std::hex << version;
+    EXPECT_TRUE(velkaro::testkit::OffersTheTlsTerms(offer));
     EXPECT_NE(std::find(offer.versions.begin(), offer.versions.end(), tlsterms::kLowestVersion), offer.versions.end());
 }
 
