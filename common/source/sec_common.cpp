@@ -1,6 +1,8 @@
 // Common helpers: limits, dates, whole DER files, Base64 and the PKI component's version.
+#include <algorithm>
 #include <cstring>
 
+#include "base64code/base64_code.h"
 #include "sec_common.h"
 #include "sec_error.h"
 #include "sec_log.h"
@@ -23,31 +25,6 @@ int setWithin(uint32_t* target, uint32_t value, uint32_t low, uint32_t high) {
     }
     *target = value;
     return 0;
-}
-
-const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int base64Value(char c) {
-    if (c >= 'A' && c <= 'Z') {
-        return c - 'A';
-    }
-    if (c >= 'a' && c <= 'z') {
-        return c - 'a' + 26;
-    }
-    if (c >= '0' && c <= '9') {
-        return c - '0' + 52;
-    }
-    if (c == '+') {
-        return 62;
-    }
-    if (c == '/') {
-        return 63;
-    }
-    return -1;
-}
-
-bool skipped(char c) {
-    return c == '\r' || c == '\n' || c == ' ';
 }
 
 }  // namespace
@@ -195,26 +172,8 @@ char* SEC_encodeBase64(const uint8_t* data, uint32_t length) {
         return nullptr;
     }
     char* out = static_cast<char*>(block);
-    size_t o = 0;
-    uint32_t i = 0;
-    for (; i + 3 <= length; i += 3) {
-        uint32_t v = (uint32_t{data[i]} << 16) | (uint32_t{data[i + 1]} << 8) | data[i + 2];
-        out[o++] = kAlphabet[(v >> 18) & 63];
-        out[o++] = kAlphabet[(v >> 12) & 63];
-        out[o++] = kAlphabet[(v >> 6) & 63];
-        out[o++] = kAlphabet[v & 63];
-    }
-    if (i < length) {
-        uint32_t v = uint32_t{data[i]} << 16;
-        if (i + 1 < length) {
-            v |= uint32_t{data[i + 1]} << 8;
-        }
-        out[o++] = kAlphabet[(v >> 18) & 63];
-        out[o++] = kAlphabet[(v >> 12) & 63];
-        out[o++] = i + 1 < length ? kAlphabet[(v >> 6) & 63] : '=';
-        out[o++] = '=';
-    }
-    out[o] = '\0';
+    base64code::EncodeInto(data, length, out);
+    out[base64code::EncodedSize(length)] = '\0';
     return out;
 }
 
@@ -228,59 +187,19 @@ uint8_t* SEC_decodeBase64(const char* text, uint32_t* length) {
     }
     size_t textLength = std::strlen(text);
     void* block = nullptr;
-    if (tamsec_malloc(&block, (textLength / 64) * 48 + 48) != 0) {
+    if (tamsec_malloc(&block, std::max((textLength / 64) * 48 + 48, base64code::DecodedBound(textLength))) != 0) {
         return nullptr;
     }
     uint8_t* out = static_cast<uint8_t*>(block);
     size_t n = 0;
-    size_t p = 0;
-    auto skip = [&]() {
-        while (skipped(text[p])) {
-            ++p;
-        }
-    };
-    auto fail = [&]() -> uint8_t* {
+    // The family's texts are PEM bodies, lines of at most 64 characters that the END line follows: line breaks and
+    // blanks are skipped, and a group that does not begin with a Base64 character (that line, the end of the text)
+    // ends the Base64. A character outside the alphabet inside a group is an error.
+    static constexpr base64code::Rules kRules{std::string_view("\r\n "), false, true};
+    if (!base64code::Decode(std::string_view(text, textLength), kRules, [&](uint8_t b) { out[n++] = b; })) {
         REPORT(SEC_ERR_INVALID_BASE64);
         tamsec_free(out);
         return nullptr;
-    };
-    for (;;) {
-        skip();
-        int v1 = base64Value(text[p]);
-        if (v1 < 0) {
-            break;  // Decoding ends normally at a group that does not begin with a Base64 character.
-        }
-        ++p;
-        skip();
-        int v2 = base64Value(text[p]);
-        if (v2 < 0) {
-            return fail();
-        }
-        ++p;
-        skip();
-        out[n++] = static_cast<uint8_t>((v1 << 2) | (v2 >> 4));
-        if (text[p] == '=') {
-            if (text[p + 1] != '=') {
-                return fail();
-            }
-            break;
-        }
-        int v3 = base64Value(text[p]);
-        if (v3 < 0) {
-            return fail();
-        }
-        ++p;
-        skip();
-        out[n++] = static_cast<uint8_t>(((v2 & 15) << 4) | (v3 >> 2));
-        if (text[p] == '=') {
-            break;
-        }
-        int v4 = base64Value(text[p]);
-        if (v4 < 0) {
-            return fail();
-        }
-        ++p;
-        out[n++] = static_cast<uint8_t>(((v3 & 3) << 6) | v4);
     }
     *length = static_cast<uint32_t>(n);
     if (n == 0) {

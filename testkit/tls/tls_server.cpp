@@ -225,6 +225,13 @@ TlsServer::TlsServer(const TlsIdentity& identity, TlsServerOptions options) : op
         check(SSL_CTX_set_ciphersuites(ctx, options_.ciphersuites.c_str()) == 1, "ciphersuites");
     }
     SSL_CTX_set_tlsext_servername_callback(ctx, +[](SSL*, int*, void*) { return SSL_TLSEXT_ERR_OK; });
+    SSL_CTX_set_client_hello_cb(
+        ctx,
+        +[](SSL* ssl, int*, void* arg) {
+            static_cast<TlsServer*>(arg)->keepClientHello(ssl);
+            return SSL_CLIENT_HELLO_SUCCESS;
+        },
+        this);
     paused_ = options_.pauseReading;
 
     listenFd_ = detail::listenOnLoopback(16, &port_);
@@ -258,6 +265,38 @@ std::string TlsServer::lastVersion() const {
 std::string TlsServer::lastCipher() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return lastCipher_;
+}
+
+ClientHelloOffer TlsServer::lastClientHello() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastHello_;
+}
+
+void TlsServer::keepClientHello(void* handle) {
+    SSL* ssl = static_cast<SSL*>(handle);
+    // GREASE values (RFC 8701) are 0x?A?A with both bytes alike.
+    auto grease = [](uint16_t v) { return (v & 0x0F0F) == 0x0A0A && (v >> 8) == (v & 0xFF); };
+    ClientHelloOffer offer;
+    const unsigned char* bytes = nullptr;
+    const size_t n = SSL_client_hello_get0_ciphers(ssl, &bytes);
+    for (size_t i = 0; i + 1 < n; i += 2) {
+        const uint16_t id = static_cast<uint16_t>(bytes[i] << 8 | bytes[i + 1]);
+        if (id == 0x00FF || grease(id)) continue;
+        offer.suites.push_back(id);
+        if ((id >> 8) != 0x13) offer.suitesBelowTls13.push_back(id);
+    }
+    const unsigned char* ext = nullptr;
+    size_t length = 0;
+    if (SSL_client_hello_get0_ext(ssl, TLSEXT_TYPE_supported_versions, &ext, &length) == 1 && length >= 1) {
+        for (size_t i = 1; i + 1 < length && i + 1 <= ext[0]; i += 2) {
+            const uint16_t v = static_cast<uint16_t>(ext[i] << 8 | ext[i + 1]);
+            if (!grease(v)) offer.versions.push_back(v);
+        }
+    } else {
+        offer.versions.push_back(static_cast<uint16_t>(SSL_client_hello_get0_legacy_version(ssl)));
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    lastHello_ = std::move(offer);
 }
 
 void TlsServer::resumeReading() {

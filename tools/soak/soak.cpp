@@ -180,7 +180,7 @@ constexpr LogLimit Of(const char* name, logrotate::Log log) {
 
 // The logs the service component starts, with the limits of the one table (the video engine's own log at the size
 // the media service gives it, the projection client's, with the engine's one backup).
-constexpr LogLimit kLogLimits[] = {
+constexpr LogLimit kServiceLogs[] = {
     Of("QorQX.log", logrotate::Log::kServiceComponent),
     Of("kelto_sarvoclient.log", logrotate::Log::kProjectionClient),
     Of("kelto_sarvoclient_api.log", logrotate::Log::kProjectionClient),
@@ -198,7 +198,7 @@ constexpr uintmax_t kLineSlack = 16 * 1024;
 
 // The log a file name belongs to: the name itself, a backup "stem_N.ext" or "name.N"; null for none.
 const LogLimit* LimitOf(const std::string& file) {
-    for (const LogLimit& limit : kLogLimits) {
+    for (const LogLimit& limit : kServiceLogs) {
         const std::string name = limit.name;
         if (file == name) return &limit;
         const std::string stem = name.substr(0, name.rfind('.')), ext = name.substr(name.rfind('.'));

@@ -62,9 +62,11 @@ TAMSEC_CRYPTO_API uint32_t SEC_readDERCodeFromFile(uint8_t** buffer, const char*
 
 /* One line of text with padding, zero-terminated (free with tamsec_free); null for no data or too much. */
 TAMSEC_CRYPTO_API char* SEC_encodeBase64(const uint8_t* data, uint32_t length);
-/* The decoded bytes (free with tamsec_free) and their count in *length; CR, LF and blanks between characters are
- * skipped and decoding ends at the first group that does not begin with a Base64 character. Null on a broken
- * group (reported 0x73010023, *length untouched) or when nothing was decoded (reported 0x730A0003, *length 0). */
+/* The decoded bytes (free with tamsec_free) and their count in *length, by the system's one Base64 rule
+ * (base64code): CR, LF and blanks between characters are skipped, and, as a PEM body ends at its END line, decoding
+ * ends at the first group that does not begin with a Base64 character and after the padding. Null on a broken
+ * group (a character outside the alphabet inside it, padding that is not whole, a lone last character; reported
+ * 0x73010023, *length untouched) or when nothing was decoded (reported 0x730A0003, *length 0). */
 TAMSEC_CRYPTO_API uint8_t* SEC_decodeBase64(const char* text, uint32_t* length);
 
 /* ---- Version ----------------------------------------------------------------------------------------------- */

@@ -624,6 +624,7 @@ int readDekInfo(const char** pos, const char* limit, Dek* dek) {
 uint8_t* openBody(const char* pos, const Dek& dek, const char* password, uint32_t passwordLength, uint32_t* length,
                   size_t* capacity) {
     uint32_t cipherLength = 0;
+    // The body's Base64 ends where the END line begins: the family's decoder stops at it (sec_common.h).
     uint8_t* ciphertext = SEC_decodeBase64(pos, &cipherLength);
     if (ciphertext == nullptr) {
         return nullptr;
@@ -766,6 +767,7 @@ void* decodeText(const char* text, const ObjTypeRow& row, const char* password, 
     uint32_t derLength = 0;
     size_t capacity = 0;
     if (encrypted == 0) {
+        // As for an encrypted body: the Base64 ends at the END line.
         der = SEC_decodeBase64(pos, &derLength);
         capacity = derLength;
     } else {

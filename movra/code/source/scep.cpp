@@ -1152,7 +1152,8 @@ SEC_AsnOcts_S* SCEP_createHTTPContent(uint32_t operation, const char* path, uint
         return nullptr;
     }
     if (method == 0 && operation == SCEP_OP_PKIOPERATION) {
-        // The message is read as text up to its NUL or its length, whichever comes first.
+        // The message is read as text up to its NUL or its length, whichever comes first, and decoded by the
+        // family's decoder, which ends at a group that does not begin with Base64 (as PEM bodies need).
         std::string text(reinterpret_cast<const char*>(message), strnlen(reinterpret_cast<const char*>(message),
                                                                          messageLength));
         uint32_t decodedLength = 0;

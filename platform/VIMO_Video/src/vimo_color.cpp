@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "ownfolder/own_folder.h"
 #include "side_by_side.h"
 #include "vimo_internal.h"
 
@@ -25,15 +26,9 @@ void* ColorLibrary() {
 
 }  // namespace
 
+// The system's one rule (ownfolder), but for an engine whose own file cannot be told: then the bare name.
 void* OpenBesideTheEngine(const char* file) {
-    Dl_info info{};
-    std::string path = file;
-    if (dladdr(reinterpret_cast<void*>(&VIMO_V_Capture_InputData), &info) != 0 && info.dli_fname != nullptr) {
-        std::string own = info.dli_fname;
-        const size_t slash = own.rfind('/');
-        if (slash != std::string::npos) path = own.substr(0, slash + 1) + path;
-    }
-    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    return ownfolder::Open(ownfolder::FolderOf(reinterpret_cast<const void*>(&VIMO_V_Capture_InputData)) + file);
 }
 
 ToI420Fn ColorToI420() {

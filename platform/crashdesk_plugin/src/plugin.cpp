@@ -1,7 +1,6 @@
 // The plug-in's interface object, its window (the reporter's partner) and the reporter's start.
 #include "crashdesk_plugin/crashdesk_plugin.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -17,6 +16,7 @@
 
 #include "app_bundle/app_bundle.h"
 #include "crash_handler.h"
+#include "ownfolder/own_folder.h"
 #include "velkaro_ui/remote.h"
 #include "velkaro_ui/window.h"
 
@@ -126,12 +126,12 @@ std::string child(const char* name, const std::string& value) {
     return std::string("<") + name + ">" + value + "</" + name + ">";
 }
 
-// The folder of this library, with its separator; empty when unknown.
+// The folder of this library, with its separator, links resolved (the reporter it starts lies beside it); empty
+// when unknown.
 std::string libraryFolder() {
-    Dl_info info{};
-    if (!::dladdr(reinterpret_cast<void*>(&GetPluginInterface), &info) || !info.dli_fname) return std::string();
+    const std::string own = ownfolder::FileOf(reinterpret_cast<const void*>(&GetPluginInterface));
     char resolved[4096];
-    if (!::realpath(info.dli_fname, resolved)) return std::string();
+    if (own.empty() || !::realpath(own.c_str(), resolved)) return std::string();
     std::string path = resolved;
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);

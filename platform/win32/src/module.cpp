@@ -7,6 +7,7 @@
 #include <string>
 
 #include "internal.h"
+#include "ownfolder/own_folder.h"
 #include "win32/win32.h"
 
 namespace win32 {
@@ -54,14 +55,16 @@ std::string programFolder() {
     return utf8.substr(0, utf8.rfind('/') + 1);
 }
 
+// LoadLibrary looks where Windows does, not in the caller's own folder as the system's loaders do (ownfolder): a
+// bare name first in the program's folder, then on the search path. It opens as they do.
 HMODULE load(const std::string& name) {
     const std::string file = linuxName(name);
     void* module = nullptr;
     if (file.find('/') == std::string::npos) {
         const std::string folder = programFolder();
-        if (!folder.empty()) module = dlopen((folder + file).c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!folder.empty()) module = ownfolder::Open(folder + file);
     }
-    if (!module) module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) module = ownfolder::Open(file);
     if (!module) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;

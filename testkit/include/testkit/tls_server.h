@@ -90,6 +90,15 @@ inline const std::vector<TlsOffer>& TlsOffersOfOneThing() {
     return offers;
 }
 
+// What a client's ClientHello offered: its cipher suites by their wire numbers in its order (the renegotiation
+// signal 0x00FF and GREASE values left out), those of them below TLS 1.3 alone, and the versions it offers (its
+// supported_versions extension, else its legacy version).
+struct ClientHelloOffer {
+    std::vector<uint16_t> suites;
+    std::vector<uint16_t> suitesBelowTls13;
+    std::vector<uint16_t> versions;
+};
+
 // Listens on 127.0.0.1 (an ephemeral port); each connection gets a thread: handshake, then received bytes are
 // echoed (unless reading is paused). Stops and joins everything when destroyed.
 class TlsServer {
@@ -109,6 +118,8 @@ public:
     std::string lastVersion() const;
     // OpenSSL's name of the last completed handshake's cipher ("" before one).
     std::string lastCipher() const;
+    // What the last ClientHello offered, also of a handshake that then failed (empty before one).
+    ClientHelloOffer lastClientHello() const;
     // Bytes read from clients (counted when read, echoed or not).
     uint64_t bytesReceived() const { return received_.load(); }
     void resumeReading();
@@ -119,6 +130,8 @@ public:
 private:
     void acceptLoop();
     void serve(int fd);
+    // From OpenSSL's ClientHello callback (an SSL*).
+    void keepClientHello(void* ssl);
 
     TlsServerOptions options_;
     void* ctx_ = nullptr;
@@ -131,6 +144,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable resumeCv_;
     std::string lastServerName_, lastVersion_, lastCipher_;
+    ClientHelloOffer lastHello_;
     std::vector<std::thread> threads_;
     std::thread acceptThread_;
 };

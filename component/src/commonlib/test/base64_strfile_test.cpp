@@ -104,7 +104,7 @@ TEST(Base64, UrlSafeAndSkippedCharacters) {
         {"+/+/\r\n/g==", "CR LF inside"},
         {"+/+/\n/g\n==\n", "LF between groups"},
         {std::string("+/+/\0/g==", 9), "a zero byte inside"},
-        {"+/+/=/g", "padding skipped in the middle, missing at the end"},
+        {"+/+//g", "padding missing at the end"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -112,8 +112,11 @@ TEST(Base64, UrlSafeAndSkippedCharacters) {
     }
 }
 
+// A text that is not Base64 is refused whole: a foreign character, padding anywhere but at the end of the last
+// group, a lone value at the end.
 TEST(Base64, ForeignCharacterFailsWhole) {
-    const char* cases[] = {"Zm9v YmFy", "Zm9v\tYmFy", "Zm9v*", "Zm9v.", "\x80Zm9v", "Zm9v\"", "Zm9v!"};
+    const char* cases[] = {"Zm9v YmFy", "Zm9v\tYmFy", "Zm9v*", "Zm9v.", "\x80Zm9v", "Zm9v\"", "Zm9v!",
+                           "+/+/=/g", "Zm8=Zm8=", "Zm9vY", "Z", "Z==="};
     for (const char* c : cases) {
         SCOPED_TRACE(c);
         int n = -1;
@@ -123,11 +126,10 @@ TEST(Base64, ForeignCharacterFailsWhole) {
 }
 
 TEST(Base64, GroupTails) {
-    // n values at the end (n from 2 to 4) give n - 1 bytes; a lone value gives nothing.
-    EXPECT_EQ(decode("Zm9vY"), "foo");
+    // n values at the end (n from 2 to 4) give n - 1 bytes (a lone value is refused: ForeignCharacterFailsWhole).
     EXPECT_EQ(decode("Zm9vYg"), "foob");
     EXPECT_EQ(decode("Zm9vYmE"), "fooba");
-    EXPECT_EQ(decode("Z"), "");
+    EXPECT_EQ(decode("Zm9vYmFy"), "foobar");
 }
 
 TEST(Base64, LengthBoundsTheRead) {

@@ -163,6 +163,25 @@ TEST(WinAppProgramLog, BannerLevelsTraceAndRolling) {
     EXPECT_LE(fs::file_size(logFile), 2u * 1024 * 1024 + 2048);
 }
 
+// A log whose folder went under it (as each test of a process removes the home it made) starts again where the
+// log is when it is set up again, instead of writing into the removed file.
+TEST(WinAppProgramLog, SetUpAgainAfterItsFolderWentItWritesANewFile) {
+    auto init = [] {
+        return CommonLog::LogFactory::Instance()->InitLog("Velkaro", "Velkaro.log", "log", "%d(%-5t)[%5p]<%1c>%m%n", 0);
+    };
+    ASSERT_TRUE(init());
+    const std::string logFile = CommonLog::LogRoot() + "log/Velkaro.log";
+    VK_LOG_INFO("CTest::Gone", "before the folder went");
+    ASSERT_THAT(ReadAll(logFile), ::testing::HasSubstr("before the folder went"));
+    fs::remove_all(CommonLog::LogRoot() + "log");
+    ASSERT_TRUE(init());
+    VK_LOG_INFO("CTest::Gone", "after the folder went");
+    const std::string text = ReadAll(logFile);
+    EXPECT_THAT(text, ::testing::HasSubstr("after the folder went"));
+    EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("before the folder went")));
+    EXPECT_EQ(velkaro::testkit::notPrivateUnder(CommonLog::LogRoot() + "log"), std::vector<std::string>{});
+}
+
 class WinAppIconTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -40,7 +40,10 @@ TEST_F(WinAppDialogTest, AboutInEnglishShowsItsTextsAndEndsWithConfirm) {
         EXPECT_EQ(TextOf(about, L"Static11"), L"About");
         EXPECT_EQ(TextOf(about, L"Static18"), L"Current version:");
         EXPECT_EQ(TextOf(about, L"Static21"), L"r6.19.0.04");
-        EXPECT_THAT(TextOf(about, L"Static19").str(), ::testing::StartsWith(L"Copyright"));
+        // No more than is true: no rights reserved that the GPL of x264, which the program loads, gives away.
+        EXPECT_EQ(TextOf(about, L"Static19").str(),
+                  L"Copyright \u00A9 Velkaro. Contains free software under its own licences, x264 under the GNU GPL 2.0 "
+                  L"or later.");
         EXPECT_EQ(TextOf(about, L"Button20"), L"OK");
         ASSERT_NE(about.Ctrl(L"Button9"), nullptr);
         EXPECT_EQ(about.Ctrl(L"Button9")->widget()->toolTip(), QStringLiteral("Close"));
@@ -62,6 +65,7 @@ TEST_F(WinAppDialogTest, AboutInChineseAndItsCloseButton) {
         EXPECT_EQ(TextOf(about, L"Static11"), L"\u5173\u4E8E");
         EXPECT_EQ(TextOf(about, L"Button20"), L"\u786E\u5B9A");
         EXPECT_EQ(TextOf(about, L"Static21"), L"r6.19.0.04");
+        EXPECT_THAT(TextOf(about, L"Static19").str(), ::testing::HasSubstr(L"x264 \u91C7\u7528 GNU GPL 2.0"));
         EXPECT_FALSE(ui::testing::Screenshot(d, "zh").empty());
         EXPECT_TRUE(ui::testing::Click(d, L"Button9"));
     });

@@ -727,13 +727,13 @@ int LocalKeyMonitorCount() { return static_cast<int>(monitors().size()); }
 
 int KeyCodeFromQt(int qtKey, bool keypad) {
     switch (qtKey) {
-    case Qt::Key_Return: return 36;
-    case Qt::Key_Enter: return keypad ? 76 : 36;
-    case Qt::Key_Escape: return 53;
-    case Qt::Key_Left: return 123;
-    case Qt::Key_Right: return 124;
-    case Qt::Key_Down: return 125;
-    case Qt::Key_Up: return 126;
+    case Qt::Key_Return: return kKeyReturn;
+    case Qt::Key_Enter: return keypad ? kKeyEnter : kKeyReturn;
+    case Qt::Key_Escape: return kKeyEscape;
+    case Qt::Key_Left: return kKeyLeft;
+    case Qt::Key_Right: return kKeyRight;
+    case Qt::Key_Down: return kKeyDown;
+    case Qt::Key_Up: return kKeyUp;
     default: return -1;
     }
 }

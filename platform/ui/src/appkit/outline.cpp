@@ -713,9 +713,9 @@ void OutlineView::rowPressed(int row, bool extend, bool range) {
 
 void OutlineView::keyDown(const KeyEvent& event) {
     // The platform's arrows: the row above or below the last selected one becomes the selection.
-    if (event.keyCode != 125 && event.keyCode != 126) return;
+    if (event.keyCode != kKeyDown && event.keyCode != kKeyUp) return;
     const int from = selectedRow();
-    const int to = from < 0 ? 0 : from + (event.keyCode == 125 ? 1 : -1);
+    const int to = from < 0 ? 0 : from + (event.keyCode == kKeyDown ? 1 : -1);
     if (to < 0 || to >= numberOfRows()) return;
     scrollRowToVisible(to);
     selectRowIndexes({to}, false);

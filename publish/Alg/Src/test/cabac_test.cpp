@@ -174,13 +174,33 @@ TEST_F(CabacPictures, RefIdxIsCheckedAgainstTheList) {
     }
 }
 
+// Running out of data is no error in itself: bytes past the end read as zeros until the engine is more than two
+// bytes past it, which sets its error flag; the slice then ends without an error code or a message, and the
+// picture is handed out only when its last macroblock was reached. The buffer is an exact-size block, so a read
+// past it is the sanitizer's to report. The next slice starts a fresh engine.
 TEST_F(CabacPictures, SliceDataCutShortEndsTheSliceWithoutReadingPastIt) {
     const Bytes full = pcm_idr();
-    for (size_t cut : {full.size() - 1, full.size() - 200, full.size() / 2, size_t{12}}) {
-        SCOPED_TRACE(cut);
-        const Bytes part(full.begin(), full.begin() + static_cast<long>(cut));
-        const uint32_t rc = feed(part);
-        EXPECT_TRUE(rc == 0u || rc == QOR264D_ERR_STREAM) << std::hex << rc;
+    const struct {
+        size_t cut;
+        uint32_t error;  // the engine's flag once the slice ended
+        int32_t ready;   // whether the picture came out
+    } cases[] = {
+        {full.size() - 1, 0, 1},    // the last byte only: within the two bytes read as zeros
+        {full.size() - 200, 1, 1},  // inside the last macroblock's samples: it is finished with zeros
+        {full.size() / 2, 1, 0},    // half the macroblocks: the picture waits for the rest
+        {12, 1, 0},                 // inside the first macroblock
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cut);
+        const Bytes part(full.begin(), full.begin() + static_cast<long>(c.cut));
+        EXPECT_EQ(feed(part), 0u);
+        EXPECT_EQ(dec()->cabac.error, c.error);
+        EXPECT_EQ(out.iFrameReady, c.ready);
+        EXPECT_EQ(out.iBytesUsed, static_cast<int32_t>(c.cut));
+        EXPECT_TRUE(heap.log.empty()) << heap.log[0];
+        EXPECT_EQ(feed(full), 0u);
+        EXPECT_EQ(dec()->cabac.error, 0u);
+        EXPECT_EQ(out.iFrameReady, 1);
     }
 }
 

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <mutex>
 
+#include "tlsterms/tls_terms.h"
+
 namespace {
 
 void globalInit() {
@@ -83,6 +85,11 @@ ReportHttpAnswer CReportHttpClient::Post(const std::string& url, const std::stri
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The TLS terms of every client of the system, not libcurl's: TLS 1.2 and later, the system's suites below
+    // TLS 1.3 (whose suites are the TLS library's own).
+    static_assert(tlsterms::kLowestVersion == 0x0303, "TLS 1.2 is CURL_SSLVERSION_TLSv1_2");
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(curl, CURLOPT_SSL_CIPHER_LIST, tlsterms::kCipherList.data());
     if (!options.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, options.caFile.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);

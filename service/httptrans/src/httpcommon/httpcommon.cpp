@@ -9,7 +9,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "commonlib/qen_base64.h"
+#include "base64code/base64_code.h"
 #include "httptrans/http_common.h"
 #include "httptrans/http_log.h"
 #include "kelto_os_mem.h"
@@ -17,8 +17,6 @@
 namespace {
 
 std::atomic<uint32_t> g_sdkState{HTTP_SDK_STATE_IDLE};
-
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 struct ThreadStart {
     HTTP_THREAD_ROUTINE routine;
@@ -251,12 +249,12 @@ extern "C" int HTTP_IsIpV4Address(const char* text) {
 // ---- Base64 --------------------------------------------------------------------------------------------------------
 
 extern "C" char HTTP_Base2Char(uint8_t value) {
-    return kAlphabet[value & 63];
+    return base64code::kAlphabet[value & 63];
 }
 
 extern "C" uint8_t HTTP_Char2Base(char character) {
-    const char* p = character != '\0' ? std::strchr(kAlphabet, character) : nullptr;
-    return p != nullptr ? static_cast<uint8_t>(p - kAlphabet) : 64;
+    const int value = base64code::Value(static_cast<unsigned char>(character));
+    return value < 0 ? 64 : static_cast<uint8_t>(value);
 }
 
 extern "C" size_t HTTP_GetEncodeBase64Length(const uint8_t* bytes, size_t count) {
@@ -292,16 +290,11 @@ extern "C" size_t HTTP_Base64Encode(char* out, size_t outSize, const uint8_t* by
         }
         return 0;
     }
-    if (out == nullptr || outSize < need || count > 0x7FFFFFFF / 2) {
+    if (out == nullptr || outSize < need) {
         return need;
     }
-    // The common library's coder writes the same alphabet and padding; its text is copied out and released.
-    char* text = nullptr;
-    const int length = QEN_BASE64Encode(bytes, static_cast<int>(count), &text);
-    if (text != nullptr && static_cast<size_t>(length) < outSize) {
-        std::memcpy(out, text, static_cast<size_t>(length) + 1);
-    }
-    QEN_BASE64Free(&text);
+    base64code::EncodeInto(bytes, count, out);
+    out[need - 1] = '\0';
     return need;
 }
 
@@ -311,24 +304,16 @@ extern "C" size_t HTTP_Base64Decode(uint8_t* out, size_t outSize, const char* te
     if (need == 0 || out == nullptr || outSize < need) {
         return need;
     }
+    // The system's one rule (base64code), with the blanks a terminal's text may carry between the characters.
+    static constexpr base64code::Rules kRules{base64code::kWhiteSpace};
     size_t o = 0;
-    uint32_t bits = 0;
-    int held = 0;
-    for (size_t i = 0; i < textLength && text[i] != '='; ++i) {
-        const uint8_t v = HTTP_Char2Base(text[i]);
-        if (v > 63) {
-            continue;
-        }
-        bits = (bits << 6) | v;
-        held += 6;
-        if (held >= 8) {
-            held -= 8;
-            // The decode length counts on whole groups; skipped characters can only make the data shorter.
-            if (o + 1 < outSize) {
-                out[o++] = static_cast<uint8_t>(bits >> held);
-            }
-            bits &= (1U << held) - 1;
-        }
+    const bool ok = base64code::Decode(std::string_view(text, textLength), kRules, [&](uint8_t b) {
+        // The length counts whole groups; skipped characters can only make the data shorter.
+        if (o + 1 < outSize) out[o++] = b;
+    });
+    if (!ok) {
+        out[0] = 0;
+        return 0;
     }
     out[o] = 0;
     return need;

@@ -5,8 +5,10 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <string>
 
 #include "httptrans/http_log.h"
+#include "ownfolder/own_folder.h"
 
 KavunApi g_kavun;
 void* g_hKavunLibHdl = nullptr;
@@ -18,16 +20,16 @@ constexpr char kLibraryName[] = "libkavunapi.so";
 
 // The library's path beside this file's, or false when it does not fit the path buffer or has no folder.
 bool http_KavunLibraryPath(char* path) {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&http_KavunLoadLibrary), &info) == 0 || info.dli_fname == nullptr) {
+    const std::string own = ownfolder::FileOf(reinterpret_cast<const void*>(&http_KavunLoadLibrary));
+    if (own.empty()) {
         return false;
     }
-    const size_t length = strlen(info.dli_fname);
+    const size_t length = own.size();
     if (length >= kPathBuffer) {
         HTTP_LOG(HTTP_LOG_ERROR, "KAVUN DLL Path too long: %zu", length);
         return false;
     }
-    memcpy(path, info.dli_fname, length + 1);
+    memcpy(path, own.c_str(), length + 1);
     HTTP_LOG(HTTP_LOG_INFO, "KAVUN DLL Path dladdr: %s", path);
     char* slash = strrchr(path, '/');
     if (slash == nullptr) return false;
@@ -53,7 +55,7 @@ bool http_Bind(const char* name, Fn* out) {
 bool http_KavunLoadLibrary() {
     if (g_hKavunLibHdl == nullptr) {
         char path[kPathBuffer] = {};
-        if (http_KavunLibraryPath(path)) g_hKavunLibHdl = dlopen(path, RTLD_LAZY);
+        if (http_KavunLibraryPath(path)) g_hKavunLibHdl = ownfolder::Open(path);
     }
     if (g_hKavunLibHdl == nullptr) {
         HTTP_LOG(HTTP_LOG_ERROR, "LoadLibrary fail");

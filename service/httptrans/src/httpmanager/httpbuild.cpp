@@ -161,15 +161,16 @@ extern "C" uint32_t HTTP_SessionCBSetMethod(uint32_t handle, const char* method)
     std::free(block->pcMethod);
     block->pcMethod = copy;
     CURLcode rc = curl_easy_setopt(block->pCurl, CURLOPT_CUSTOMREQUEST, block->pcMethod);
-    bool head = false;
-    if (rc == CURLE_OK && std::strcmp(method, "HEAD") == 0) {
-        head = true;
-        rc = curl_easy_setopt(block->pCurl, CURLOPT_NOBODY, 1L);
+    // A HEAD answer names a body it does not send; any other method, also one set after a HEAD, reads its body.
+    const bool head = std::strcmp(method, "HEAD") == 0;
+    const char* option = "CURLOPT_CUSTOMREQUEST";
+    if (rc == CURLE_OK) {
+        option = "CURLOPT_NOBODY";
+        rc = curl_easy_setopt(block->pCurl, CURLOPT_NOBODY, head ? 1L : 0L);
     }
     unlock();
     if (rc != CURLE_OK) {
-        HTTP_LOG(HTTP_LOG_ERROR, "%s fail, error code: %d !", head ? "CURLOPT_NOBODY" : "CURLOPT_CUSTOMREQUEST",
-                 static_cast<int>(rc));
+        HTTP_LOG(HTTP_LOG_ERROR, "%s fail, error code: %d !", option, static_cast<int>(rc));
         return static_cast<uint32_t>(rc) + HTTP_MGR_ERR_CURL_BASE;
     }
     if (head) {

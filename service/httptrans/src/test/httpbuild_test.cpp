@@ -8,6 +8,7 @@
 #include "httptrans/curl_adapt.h"
 #include "httptrans/http_manager.h"
 #include "one_shot_server.h"
+#include "scripted_server.h"
 
 namespace {
 
@@ -52,6 +53,43 @@ TEST_F(HttpBuild, RequestReachesTheKeptHostAndPort) {
     ASSERT_NE(block().pHeadList, nullptr);
     EXPECT_STREQ(block().pHeadList->data, "X-A: ");
     EXPECT_NE(request.find("X-B: 2\r\n"), std::string::npos);
+}
+
+// A HEAD request asks for no body: the server's answer names the length of what a GET would get and sends none,
+// then closes. Read as a body, those bytes would never come (here the close cuts them short at once; a server
+// that keeps the connection would leave the request to its time-out). A method set afterwards reads bodies again.
+TEST_F(HttpBuild, HeadAsksForTheHeadAlone) {
+    ScriptedHttpServer server([](const HttpRequest& r) {
+        if (r.method == "HEAD") return std::string("HTTP/1.1 200 OK\r\nContent-Length: 1234\r\nConnection: close\r\n\r\n");
+        return httpAnswer(200, "OK", "body", "Connection: close\r\n");
+    });
+    const struct {
+        std::vector<const char*> methods;  // set in this order; the last one is sent
+        const char* sent;
+        const char* body;
+    } cases[] = {
+        {{"HEAD"}, "HEAD", ""},
+        {{"HEAD", "GET"}, "GET", "body"},
+        {{"GET"}, "GET", "body"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent + std::to_string(c.methods.size()));
+        TearDown();
+        SetUp();
+        for (const char* method : c.methods) ASSERT_EQ(HTTP_SessionCBSetMethod(handle, method), 0U);
+        ASSERT_EQ(HTTP_SessionCBDupUrl(handle, ("http://" + server.base() + "/file").c_str()), 0U);
+        std::string body;
+        curl_easy_setopt(block().pCurl, CURLOPT_WRITEDATA, &body);
+        curl_easy_setopt(block().pCurl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
+            static_cast<std::string*>(out)->append(data, size * count);
+            return size * count;
+        });
+        curl_easy_setopt(block().pCurl, CURLOPT_TIMEOUT, 60L);
+        EXPECT_EQ(Adapt_Perform(block().pCurl), 0);
+        EXPECT_EQ(body, c.body);
+        ASSERT_FALSE(server.requests().empty());
+        EXPECT_EQ(server.requests().back().method, c.sent);
+    }
 }
 
 TEST_F(HttpBuild, ErrorsAndReleasedBlocks) {

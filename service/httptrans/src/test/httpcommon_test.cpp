@@ -128,6 +128,13 @@ TEST(HttpCommon, Base64) {
     EXPECT_EQ(HTTP_Base64Decode(bytes, sizeof(bytes), "YQ=="), 2U);
     EXPECT_STREQ(reinterpret_cast<char*>(bytes), "a");
     EXPECT_EQ(HTTP_Base64Decode(bytes, sizeof(bytes), ""), 0U);
+    // A text that is not Base64 is refused, not read as what is left once the rest is dropped.
+    for (const char* text : {"YW!j", "YWJj*", "YQ==YQ==", "YWJjZ", "-_-_"}) {
+        SCOPED_TRACE(text);
+        std::memset(bytes, 0xEE, sizeof(bytes));
+        EXPECT_EQ(HTTP_Base64Decode(bytes, sizeof(bytes), text), 0U);
+        EXPECT_EQ(bytes[0], 0);
+    }
     size_t length = 0;
     EXPECT_EQ(HTTP_GetDecodeBase64Length("YQ==", &length), 2U);
     EXPECT_EQ(length, 4U);

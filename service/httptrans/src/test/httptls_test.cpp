@@ -13,6 +13,8 @@
 #include "httptrans/curl_adapt.h"
 #include "httptrans/http_manager.h"
 #include "testkit/tempdir.h"
+#include "testkit/tls_server.h"
+#include "testkit/tls_terms_offer.h"
 #include "tlsterms/tls_terms.h"
 #include "tls_server.h"
 
@@ -264,6 +266,17 @@ TEST_F(HttpTls, ARequestThatSetsNoTermsGetsTheSystemsTerms) {
             EXPECT_GT(rc, 0);
         }
     }
+}
+
+// What the transport offers in its ClientHello, where the other clients of the system offer the same (the crash
+// reporter's upload, the HTTPS client): TLS 1.2 and later and, below TLS 1.3, the system's suites in their order.
+TEST_F(HttpTls, TheClientHelloOffersTheSystemsTlsTerms) {
+    velkaro::testkit::TlsTestPki pki(dir_->path());
+    velkaro::testkit::TlsServer server(pki.issue("terms", {"localhost"}, {"127.0.0.1"}));
+    HTTP_TLS_S none{};
+    get(server.port(), 1, none);
+    ASSERT_TRUE(server.waitHandshakes(1));
+    EXPECT_TRUE(velkaro::testkit::OffersTheTlsTerms(server.lastClientHello()));
 }
 
 TEST_F(HttpTls, ClientCertificateWhenTheServerAsksForOne) {

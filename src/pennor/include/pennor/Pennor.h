@@ -9,8 +9,9 @@
  * its size limit the file is renamed into numbered backups (name_1 newest) and a new one is started.
  *
  * File names: a name starting with "/" is used as given; any other is taken relative to the process's working
- * directory (its folders are made with mode 0755). When a folder cannot be made the log goes to "MyLog.log" in the
- * folder "Log" of the working directory; a file that cannot be opened is replaced by "MyLog.log" in its folder.
+ * directory. Missing folders are made with mode 0700 and new files with mode 0600 (privatefiles). When a folder
+ * cannot be made the log goes to "MyLog.log" in the folder "Log" of the working directory; a file that cannot be
+ * opened is replaced by "MyLog.log" in its folder.
  *
  * WARNING: the logger writes the caller's text as it is. Callers mask passwords, keys, session ids, tokens and
  * projection codes (as asterisks) before they log them.

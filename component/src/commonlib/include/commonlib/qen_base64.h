@@ -1,8 +1,9 @@
 #ifndef COMMONLIB_QEN_BASE64_H
 #define COMMONLIB_QEN_BASE64_H
 /*
- * Base64 coding with the standard alphabet (A-Z, a-z, 0-9, "+", "/", "=" padding). Encoding writes no line
- * breaks; decoding also takes the URL-safe characters "-" and "_" and skips "=", CR, LF and zero bytes.
+ * Base64 coding with the standard alphabet (A-Z, a-z, 0-9, "+", "/", "=" padding), by the system's one rule
+ * (base64code). Encoding writes no line breaks; decoding also takes the URL-safe characters "-" and "_" (the access
+ * server's key comes in them) and skips CR, LF and zero bytes.
  *
  * Results come from the OS adapter's allocator and are released with QEN_BASE64Free. No shared state: any thread.
  */
@@ -19,9 +20,10 @@ extern "C" {
 COMMONLIB_API int QEN_BASE64Encode(const unsigned char* data, int length, char** text);
 
 /* Decodes exactly length characters into a new buffer in *data (a zero byte follows the bytes) and returns the byte
- * count. A group of n values (2 to 4) gives n - 1 bytes; a lone value at the end gives nothing. A null text, a
- * length of 0 or less, a failed allocation, or any character outside the alphabet, "-", "_", "=", CR, LF and the
- * zero byte gives 0 with *data null (the whole text is refused). */
+ * count. A group of n values (2 to 4) gives n - 1 bytes; "=" pads the last group only. A null text, a length of 0
+ * or less, a failed allocation, or a text that is not Base64 (a character outside the alphabet, "-", "_", CR, LF
+ * and the zero byte; "=" before the last group's padding; a lone value at the end) gives 0 with *data null (the
+ * whole text is refused). */
 COMMONLIB_API int QEN_BASE64Decode(const char* text, int length, unsigned char** data);
 
 /* Releases a result of the two calls above and sets the caller's pointer to null. result is the address of the

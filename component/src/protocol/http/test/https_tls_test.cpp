@@ -25,6 +25,7 @@
 #include "tamsec_osal.h"
 #include "testkit/tempdir.h"
 #include "testkit/tls_server.h"
+#include "testkit/tls_terms_offer.h"
 
 namespace {
 
@@ -811,6 +812,21 @@ TEST_F(HttpsTls, DefaultTermsAreTls12AndForwardSecrecyFirst) {
             EXPECT_EQ(c.negotiated, server.lastCipher());
         }
     }
+}
+
+// What the library offers in its ClientHello to a client that sets no terms, as every other client of the system
+// offers it (the HTTP transport, the crash reporter's upload): TLS 1.2 and later and, below TLS 1.3, the system's
+// suites in their order.
+TEST_F(HttpsTls, TheClientHelloOffersTheSystemsTlsTerms) {
+    TlsServer server(*server_);
+    Set set = newSet();
+    ASSERT_EQ(0u, QEN_HTTPS_SetTrustCaFile(set.get(), pki_->caPem().c_str(), 1));
+    ASSERT_EQ(0u, QEN_HTTPS_SetVerifyMode(set.get(), 1));
+    ASSERT_EQ(0u, QEN_HTTPS_FinalCtlPara(set.get()));
+    TlsSocket socket(set.get(), "https://tls.test/", server.port());
+    EXPECT_TRUE(socket.handshake());
+    ASSERT_TRUE(server.waitHandshakes(1));
+    EXPECT_TRUE(velkaro::testkit::OffersTheTlsTerms(server.lastClientHello()));
 }
 
 TEST_F(HttpsTls, SessionIsResumedForTheSameHostAndSet) {

@@ -11,10 +11,6 @@
 
 namespace {
 
-constexpr int kKeyReturn = 36;
-constexpr int kKeyEscape = 53;
-constexpr int kKeyEnter = 76;
-
 std::unique_ptr<AboutWindowController>& shared() {
     static auto* p = new std::unique_ptr<AboutWindowController>();
     return *p;
@@ -84,5 +80,5 @@ void AboutWindowController::windowDidLoad() {
 void AboutWindowController::onOKButtonClicked(appkit::Button*) { close(); }
 
 void AboutWindowController::keyUp(const appkit::KeyEvent& event) {
-    if (event.keyCode == kKeyReturn || event.keyCode == kKeyEscape || event.keyCode == kKeyEnter) close();
+    if (appkit::IsConfirmKey(event.keyCode) || event.keyCode == appkit::kKeyEscape) close();
 }

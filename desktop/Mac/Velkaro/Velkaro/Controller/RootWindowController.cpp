@@ -120,7 +120,7 @@ void RootWindowController::windowDidLoad() {
         appkit::SetMainMenu(rootWindow_.get(), menu->systemMenu());
     }
     auxState_ = 0;
-    retryCount_ = 255;
+    retryCount_ = SARVO_RETRY_UNKNOWN;
     registerNotifications();
 }
 
@@ -494,7 +494,7 @@ void RootWindowController::requestShareOperate() {
 void RootWindowController::keyUp(const appkit::KeyEvent& event) {
     // Escape leaves the failure page as Back does.
     const int32_t s = state();
-    if (event.keyCode == 53 && isConnectPageShown() && (s == VKConnectStateFailed || s == VKConnectStateCodeLocked)) {
+    if (event.keyCode == appkit::kKeyEscape && isConnectPageShown() && (s == VKConnectStateFailed || s == VKConnectStateCodeLocked)) {
         VKLog("Escape on the failure page");
         returnButtonShouldClickedInConnectView(*connectViewController_->connectView());
     }

@@ -22,6 +22,7 @@
 #include "View/Alert/UpgradeAlert.h"
 #include "View/ConnectViewController.h"
 #include "View/Search/SearchViewController.h"
+#include "sarvoclient/kelto_sarvo_client.h"
 #include "velkaro_ui/appkit/application.h"
 #include "velkaro_ui/appkit/notification.h"
 
@@ -209,7 +210,7 @@ private:
     bool isYeltDetectTest_ = false;
     int32_t auxState_ = 0;
     int32_t verifyMode_ = 0;
-    uint32_t retryCount_ = 255;
+    uint32_t retryCount_ = SARVO_RETRY_UNKNOWN;
     std::string inputStr_;
     RootRect rectForCompare_;
     std::shared_ptr<appkit::Timer> timer14_;

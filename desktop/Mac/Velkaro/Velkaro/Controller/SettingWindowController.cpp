@@ -13,9 +13,6 @@ namespace {
 
 constexpr appkit::Color kGrey = palette::kNeutral;
 constexpr appkit::Color kBlue = palette::kPositive;
-constexpr int kKeyReturn = 36;
-constexpr int kKeyEscape = 53;
-constexpr int kKeyEnter = 76;
 
 // Lives to the end of the process; closing only hides its window.
 std::unique_ptr<SettingWindowController>& shared() {
@@ -110,9 +107,9 @@ void SettingWindowController::onCancelButtonClicked(appkit::Button*) { close(); 
 
 void SettingWindowController::keyUp(const appkit::KeyEvent& event) {
     switch (event.keyCode) {
-    case kKeyReturn:
-    case kKeyEnter: onOKButtonClicked(nullptr); break;
-    case kKeyEscape: onCancelButtonClicked(nullptr); break;
+    case appkit::kKeyReturn:
+    case appkit::kKeyEnter: onOKButtonClicked(nullptr); break;
+    case appkit::kKeyEscape: onCancelButtonClicked(nullptr); break;
     default: break;
     }
 }

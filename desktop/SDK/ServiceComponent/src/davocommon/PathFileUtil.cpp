@@ -9,6 +9,7 @@
 #include "brinx/base/base_func.h"
 #include "brinx/base/base_type_bytes.h"
 #include "brinx/base/base_type_string.h"
+#include "privatefiles/private_files.h"
 
 namespace davo::util {
 
@@ -54,7 +55,11 @@ bool PathFileUtil::Exists(const std::string& path) { return Access(path, F_OK); 
 bool PathFileUtil::Exists(const std::wstring& path) { return Access(path, F_OK); }
 bool PathFileUtil::CanWrite(const std::string& path) { return Access(path, W_OK); }
 
-int PathFileUtil::MakeDir(const std::string& path) { return ::mkdir(path.c_str(), 0700) == 0 ? 0 : -1; }
+// One folder only, as its callers ask (privatefiles::MakeFolders would make the missing parents too), in the mode
+// every folder of the programs gets.
+int PathFileUtil::MakeDir(const std::string& path) {
+    return ::mkdir(path.c_str(), privatefiles::kFolderMode) == 0 ? 0 : -1;
+}
 
 std::string PathFileUtil::GetProgramDir() { return programDir().narrow; }
 std::wstring PathFileUtil::GetProgramDirW() { return programDir().wide; }

@@ -11,6 +11,7 @@
 #include "davocommon/PathFileUtil.h"
 #include "framework/Dispacher.h"
 #include "internal.h"
+#include "ownfolder/own_folder.h"
 
 namespace davo::framework {
 
@@ -18,13 +19,11 @@ namespace {
 
 constexpr const char* kListName = "pluginlist.xml";
 
-// The folder of this library, where plug-ins are installed beside it; empty when unknown.
+// The folder of this library, where plug-ins are installed beside it (without its "/"); the working folder when it
+// cannot be told.
 std::string ownFolder() {
-    Dl_info info;
-    if (dladdr(reinterpret_cast<void*>(&ownFolder), &info) == 0 || info.dli_fname == nullptr) return std::string();
-    std::string path(info.dli_fname);
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    const std::string folder = ownfolder::FolderOf(reinterpret_cast<const void*>(&ownFolder));
+    return folder.empty() ? std::string(".") : folder.substr(0, folder.size() - 1);
 }
 
 std::string childText(const brinx::xml::XMLInStream& entry, const char* name) {
@@ -116,7 +115,7 @@ bool DispatcherService::loadlibrary(std::string name, std::string /*version*/) {
         detail::logError("loadlibrary", "LoadLibrary error:" + path);
         return false;
     }
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = ownfolder::Open(path);
     if (handle == nullptr) {
         detail::logError("loadlibrary", "LoadLibrary error:" + path);
         return false;

@@ -17,6 +17,7 @@
 #include "brinx/base/base_func.h"
 #include "davocommon/LogFactory.h"
 #include "davocommon/PathFileUtil.h"
+#include "ownfolder/own_folder.h"
 #include "plumet_log.h"
 #include "plumet/VelkaroSDKWin.h"
 
@@ -73,8 +74,10 @@ int64_t CVelkaroSDK::Now() {
 
 void CVelkaroSDK::LoadCrashdesk() {
     const char* op = "CVelkaroSDK::LoadCrashdesk";
+    // Beside the program (its resource folder, or the one a test gives), where the Windows build installs the
+    // plug-in; the one folder the system ships from holds this library too. Opened as every loaded library is.
     const std::string path = programDir_ + "libcrashdesk_plugin.so";
-    library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    library_ = ownfolder::Open(path);
     if (library_ == nullptr) {
         LogError(op, "LoadLibrary error NULL");
         return;

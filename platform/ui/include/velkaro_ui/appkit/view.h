@@ -125,8 +125,20 @@ class TrackingArea;
 class View;
 class Window;
 
-// A key as AppKit's virtual key codes name it (Return 36, keypad Enter 76, Escape 53, left 123, right 124,
-// down 125, up 126; any other key -1), with the Qt key and the text it types.
+// AppKit's virtual key codes of the keys the programs act on: the one table of their names.
+enum KeyCode : int {
+    kKeyReturn = 36,
+    kKeyEnter = 76,  // the keypad's Enter
+    kKeyEscape = 53,
+    kKeyLeft = 123,
+    kKeyRight = 124,
+    kKeyDown = 125,
+    kKeyUp = 126,
+};
+// Return or the keypad's Enter, which confirm alike.
+inline bool IsConfirmKey(int keyCode) { return keyCode == kKeyReturn || keyCode == kKeyEnter; }
+
+// A key by its KeyCode (any other key -1), with the Qt key and the text it types.
 struct KeyEvent {
     int keyCode = -1;
     int qtKey = 0;

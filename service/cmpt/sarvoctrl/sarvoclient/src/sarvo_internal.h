@@ -155,6 +155,9 @@ constexpr uint32_t SARVO_MSG_MAX_LEN = 5120;
 constexpr uint32_t SARVO_MSG_MAX_DATA = SARVO_MSG_MAX_LEN - SARVO_MSG_HEAD_LEN;
 constexpr uint32_t SARVO_MSG_PRIORITY = 3;
 constexpr uint32_t SARVO_SYNSEND_WAIT_MS = 6000;
+// How long a request waits for the terminal's HTTPS answer, polled: the session's requests (sarvo_session.cpp
+// WaitAnswer) and the web control's (sarvo_web_ctrl.cpp WaitAnswer) alike. Their tests shorten it each.
+constexpr uint32_t SARVO_ANSWER_WAIT_MS = 5000;
 constexpr uint32_t SARVO_QUEUE_BYTES = 0x10000;
 constexpr uint32_t SARVO_QUEUE_MSGS = 1024;
 extern const char SARVO_QUEUE_PROCESS[];

@@ -36,7 +36,7 @@ constexpr int32_t kSerialMax = 99;
 
 std::atomic<uint32_t> g_verifyMs{5000};
 std::atomic<uint32_t> g_authResultMs{500};
-std::atomic<uint32_t> g_answerWaitMs{5000};
+std::atomic<uint32_t> g_answerWaitMs{SARVO_ANSWER_WAIT_MS};
 
 SarvoSessionState& S() { return g_stSarvoSession; }
 
@@ -226,8 +226,8 @@ uint32_t SendRequest(const char* actionId, uint32_t type, const char* const (*ex
     return SARVO_OK;
 }
 
-// Waits up to 5,000 ms for the answer of type: 0, the answer's error code, or timeoutCode (the type is then
-// given up). A request that must not wait for the terminal ends the wait at once with 1.
+// Waits up to SARVO_ANSWER_WAIT_MS for the answer of type: 0, the answer's error code, or timeoutCode (the type is
+// then given up). A request that must not wait for the terminal ends the wait at once with 1.
 uint32_t WaitAnswer(uint32_t type, uint32_t timeoutCode, const char* timeoutText) {
     SarvoSessionState& s = S();
     const uint32_t waits = g_answerWaitMs.load() / kAnswerStepMs;

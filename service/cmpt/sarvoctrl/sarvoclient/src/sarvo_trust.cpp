@@ -241,8 +241,8 @@ class StoreLock {
 public:
     explicit StoreLock(const std::string& path) {
         const std::string name = path + ".lock";
-        // Not through a link, and never blocking on whatever else stands there (a pipe).
-        fd_ = open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        // Not through a link, and never blocking on whatever else stands there (a pipe); a new one is private.
+        fd_ = privatefiles::Open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK);
         if (fd_ < 0) {
             error_ = errno;
             return;

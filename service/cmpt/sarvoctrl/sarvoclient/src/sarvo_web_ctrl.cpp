@@ -68,7 +68,7 @@ constexpr uint32_t kAnswerLen = 4096;
 constexpr uint32_t kPollMs = 5;
 std::atomic<uint32_t> g_pauseMs{100};
 
-std::atomic<uint32_t> g_answerWaitMs{5000};
+std::atomic<uint32_t> g_answerWaitMs{SARVO_ANSWER_WAIT_MS};
 std::atomic<uint32_t> g_semWaitMs{1000};
 std::atomic<void (*)()> g_answerHook{nullptr};
 

@@ -675,6 +675,8 @@ uint32_t SarvoParseProjectionCodeAnswer(const char* answer, tagSARVO_S_SEARCH_PR
         char text[sizeof(result->acTempKey)] = {};
         std::memcpy(text, v, n);
         unsigned char* key = nullptr;
+        // The access server may write the key in the URL-safe letters, which the common library's decoder takes
+        // (and nothing else outside the alphabet).
         int keyLen = n == 0 ? 0 : QEN_BASE64Decode(text, static_cast<int>(n), &key);
         kelto_memset_s(text, sizeof(text), 0, sizeof(text));
         if (n != 0 && (keyLen <= 0 || static_cast<size_t>(keyLen) >= sizeof(result->acTempKey))) {

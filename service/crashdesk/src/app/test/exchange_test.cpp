@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -14,10 +15,13 @@
 #include "Vexalo/FString.h"
 #include "Vexalo/TraceLog.h"
 #include "Vexalo/XmlDoc.h"
+#include "ReportHttp.h"
 #include "sender_fixture.h"
 #include "testkit/fake_report_server.h"
 #include "testkit/tempdir.h"
 #include "testkit/tls_server.h"
+#include "testkit/tls_terms_offer.h"
+#include "tlsterms/tls_terms.h"
 
 namespace {
 
@@ -449,6 +453,21 @@ TEST_F(HttpsExchange, WrongNameIsRefused) {
     sender.SetConfigPath(writeConfig({}, "cafile=" + pki.caPem() + "\n"));
     EXPECT_FALSE(sender.IsValidUrl(L"https://" + wide(server.address()) + L"/crashdesk/upload/"));
     EXPECT_EQ(server.count(kRun), 0);
+}
+
+// The report upload offers the TLS terms every client of the system offers: TLS 1.2 and later, and below TLS 1.3
+// the suites of tlsterms in their order (TLS 1.3's are the TLS library's own).
+TEST_F(HttpsExchange, TheClientHelloOffersTheSystemsTlsTerms) {
+    const velkaro::testkit::TlsIdentity id = pki.issue("server", {"localhost"}, {"127.0.0.1"});
+    velkaro::testkit::TlsServer server(id);
+    ReportHttpOptions options;
+    options.caFile = pki.caPem();
+    CReportHttpClient::Post("https://127.0.0.1:" + std::to_string(server.port()) + "/crashdesk/upload/run.action",
+                            "<report/>", options);
+    ASSERT_TRUE(server.waitHandshakes(1));
+    const velkaro::testkit::ClientHelloOffer offer = server.lastClientHello();
+    EXPECT_TRUE(velkaro::testkit::OffersTheTlsTerms(offer));
+    EXPECT_NE(std::find(offer.versions.begin(), offer.versions.end(), tlsterms::kLowestVersion), offer.versions.end());
 }
 
 TEST_F(HttpsExchange, RedirectFromHttpsToPlainHttpIsRefused) {

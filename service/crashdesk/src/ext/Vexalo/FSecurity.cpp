@@ -12,6 +12,7 @@
 
 #include "Vexalo/FString.h"
 #include "Vexalo/TraceLog.h"
+#include "base64code/base64_code.h"
 #include "brinx/util/util_des3.h"
 #include "wirebytes/wire_bytes.h"
 
@@ -19,27 +20,7 @@ namespace Vexalo {
 
 namespace {
 
-const std::string& alphabet() {
-    static const std::string text = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    return text;
-}
-
 constexpr char kRandomAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+_-";
-
-// 100 everywhere, each alphabet character's index at its entry; made on first use.
-std::array<unsigned char, 256>& decodeTable() {
-    static std::array<unsigned char, 256> table = [] {
-        std::array<unsigned char, 256> t;
-        t.fill(100);
-        const std::string& a = alphabet();
-        for (size_t i = 0; i < a.size(); ++i) t[static_cast<unsigned char>(a[i])] = static_cast<unsigned char>(i);
-        return t;
-    }();
-    return table;
-}
-
-// Filled before main as well, so the first decode finds it ready.
-const bool g_tableReady = (FSecurity::InitBase64DecodeTable(), true);
 
 // Bytes from the system's random source.
 void randomFill(unsigned char* out, size_t n) {
@@ -54,13 +35,6 @@ void randomFill(unsigned char* out, size_t n) {
     }
 }
 
-// Four characters' values into up to three bytes.
-void putGroup(std::string& out, const unsigned char* v, size_t count) {
-    if (count >= 2) out += static_cast<char>((v[0] << 2) | (v[1] >> 4));
-    if (count >= 3) out += static_cast<char>(((v[1] & 0x0F) << 4) | (v[2] >> 2));
-    if (count >= 4) out += static_cast<char>(((v[2] & 0x03) << 6) | v[3]);
-}
-
 std::string sized(const std::string& text, size_t size) {
     std::string out = text.substr(0, size);
     out.resize(size, '\0');
@@ -69,32 +43,20 @@ std::string sized(const std::string& text, size_t size) {
 
 }  // namespace
 
-void FSecurity::InitBase64DecodeTable() { (void)decodeTable(); }
+// Kept for its callers: the one coder (base64code) needs no table made at start-up.
+void FSecurity::InitBase64DecodeTable() {}
 
-std::string FSecurity::Base64Encode(const std::string& bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    const int n = Base64EncodeInto(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out.data(),
-                                   out.size());
-    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return out;
-}
+std::string FSecurity::Base64Encode(const std::string& bytes) { return base64code::Encode(bytes.data(), bytes.size()); }
 
 std::string FSecurity::Base64Decode(const std::string& text) {
-    (void)g_tableReady;
-    const std::array<unsigned char, 256>& table = decodeTable();
     std::string out;
-    unsigned char group[4];
-    size_t count = 0;
-    for (char c : text) {
-        const unsigned char value = table[static_cast<unsigned char>(c)];
-        if (value >= 64) continue;
-        group[count++] = value;
-        if (count == 4) {
-            putGroup(out, group, 4);
-            count = 0;
-        }
+    size_t at = 0;
+    // The report server's answers, which may come in lines.
+    if (!base64code::Decode(text, base64code::Rules{base64code::kWhiteSpace}, &out, &at)) {
+        CrashdeskTraceFormat("Vexalo::FSecurity::Base64Decode", __FILE__, __LINE__,
+                             L"Base64 text refused at %zu of %zu characters", at, text.size());
+        out.clear();
     }
-    putGroup(out, group, count);
     return out;
 }
 
@@ -167,21 +129,15 @@ std::string FSecurity::GetSHA256(const std::string& bytes) {
 }  // namespace Vexalo
 
 int Base64EncodeInto(const unsigned char* bytes, size_t n, char* out, size_t size) {
-    const std::string& a = Vexalo::alphabet();
-    size_t w = 0;
-    for (size_t i = 0; i < n; i += 3) {
-        if (size - w < 4) return -1;
-        const size_t left = n - i;
-        const unsigned b0 = bytes[i];
-        const unsigned b1 = left > 1 ? bytes[i + 1] : 0;
-        const unsigned b2 = left > 2 ? bytes[i + 2] : 0;
-        out[w++] = a[b0 >> 2];
-        out[w++] = a[((b0 & 0x03) << 4) | (b1 >> 4)];
-        out[w++] = left > 1 ? a[((b1 & 0x0F) << 2) | (b2 >> 6)] : '=';
-        out[w++] = left > 2 ? a[b2 & 0x3F] : '=';
+    const size_t whole = base64code::EncodedSize(n);
+    if (whole > size) {
+        // The groups that fit stay written.
+        base64code::EncodeInto(bytes, size / 4 * 3, out);
+        return -1;
     }
-    if (w < size) out[w] = '\0';
-    return static_cast<int>(w);
+    base64code::EncodeInto(bytes, n, out);
+    if (whole < size) out[whole] = '\0';
+    return static_cast<int>(whole);
 }
 
 size_t Base64EncodeAlloc(const unsigned char* bytes, size_t n, char** out) {
@@ -197,24 +153,9 @@ size_t Base64EncodeAlloc(const unsigned char* bytes, size_t n, char** out) {
 }
 
 size_t Base64DecodeInto(const char* text, unsigned char* out, size_t maximum) {
-    // Its own table: 64 marks everything outside the alphabet, padding included.
-    static const std::array<unsigned char, 256> table = [] {
-        std::array<unsigned char, 256> t;
-        t.fill(64);
-        const std::string& a = Vexalo::alphabet();
-        for (size_t i = 0; i < a.size(); ++i) t[static_cast<unsigned char>(a[i])] = static_cast<unsigned char>(i);
-        return t;
-    }();
     while (*text == ' ' || *text == '\t') ++text;
-    size_t run = 0;
-    while (table[static_cast<unsigned char>(text[run])] < 64) ++run;
     std::string bytes;
-    for (size_t i = 0; i < run; i += 4) {
-        unsigned char group[4];
-        const size_t count = run - i < 4 ? run - i : 4;
-        for (size_t k = 0; k < count; ++k) group[k] = table[static_cast<unsigned char>(text[i + k])];
-        Vexalo::putGroup(bytes, group, count);
-    }
+    if (!base64code::Decode(text, base64code::Rules{}, &bytes)) return 0;
     std::memcpy(out, bytes.data(), bytes.size() < maximum ? bytes.size() : maximum);
     return bytes.size();
 }

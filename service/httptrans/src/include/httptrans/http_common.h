@@ -97,8 +97,10 @@ HTTPTRANS_API size_t HTTP_GetDecodeBase64Length(const char* text, size_t* textLe
 /* The encode length; encodes (NUL-terminated) only when out is non-null and outSize at least that length. With
  * null bytes or a count of 0 the result is 0 and only the NUL is written (when out is given). */
 HTTPTRANS_API size_t HTTP_Base64Encode(char* out, size_t outSize, const uint8_t* bytes, size_t count);
-/* The decode length; decodes only when out is non-null and outSize at least that length. Characters outside the
- * alphabet are skipped; decoding stops at the first "="; a NUL follows the bytes. */
+/* The decode length; decodes only when out is non-null and outSize at least that length, by the system's one Base64
+ * rule (base64code): blanks, tabs and line breaks between characters are skipped, a NUL follows the bytes. A text
+ * that is not Base64 (a character outside the alphabet, misplaced padding, a lone last character) gives 0 and an
+ * empty text in out. */
 HTTPTRANS_API size_t HTTP_Base64Decode(uint8_t* out, size_t outSize, const char* text);
 
 /* ---- Header list ---- */

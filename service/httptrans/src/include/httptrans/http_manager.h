@@ -113,7 +113,8 @@ typedef struct {
 
 /* Keeps a host and its port (decimal text) given apart from the URL; a null or empty host is ignored (0). 15. */
 HTTPTRANS_API uint32_t HTTP_SessionCBDupHost(uint32_t handle, const char* host, int port);
-/* Sets the method (CURLOPT_CUSTOMREQUEST; "HEAD" also CURLOPT_NOBODY). 0, 3 null method, 7, 15, 100 + n. */
+/* Sets the method (CURLOPT_CUSTOMREQUEST; "HEAD" also CURLOPT_NOBODY, which any other method clears). 0, 3 null
+ * method, 7, 15, 100 + n. */
 HTTPTRANS_API uint32_t HTTP_SessionCBSetMethod(uint32_t handle, const char* method);
 /* Rebuilds the URL from the block's TLS mode ("https://" unless 0) and host (the URL's own, else the kept host and
  * port) and hands it to libcurl; remembers the URL's host part. 0, 3 null URL or a host part (with port) over 261

@@ -1,7 +1,8 @@
 #ifndef VELKARO_TLSTERMS_TLS_TERMS_H
 #define VELKARO_TLSTERMS_TLS_TERMS_H
 // The TLS terms of every client of the system that sets none of its own, in this one place: the HTTPS client
-// (QEN_HTTPS_*) and the HTTP transport (kelto_http_*, over libcurl) both read them. TLS 1.2 and later; forward
+// (QEN_HTTPS_*), the HTTP transport (kelto_http_*, over libcurl) and the crash reporter's report upload (over
+// libcurl) read them. TLS 1.2 and later; forward
 // secrecy with AEAD first, for RSA and ECDSA certificates; the static-RSA CBC suites stay behind them for peers
 // whose TLS stack offers nothing else. TLS 1.3 suites are the TLS library's own.
 #include <cstddef>

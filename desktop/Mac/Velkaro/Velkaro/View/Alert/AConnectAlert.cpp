@@ -164,10 +164,10 @@ void AConnectAlert::controlDidFailToValidatePartialString(appkit::TextField& fie
 bool AConnectAlert::keyDown(const appkit::KeyEvent& e) {
     appkit::Window* own = isWindowLoaded() ? window() : nullptr;
     if (!own || e.window != own) return true;
-    if (e.keyCode == 53) {
+    if (e.keyCode == appkit::kKeyEscape) {
         closeType_ = AConnectAlertCloseByUser;
         close();
-    } else if ((e.keyCode == 36 || e.keyCode == 76) && canConnect()) {
+    } else if (appkit::IsConfirmKey(e.keyCode) && canConnect()) {
         onOkButtonAction();
     }
     return true;

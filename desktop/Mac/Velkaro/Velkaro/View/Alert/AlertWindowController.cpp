@@ -73,7 +73,7 @@ void SetAlertButtonLook(CKHoverButton* button, const char* imagePrefix, const st
 }
 
 int AlertKeyAnswer(const appkit::KeyEvent& event) {
-    if (event.keyCode == 36 || event.keyCode == 76) return 1;
-    if (event.keyCode == 53) return -1;
+    if (appkit::IsConfirmKey(event.keyCode)) return 1;
+    if (event.keyCode == appkit::kKeyEscape) return -1;
     return 0;
 }

@@ -70,7 +70,7 @@ appkit::Rect CustomOutlineView::frameOfOutlineCellAtRow(int row) const {
 }
 
 void CustomOutlineView::keyDown(const appkit::KeyEvent& event) {
-    const bool enter = event.keyCode == 36 || event.keyCode == 76;
+    const bool enter = appkit::IsConfirmKey(event.keyCode);
     // Return or Space on a group's row opens or closes it, as a click on its header does.
     if ((enter || event.characters == " ") && numberOfSelectedRows() == 1) {
         appkit::Object* item = itemAtRow(selectedRow());
@@ -87,9 +87,9 @@ void CustomOutlineView::keyDown(const appkit::KeyEvent& event) {
         if (enterKeyDownDelegate_) enterKeyDownDelegate_->outlineViewEnterKeyDown(event);
         return;
     }
-    if (event.keyCode != 125 && event.keyCode != 126) return;
+    if (event.keyCode != appkit::kKeyDown && event.keyCode != appkit::kKeyUp) return;
     if (numberOfSelectedRows() > 1) return;
-    const bool down = event.keyCode == 125;
+    const bool down = event.keyCode == appkit::kKeyDown;
     // Before a row is chosen, Down takes the first and Up the last.
     const int from = numberOfSelectedRows() == 1 ? selectedRow() : (down ? -1 : numberOfRows());
     const int target = from + (down ? 1 : -1);

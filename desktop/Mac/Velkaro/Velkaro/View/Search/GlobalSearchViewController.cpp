@@ -84,7 +84,7 @@ void GSearchView::clearSearchingStringInSearchView() {
 }
 
 void GSearchView::keyUp(int keyCode) {
-    if (keyCode != 36 && keyCode != 76) return;
+    if (!appkit::IsConfirmKey(keyCode)) return;
     if (GSearchFieldCell* cell = searchFieldCell()) cell->connectToYelt();
 }
 

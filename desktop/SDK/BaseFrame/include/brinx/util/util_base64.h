@@ -1,5 +1,5 @@
 #pragma once
-// Base64 (RFC 4648 alphabet, "=" padding) with 76-column lines separated by CRLF.
+// Base64 (RFC 4648 alphabet, "=" padding) with 76-column lines separated by CRLF, over the one coder base64code.
 #include <vector>
 
 #include "brinx/base/base_type_bytes.h"
@@ -14,11 +14,12 @@ public:
     // An empty input leaves out as it was.
     static void encode(istr data, String& out);
     static void encode(const std::vector<unsigned char>& data, String& out);
-    // Characters outside the alphabet (line breaks, blanks, ...) are skipped; a short last group counts
-    // its missing characters as "A". Text without alphabet characters gives an empty Bytes and leaves
-    // the vector as it was.
-    static void decode(istr text, Bytes& out);
-    static void decode(istr text, std::vector<unsigned char>& out);
+    // The bytes of a text as this codec writes it (base64code's one rule): line breaks, blanks and tabs between
+    // the characters are skipped; a last group may be padded or short. False for a text that is not Base64 (a
+    // character outside the alphabet, misplaced padding, a lone last character): out is then empty. A text with
+    // no characters to decode gives an empty Bytes and leaves the vector as it was.
+    static bool decode(istr text, Bytes& out);
+    static bool decode(istr text, std::vector<unsigned char>& out);
     // The alphabet character of a six-bit value; 63 and above give "/".
     static char encode(unsigned char v);
     // The value of an alphabet character; characters outside it give 63.

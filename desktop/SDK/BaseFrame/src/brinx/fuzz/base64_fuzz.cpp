@@ -1,4 +1,4 @@
-// Base64 decoding accepts any text; encoding what it gives decodes back to the same bytes.
+// Base64 decoding takes any text (refusing what is not Base64); encoding what it gives decodes back to the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -48,19 +48,29 @@ TEST(Base64, Encode) {
 
 TEST(Base64, Decode) {
     EXPECT_EQ(unb64("YQ=="), "a");
-    EXPECT_EQ(unb64("YQ"), std::string("a\0\0", 3));
+    EXPECT_EQ(unb64("YQ"), "a");  // a short last group gives its bytes, nothing more
     EXPECT_EQ(unb64("YWJj"), "abc");
-    EXPECT_EQ(unb64("YW\r\nJj Y Q = =\t"), "abca");
+    EXPECT_EQ(unb64("YW\r\nJj Y Q = =\t"), "abca");  // the codec's own lines, and the blanks of a laid-out text
     const std::string long_ = std::string(200, 'q') + "\x01\x80";
     EXPECT_EQ(unb64(b64(long_)), long_);
-    Bytes b("x");
-    Base64::decode(istr("\r\n !!"), b);
-    EXPECT_TRUE(b.empty());
     std::vector<unsigned char> v{1, 2};
-    Base64::decode(istr("**"), v);
-    EXPECT_EQ(v.size(), 2u);
-    Base64::decode(istr("YWI="), v);
+    EXPECT_TRUE(Base64::decode(istr("\r\n "), v));
+    EXPECT_EQ(v.size(), 2u) << "nothing to decode leaves the vector";
+    EXPECT_TRUE(Base64::decode(istr("YWI="), v));
     EXPECT_EQ(v, (std::vector<unsigned char>{'a', 'b'}));
+}
+
+// A text that is not Base64 is refused, not read as what is left of it once the rest is dropped.
+TEST(Base64, ATextThatIsNotBase64IsRefused) {
+    for (const char* text : {"YW!j", "YWJj!", "!!", "**", "YWJjZ", "YQ==YQ==", "Y===", "YW=j", "-_-_"}) {
+        SCOPED_TRACE(text);
+        Bytes b("kept");
+        EXPECT_FALSE(Base64::decode(istr(text), b));
+        EXPECT_TRUE(b.empty());
+        std::vector<unsigned char> v{1, 2};
+        EXPECT_FALSE(Base64::decode(istr(text), v));
+        EXPECT_TRUE(v.empty());
+    }
 }
 
 TEST(Base64, SingleCharacters) {

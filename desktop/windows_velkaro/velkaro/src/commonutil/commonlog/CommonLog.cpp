@@ -1,6 +1,9 @@
 // The program's log through log4cpp.
 #include "commonutil/commonlog/CommonLog.h"
 
+#include <errno.h>
+#include <unistd.h>
+
 #include <log4cpp/PatternLayout.hh>
 #include <log4cpp/RollingFileAppender.hh>
 
@@ -45,12 +48,17 @@ bool LogFactory::InitLog(const std::string& categoryName, const std::string& fil
     log4cpp::Appender* appender = category.getAppender(fileName);
     // Without a data folder of the user's there is no file: never one beside the program.
     if (!appender && LogRoot().empty()) return true;
+    const std::string path = LogRoot() + folder + "/" + fileName;
     if (!appender) {
-        std::string path = LogRoot() + folder + "/" + fileName;
         privatefiles::MakeFoldersOf(path);
         appender = new log4cpp::RollingFileAppender(fileName, path, kMaxFileSize, kBackups, true, privatefiles::kFileMode);
         category.setAdditivity(false);
         category.addAppender(appender);  // the category owns it
+    } else if (::access(path.c_str(), F_OK) != 0 && errno == ENOENT) {
+        // The file (or its folder) was removed under the open log, whose lines would go nowhere: it starts again
+        // where the log is.
+        privatefiles::MakeFoldersOf(path);
+        appender->reopen();
     }
     auto* layout = new log4cpp::PatternLayout();
     layout->setConversionPattern(pattern);

@@ -25,7 +25,8 @@ public:
     // Attaches a rolling file appender (2 MiB, 2 backups, appending, mode 0600) named fileName on
     // <LogRoot()><folder>/<fileName> to the category once, sets its pattern layout and its level
     // (section "GUI", key "loglevel" of "./log_config.ini"; 600 when absent or negative), then writes the
-    // banner and the level line at INFO. The integer is unused. Returns true.
+    // banner and the level line at INFO. A file removed since it was attached is made again. The integer is
+    // unused. Returns true.
     bool InitLog(const std::string& category, const std::string& fileName, const std::string& folder,
                  const std::string& pattern, int unused);
     LogFactory();

@@ -96,13 +96,16 @@ TEST(VexaloBase64, EncodeMatchesOpenSsl) {
     EXPECT_EQ(FSecurity::Base64Encode("a"), "YQ==");
 }
 
-TEST(VexaloBase64, DecodeSkipsEverythingOutsideTheAlphabet) {
+// Line breaks and blanks between characters are skipped; a text that is not Base64 gives nothing, not what is
+// left of it once the rest is dropped.
+TEST(VexaloBase64, DecodeRefusesATextThatIsNotBase64) {
     const struct {
         std::string in;
         std::string out;
     } cases[] = {
-        {"YW\r\nJj", "abc"}, {"YQ==", "a"},   {"Y", ""},      {"", ""},
-        {"Y=Q=!=", "a"},     {"YWJjZA", "abcd"}, {"\x80YQ\xff", "a"}, {std::string("Y\0Q", 3), "a"},
+        {"YW\r\nJj", "abc"}, {"YQ==", "a"},  {"Y", ""},      {"", ""},           {" YW Jj\t", "abc"},
+        {"Y=Q=!=", ""},      {"YWJjZA", "abcd"}, {"\x80YQ\xff", ""}, {std::string("Y\0Q", 3), ""}, {"YWJj!", ""},
+        {"YQ==YQ==", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -133,13 +136,16 @@ TEST(VexaloBase64, IntoCallerBuffers) {
     EXPECT_EQ(block, nullptr);
 
     unsigned char decoded[8] = {};
-    EXPECT_EQ(Base64DecodeInto(" \tYWJjZA==tail", decoded, sizeof decoded), 4u);
+    EXPECT_EQ(Base64DecodeInto(" \tYWJjZA==", decoded, sizeof decoded), 4u);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(decoded), 4), "abcd");
     std::memset(decoded, 0, sizeof decoded);
     EXPECT_EQ(Base64DecodeInto("YWJjZA", decoded, 2), 4u);  // writes at most the maximum
     EXPECT_EQ(std::string(reinterpret_cast<char*>(decoded), 3), std::string("ab\0", 3));
     EXPECT_EQ(Base64DecodeInto("\n YWJj", decoded, sizeof decoded), 0u);  // only blanks and tabs are skipped
     EXPECT_EQ(Base64DecodeInto("Y", decoded, sizeof decoded), 0u);
+    std::memset(decoded, 0, sizeof decoded);
+    EXPECT_EQ(Base64DecodeInto("YWJjZA==tail", decoded, sizeof decoded), 0u);  // no run kept before a foreign tail
+    EXPECT_EQ(decoded[0], 0);
 }
 
 TEST(VexaloRandom, TextsUseTheAlphabetAndLengths) {

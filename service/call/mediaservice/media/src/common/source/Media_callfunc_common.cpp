@@ -2,9 +2,12 @@
 #include <dlfcn.h>
 #include <string.h>
 
+#include <string>
+
 #include "MediaServiceGlobal.h"
 #include "Media_callfunc.h"
 #include "kelto_os_adapter.h"
+#include "ownfolder/own_folder.h"
 
 namespace {
 
@@ -20,14 +23,9 @@ int LoadFailed(const MediaEngineLib& lib) {
 } // namespace
 
 bool MediaEngineOwnFolder(char* folder, size_t size) {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&MediaEngineOwnFolder), &info) == 0 || info.dli_fname == nullptr) return false;
-    char own[kPathSize] = {};
-    kelto_strncpy_s(own, sizeof(own), info.dli_fname, kPathSize - 1);
-    char* slash = ZORP_StrrChr(own, '/');
-    if (slash == nullptr) return false;
-    slash[1] = '\0';
-    return kelto_strcpy_s(folder, size, own) == 0;
+    const std::string own = ownfolder::FolderOf(reinterpret_cast<const void*>(&MediaEngineOwnFolder));
+    if (own.empty() || own.size() >= kPathSize) return false;
+    return kelto_strcpy_s(folder, size, own.c_str()) == 0;
 }
 
 int MediaEngineLoadFrom(MediaEngineLib& lib, const char* folder) {
@@ -44,7 +42,7 @@ int MediaEngineLoadFrom(MediaEngineLib& lib, const char* folder) {
     ENGINE_LOG(lib, MEDIA_LOG_INFO, "%s DLL Path cat: %s", lib.pathPrefix, path);
     ENGINE_LOG(lib, MEDIA_LOG_INFO, "%s DLL Path end: %s", lib.pathPrefix, path);
 
-    void* handle = dlopen(path, RTLD_LAZY);
+    void* handle = ownfolder::Open(path);
     if (handle == nullptr) return LoadFailed(lib);
     ENGINE_LOG(lib, MEDIA_LOG_INFO, lib.loadedText, static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle)));
     lib.handle = handle;

@@ -10,6 +10,7 @@
 
 #include "kelto_os_mem.h"
 #include "media_log.h"
+#include "ownfolder/own_folder.h"
 
 namespace {
 
@@ -85,23 +86,8 @@ int OS_SetSockOpt(int fd, int level, int option, const void* value, socklen_t le
 }
 long OS_GetLastError(long) { return 0; }
 
-// The folder of the file that holds this code, with its trailing slash; empty when unknown.
-std::string own_folder() {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&own_folder), &info) || !info.dli_fname) return {};
-    char path[260];
-    if (strlen(info.dli_fname) >= sizeof path) return {};
-    strcpy(path, info.dli_fname);
-    const char* slash = strrchr(path, '/');
-    if (!slash) return {};
-    return std::string(path, static_cast<size_t>(slash - path + 1));
-}
-
-void* open_beside(const char* file) {
-    const std::string folder = own_folder();
-    if (folder.empty()) return nullptr;
-    return dlopen((folder + file).c_str(), RTLD_LAZY);
-}
+// The library file beside the one that holds this code.
+void* open_beside(const char* file) { return ownfolder::OpenBeside(reinterpret_cast<const void*>(&open_beside), file); }
 
 template <typename Fn>
 bool resolve(void* lib, const char* name, Fn& out) {

@@ -14,11 +14,12 @@ public:
     // ---- Base64 (standard alphabet, "=" padding, no line breaks) ----
 
     static std::string Base64Encode(const std::string& bytes);
-    // Skips every character outside the alphabet (padding, blanks, anything else) wherever it stands; a final
-    // 2 or 3 characters give 1 or 2 bytes, a final single character nothing. Never fails.
+    // By the system's one rule (base64code): blanks, tabs and line breaks between characters are skipped (the
+    // report server's answers may come in lines); a final 2 or 3 characters give 1 or 2 bytes. A text that is not
+    // Base64 (a character outside the alphabet, misplaced padding, a lone last character) gives an empty text, and
+    // a line in the trace log.
     static std::string Base64Decode(const std::string& text);
-    // Fills the decode table: 100 everywhere, each alphabet character's index at its entry. Done once at start-up;
-    // calling it again changes nothing.
+    // Does nothing: kept for its callers, the coder needs no table made at start-up.
     static void InitBase64DecodeTable();
 
     // ---- Random texts from the system's random source ----
@@ -52,8 +53,9 @@ int Base64EncodeInto(const unsigned char* bytes, size_t n, char* out, size_t siz
 // of characters. On a size overflow *out is null and the result 0; when malloc fails *out is null and the result
 // is the size asked for.
 size_t Base64EncodeAlloc(const unsigned char* bytes, size_t n, char** out);
-// Skips leading blanks and tabs and decodes the run of alphabet characters that follows (it ends at the first
-// other character, padding included). Returns the number of bytes the run decodes to; writes at most maximum.
+// Skips leading blanks and tabs and decodes the rest, which must be Base64 (base64code's one rule, padding
+// allowed at its end). Returns the number of bytes it decodes to, writing at most maximum; 0, and nothing written,
+// for a text that is not Base64.
 size_t Base64DecodeInto(const char* text, unsigned char* out, size_t maximum);
 
 // ---- Triple-DES blocks ----
