@@ -60,6 +60,7 @@
 #include <png.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,6 +84,7 @@
 
 #include "Qor264Dec_Api.h"
 #include "fake_terminal_request.h"
+#include "privatefiles/private_files.h"
 #include "sarvoclient/sarvo_formats.h"
 #include "share_timeline.h"
 #include "testkit/av_marks.h"
@@ -118,14 +120,37 @@ std::string RandomText(size_t n) {
     return out;
 }
 
-// Makes the folder (and its parents) when missing; false, with the reason printed, when it cannot.
+// Makes the folder (and its parents) the user's alone when missing, as the programs make theirs: what the terminal
+// keeps there (the pictures of the user's screen, its keys) is the user's. One that is there must be a folder of the
+// user's own, not a link, and is narrowed to the user alone. False, with the reason printed, when it cannot be used.
 bool MakeFolder(const std::string& folder) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (!error && std::filesystem::is_directory(folder, error)) return true;
-    std::fprintf(stderr, "fake_terminal_share: cannot make the folder %s: %s\n", folder.c_str(),
-                 error ? error.message().c_str() : "a file of that name is in the way");
-    return false;
+    if (!privatefiles::MakeFolders(folder)) {
+        const int error = errno;
+        struct stat st {};
+        const bool inTheWay = ::lstat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+        std::fprintf(stderr, "fake_terminal_share: cannot make the folder %s: %s\n", folder.c_str(),
+                     inTheWay ? "a file of that name is in the way" : std::strerror(error));
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "fake_terminal_share: cannot use the folder %s: it is a link, not a folder of its own\n",
+                     folder.c_str());
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        std::fprintf(stderr,
+                     "fake_terminal_share: cannot use the folder %s: it is not yours (its owner is user %u), so "
+                     "another user could read or replace what the terminal keeps there; give a folder of your own\n",
+                     folder.c_str(), static_cast<unsigned>(st.st_uid));
+        return false;
+    }
+    if (!privatefiles::Narrow(folder)) {
+        std::fprintf(stderr, "fake_terminal_share: cannot make the folder %s yours alone: %s\n", folder.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    return true;
 }
 
 // Says which file could not be written and why (the reason of the call that just failed); the exit status to give.
@@ -213,7 +238,7 @@ std::vector<uint8_t> I420ToRgb(const IQOR264D_OUTARGS_S& out) {
 // Written under another name and renamed once whole: a test reading the folder never finds half a picture.
 bool WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height) {
     const std::string part = path + ".part";
-    FILE* f = std::fopen(part.c_str(), "wb");
+    FILE* f = privatefiles::OpenStream(part.c_str(), "wb");
     if (f == nullptr) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -594,11 +619,11 @@ int main(int argc, char** argv) {
     // Made before the peers whose threads tell it of their events, so it outlives them.
     KillPoint killPoint(killFile);
     FILE* stampFile = nullptr;
-    if (!stamps.empty() && (stampFile = std::fopen(stamps.c_str(), "w")) == nullptr) {
+    if (!stamps.empty() && (stampFile = privatefiles::OpenStream(stamps.c_str(), "w")) == nullptr) {
         return CannotWrite(stamps);
     }
     FILE* syncFile = nullptr;
-    if (!sync.empty() && (syncFile = std::fopen(sync.c_str(), "w")) == nullptr) {
+    if (!sync.empty() && (syncFile = privatefiles::OpenStream(sync.c_str(), "w")) == nullptr) {
         return CannotWrite(sync);
     }
     Pictures pictures(frames, keep, stampFile, source);
@@ -632,7 +657,7 @@ int main(int argc, char** argv) {
     config.noPasswordError = static_cast<int>(noPasswordError);
     config.pendingPolls = pendingPolls;
     if (!secrets.empty()) {
-        FILE* f = std::fopen(secrets.c_str(), "w");
+        FILE* f = privatefiles::OpenStream(secrets.c_str(), "w");
         if (f == nullptr) {
             return CannotWrite(secrets);
         }

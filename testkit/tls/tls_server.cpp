@@ -1,6 +1,7 @@
 // Loopback TLS server and test PKI over OpenSSL (see tls_server.h).
 #include "testkit/tls_server.h"
 
+#include "privatefiles/private_files.h"
 #include "server_common.h"
 
 #include <arpa/inet.h>
@@ -73,9 +74,10 @@ X509* makeCert(EVP_PKEY* key, const std::string& commonName, X509* issuer, EVP_P
     return cert;
 }
 
-// Opens a file of the test PKI for writing; a refusal names the file and the reason.
+// Opens a file of the test PKI for writing, the user's alone as keys are (the by-hand terminal keeps its own in a
+// folder of the user's); a refusal names the file and the reason.
 FILE* openForWrite(const std::string& path) {
-    FILE* file = std::fopen(path.c_str(), "w");
+    FILE* file = privatefiles::OpenStream(path.c_str(), "w");
     check(file != nullptr, "cannot write " + path + ": " + std::strerror(errno));
     return file;
 }
