@@ -167,21 +167,6 @@ TEST_F(InputReplayOnX, CtrlAltDeleteArrivesAsTheRoomSentIt) {
     }
 }
 
-// The modifier and button state the X server holds now, as any client reads it (the pointer's mask).
-uint16_t ServerState(const std::string& display) {
-    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
-    uint16_t mask = 0xFFFF;
-    if (xcb_connection_has_error(c) == 0) {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        if (xcb_query_pointer_reply_t* r = xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr)) {
-            mask = r->mask;
-            free(r);
-        }
-    }
-    xcb_disconnect(c);
-    return mask;
-}
-
 // The room holds Control and a button down and never lets go: the end of its input lets go of both, so that the
 // user's next "a", typed by another program on the display, is a plain "a". In both forms.
 TEST_F(InputReplayOnX, WhatTheRoomHoldsIsLetGoAtTheEndOfItsInput) {
@@ -192,9 +177,9 @@ TEST_F(InputReplayOnX, WhatTheRoomHoldsIsLetGoAtTheEndOfItsInput) {
         Send(KeyRecord(0, 29));
         Send(MouseRecord(0, 1, 200, 150, 1000));
         window_->Drain();
-        ASSERT_EQ(ServerState(server_->display()) & kHeld, kHeld) << "the room holds Control and the left button";
+        ASSERT_EQ(InputWindow::HeldState(server_->display()) & kHeld, kHeld) << "the room holds Control and the left button";
         plumet::ReleaseReplayed();
-        EXPECT_EQ(ServerState(server_->display()) & kHeld, 0) << "nothing the room pressed is down";
+        EXPECT_EQ(InputWindow::HeldState(server_->display()) & kHeld, 0) << "nothing the room pressed is down";
         const auto releases = window_->Drain();
         EXPECT_EQ(InputWindow::OfType(releases, XCB_KEY_RELEASE).size(), 1u);
         EXPECT_EQ(InputWindow::OfType(releases, XCB_BUTTON_RELEASE).size(), 1u);

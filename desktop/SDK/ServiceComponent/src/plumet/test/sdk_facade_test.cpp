@@ -50,7 +50,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "testkit/timing.h"
 #include "testkit/tls_server.h"
 #include "testkit/xvfb.h"
-#include <xcb/xcb.h>
+#include "x11_input_window.h"
 
 namespace fs = std::filesystem;
 using uc::model::VKClient;
@@ -709,22 +709,6 @@ std::vector<uint8_t> Body(const InputEventRecord& r) {
     return out;
 }
 
-// The modifier and button state the X server holds now, as any client reads it (the pointer's mask); all ones when
-// it cannot be read.
-uint16_t HeldOn(const std::string& display) {
-    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
-    uint16_t mask = 0xFFFF;
-    if (xcb_connection_has_error(c) == 0) {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        if (xcb_query_pointer_reply_t* r = xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr)) {
-            mask = r->mask;
-            free(r);
-        }
-    }
-    xcb_disconnect(c);
-    return mask;
-}
-
 // During a share with remote support the room holds Control and the left button down and never lets go: both
 // are up again after the user's stop, after the connection is lost, after the user's disconnect and after the
 // client's end (the road of every program's exit), on this computer's display.
@@ -747,32 +731,32 @@ TEST_F(SdkFacade, WhatTheRoomHoldsIsUpAfterAStopALossADisconnectAndTheEnd) {
         // Left Control (29) and the left button, pressed and never released.
         ASSERT_TRUE(control.sendData(36102, Body(inputtest::KeyRecord(0, 29))));
         ASSERT_TRUE(control.sendData(36102, Body(inputtest::MouseRecord(0, 1, 300, 200, 1000))));
-        ASSERT_TRUE(eventually([&] { return (HeldOn(x.display()) & kHeld) == kHeld; }, 20000))
-            << "the room's keys never came: 0x" << std::hex << HeldOn(x.display());
+        ASSERT_TRUE(eventually([&] { return (velkaro::testkit::InputWindow::HeldState(x.display()) & kHeld) == kHeld; }, 20000))
+            << "the room's keys never came: 0x" << std::hex << velkaro::testkit::InputWindow::HeldState(x.display());
     };
-    const auto up = [&] { return eventually([&] { return (HeldOn(x.display()) & kHeld) == 0; }, 20000); };
+    const auto up = [&] { return eventually([&] { return (velkaro::testkit::InputWindow::HeldState(x.display()) & kHeld) == 0; }, 20000); };
 
     ASSERT_NO_FATAL_FAILURE(holdInAShare("stop"));
     ASSERT_TRUE(stopAuxReq());
-    EXPECT_TRUE(up()) << "after the stop: 0x" << std::hex << HeldOn(x.display());
+    EXPECT_TRUE(up()) << "after the stop: 0x" << std::hex << velkaro::testkit::InputWindow::HeldState(x.display());
     Disconnect(Received().Of(1).size() + 1);
 
     ASSERT_NO_FATAL_FAILURE(holdInAShare("loss"));
     const size_t ends = Received().Of(1).size() + Received().Of(6).size();
     control.closeConnection();
-    EXPECT_TRUE(up()) << "after the loss: 0x" << std::hex << HeldOn(x.display());
+    EXPECT_TRUE(up()) << "after the loss: 0x" << std::hex << velkaro::testkit::InputWindow::HeldState(x.display());
     ASSERT_TRUE(eventually([&] { return Received().Of(1).size() + Received().Of(6).size() > ends; }))
         << "the host never heard of the loss";
 
     ASSERT_NO_FATAL_FAILURE(holdInAShare("disconnect"));
     Disconnect(Received().Of(1).size() + 1);
-    EXPECT_TRUE(up()) << "after the disconnect: 0x" << std::hex << HeldOn(x.display());
+    EXPECT_TRUE(up()) << "after the disconnect: 0x" << std::hex << velkaro::testkit::InputWindow::HeldState(x.display());
 
     ASSERT_NO_FATAL_FAILURE(holdInAShare("end"));
     // The end of a host: nothing of the projection client runs once it returns, and nothing stays held.
     registerMsgHandler(nullptr);
     client_->UnInit();
-    EXPECT_EQ(HeldOn(x.display()) & kHeld, 0) << "after the end: 0x" << std::hex << HeldOn(x.display());
+    EXPECT_EQ(velkaro::testkit::InputWindow::HeldState(x.display()) & kHeld, 0) << "after the end: 0x" << std::hex << velkaro::testkit::InputWindow::HeldState(x.display());
 
     plumet::ResetReplayDisplay();
     if (old != nullptr) setenv("DISPLAY", oldDisplay.c_str(), 1);
