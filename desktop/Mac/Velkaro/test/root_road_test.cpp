@@ -427,12 +427,7 @@ TEST_F(RootRoadTest, AnImpostorBehindTheConfiguredNameGetsNoCodeAndTheUserReadsW
     ASSERT_TRUE(velkaro::testkit::writeFile(pins, pinned));
     ASSERT_EQ(kelto_sarvo_set_tls_trust(nullptr, pins.c_str(), 0), 0u);
     velkaro::testkit::FakeDnsServer dns;
-    velkaro::testkit::DnsReply reply;
-    velkaro::testkit::DnsRecord a;
-    a.name = "yelt.test";
-    a.data = velkaro::testkit::dnsA("127.0.0.7");
-    reply.answers.push_back(a);
-    dns.set("yelt.test", 1, reply);
+    dns.set("yelt.test", 1, velkaro::testkit::dnsAReply("yelt.test", {"127.0.0.7"}));
     ASSERT_TRUE(velkaro::testkit::writeFile(dir.file("resolv.conf"), "nameserver 127.0.0.1\n"));
     ASSERT_EQ(kelto_dns_set_file_paths(dir.file("resolv.conf").c_str(), dir.path().c_str()), 0u);
     kelto_dns_set_server_port(dns.port());

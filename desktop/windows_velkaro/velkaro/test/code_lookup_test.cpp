@@ -452,12 +452,7 @@ TEST_F(CodeRoadTest, AnImpostorBehindTheConfiguredNameGetsNoCodeAndTheUserReadsW
     const std::string pinned = "access/yelt.test:" + port + " " + std::string(64, 'a') + "\n";
     ASSERT_TRUE(velkaro::testkit::writeFile(pins, pinned));
     ASSERT_EQ(kelto_sarvo_set_tls_trust(nullptr, pins.c_str(), 0), 0u);
-    velkaro::testkit::DnsReply reply;
-    velkaro::testkit::DnsRecord a;
-    a.name = "yelt.test";
-    a.data = velkaro::testkit::dnsA("127.0.0.7");
-    reply.answers.push_back(a);
-    loopbackDns->set("yelt.test", 1, reply);
+    loopbackDns->set("yelt.test", 1, velkaro::testkit::dnsAReply("yelt.test", {"127.0.0.7"}));
     client->SetYeltAddress("yelt.test");
     client->SetYeltPort(port);
     Open();
