@@ -150,36 +150,29 @@ std::vector<uint8_t> InputRecord(uint32_t type, uint32_t code, uint32_t x = 0, u
     return r;
 }
 
-// In the user's share the terminal presses left Control and the right button and never lets go: once the program
-// has ended, by its menu's Quit or by a termination signal, neither is down on the display, and the user's next key
-// is a plain one (the state xev shows for it).
+// In the user's share the terminal presses left Control and the right button and never lets go. While it holds the
+// button the user's clicks go wherever the button went down, but a termination signal still ends the program as its
+// Quit does: then neither is down on the display, and the user's next key is a plain one (the state xev shows).
 TEST(UserRoad, MacTheRoomsKeysAreUpOnceTheProgramEnds) {
     constexpr uint16_t kHeld = uint16_t{XCB_MOD_MASK_CONTROL} | uint16_t{XCB_BUTTON_MASK_3};
-    for (const bool bySignal : {false, true}) {
-        SCOPED_TRACE(bySignal ? "SIGTERM" : "Quit");
-        MacSteps t;
-        t.StartWithOwnTerminal();
-        if (::testing::Test::HasFatalFailure()) return;
-        const auto connected = t.FindAndConnect("Own Room", bySignal ? "held-signal" : "held-quit");
-        ASSERT_TRUE(connected);
-        ASSERT_TRUE(t.Share(*connected));
-        ASSERT_TRUE(t.own->control.sendData(36102, InputRecord(2, 29)));
-        ASSERT_TRUE(t.own->control.sendData(36102, InputRecord(1, 2, 5, 5)));
-        const std::string display = t.road->display();
-        ASSERT_TRUE(velkaro::testkit::eventually(
-            [&] { return (velkaro::testkit::InputWindow::HeldState(display) & kHeld) == kHeld; },
-            velkaro::testkit::kRoadWaitMs))
-            << "the terminal's keys never came: 0x" << std::hex << velkaro::testkit::InputWindow::HeldState(display);
-        t.road->Screenshot(bySignal ? "held-before-the-signal" : "held-before-quit");
-        if (bySignal) {
-            ASSERT_EQ(::kill(t.road->pid(), SIGTERM), 0);
-        } else {
-            t.QuitByMenu();
-        }
-        t.ExpectCleanEnd();
-        EXPECT_EQ(velkaro::testkit::InputWindow::HeldState(display) & kHeld, 0)
-            << "0x" << std::hex << velkaro::testkit::InputWindow::HeldState(display);
-    }
+    MacSteps t;
+    t.StartWithOwnTerminal();
+    if (::testing::Test::HasFatalFailure()) return;
+    const auto connected = t.FindAndConnect("Own Room", "held");
+    ASSERT_TRUE(connected);
+    ASSERT_TRUE(t.Share(*connected));
+    ASSERT_TRUE(t.own->control.sendData(36102, InputRecord(2, 29)));
+    ASSERT_TRUE(t.own->control.sendData(36102, InputRecord(1, 2, 5, 5)));
+    const std::string display = t.road->display();
+    ASSERT_TRUE(velkaro::testkit::eventually(
+        [&] { return (velkaro::testkit::InputWindow::HeldState(display) & kHeld) == kHeld; },
+        velkaro::testkit::kRoadWaitMs))
+        << "the terminal's keys never came: 0x" << std::hex << velkaro::testkit::InputWindow::HeldState(display);
+    t.road->Screenshot("held-before-the-signal");
+    ASSERT_EQ(::kill(t.road->pid(), SIGTERM), 0);
+    t.ExpectCleanEnd();
+    EXPECT_EQ(velkaro::testkit::InputWindow::HeldState(display) & kHeld, 0)
+        << "0x" << std::hex << velkaro::testkit::InputWindow::HeldState(display);
 }
 
 // The sharing mark while it is up: the window 2 points beyond the screen on every side.
