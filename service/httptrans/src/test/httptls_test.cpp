@@ -267,7 +267,9 @@ TEST_F(HttpTls, APeerCheckDecidesInTheHandshake) {
             EXPECT_EQ(get(server.port(), c.mode, tls), c.result);
         }
         EXPECT_EQ(check.calls, 2 * c.calls) << "each connection is checked";
-        if (c.calls != 0) EXPECT_EQ(check.seen, fingerprint);
+        if (c.calls != 0) {
+            EXPECT_EQ(check.seen, fingerprint);
+        }
     }
     EXPECT_EQ(HTTP_SessionCBSetPeerCheck(9999, PeerCheck::Check, nullptr), HTTP_MGR_ERR_HANDLE);
 }
