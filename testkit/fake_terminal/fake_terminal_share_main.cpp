@@ -2,7 +2,7 @@
 //   fake_terminal_share --address 127.0.0.2 --frames DIR --work DIR [--name NAME] [--pictures N] [--secrets FILE]
 //                       [--ports D,H,C[,A]] [--level L] [--format F] [--fps N] [--kbps K]
 //                       [--stamps FILE [--source time-code:WxH:US|full-motion:WxH:US]]
-//                       [--hold-decoder FILE] [--drive] [--upgrade-location URL] [--upgrade-delay-ms MS] [--sound]
+//                       [--hold-decoder FILE] [--drive] [--hold-input] [--upgrade-location URL] [--upgrade-delay-ms MS] [--sound]
 //                       [--sync FILE] [--stop-answer now|never|late] [--kill-file FILE] [--no-password-error N]
 //                       [--pending-polls N]
 // It answers discovery, serves the session and authentication of a "3.0" terminal over HTTPS (its certificate made at
@@ -29,7 +29,9 @@
 // later); an event is a request's ActionID or a control message id of the client (the "after" of one only for those the
 // terminal program answers: 30002, 20004, 20005, 20006). It prints "killed at POINT: T" first, T the monotonic
 // microseconds, so that a test measures from the moment itself. A login ends with the client's disconnect or the end of
-// its control channel. --drive plays a terminal that drives the client's computer whenever it likes: at each login it
+// its control channel. --hold-input presses left Control and the right button (at 5,5) in each share the client
+// asks for and never releases them, and prints "held: Control and the right button". --drive plays a terminal that
+// drives the client's computer whenever it likes: at each login it
 // claims a share of its own (21010, 21006) and sends input records that move the pointer to 900,600 and click there; in
 // the share the client asked for it moves the pointer to 310,350; after each stop request, before it answers it, it
 // starts again on its own (21006) and moves the pointer to 900,600 and clicks. Each drive ends with a conference state
@@ -60,6 +62,7 @@
 #include <png.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,6 +86,7 @@
 
 #include "Qor264Dec_Api.h"
 #include "fake_terminal_request.h"
+#include "privatefiles/private_files.h"
 #include "sarvoclient/sarvo_formats.h"
 #include "share_timeline.h"
 #include "testkit/av_marks.h"
@@ -118,14 +122,37 @@ std::string RandomText(size_t n) {
     return out;
 }
 
-// Makes the folder (and its parents) when missing; false, with the reason printed, when it cannot.
+// Makes the folder (and its parents) the user's alone when missing, as the programs make theirs: what the terminal
+// keeps there (the pictures of the user's screen, its keys) is the user's. One that is there must be a folder of the
+// user's own, not a link, and is narrowed to the user alone. False, with the reason printed, when it cannot be used.
 bool MakeFolder(const std::string& folder) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (!error && std::filesystem::is_directory(folder, error)) return true;
-    std::fprintf(stderr, "fake_terminal_share: cannot make the folder %s: %s\n", folder.c_str(),
-                 error ? error.message().c_str() : "a file of that name is in the way");
-    return false;
+    if (!privatefiles::MakeFolders(folder)) {
+        const int error = errno;
+        struct stat st {};
+        const bool inTheWay = ::lstat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+        std::fprintf(stderr, "fake_terminal_share: cannot make the folder %s: %s\n", folder.c_str(),
+                     inTheWay ? "a file of that name is in the way" : std::strerror(error));
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "fake_terminal_share: cannot use the folder %s: it is a link, not a folder of its own\n",
+                     folder.c_str());
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        std::fprintf(stderr,
+                     "fake_terminal_share: cannot use the folder %s: it is not yours (its owner is user %u), so "
+                     "another user could read or replace what the terminal keeps there; give a folder of your own\n",
+                     folder.c_str(), static_cast<unsigned>(st.st_uid));
+        return false;
+    }
+    if (!privatefiles::Narrow(folder)) {
+        std::fprintf(stderr, "fake_terminal_share: cannot make the folder %s yours alone: %s\n", folder.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    return true;
 }
 
 // Says which file could not be written and why (the reason of the call that just failed); the exit status to give.
@@ -146,6 +173,15 @@ std::vector<uint8_t> MouseRecord(uint32_t action, uint32_t button, uint32_t x, u
     PutLe32(r, 40, x);
     PutLe32(r, 44, y);
     PutLe32(r, 48, button);
+    return r;
+}
+
+// One key record: action 0 press, 1 release; the key a Linux input code (29 left Control).
+std::vector<uint8_t> KeyRecord(uint32_t action, uint32_t code) {
+    std::vector<uint8_t> r(204, 0);
+    PutLe32(r, 0, 2);  // keyboard
+    PutLe32(r, 4, action);
+    PutLe32(r, 44, code);
     return r;
 }
 
@@ -213,7 +249,7 @@ std::vector<uint8_t> I420ToRgb(const IQOR264D_OUTARGS_S& out) {
 // Written under another name and renamed once whole: a test reading the folder never finds half a picture.
 bool WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height) {
     const std::string part = path + ".part";
-    FILE* f = std::fopen(part.c_str(), "wb");
+    FILE* f = privatefiles::OpenStream(part.c_str(), "wb");
     if (f == nullptr) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -475,7 +511,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: fake_terminal_share --address A --frames DIR --work DIR [--name NAME] [--pictures N] "
                  "[--secrets FILE] [--ports D,H,C[,A]] [--level L] [--format F] [--fps N] [--kbps K] "
-                 "[--stamps FILE [--source KIND:WxH:US]] [--hold-decoder FILE] [--drive] [--upgrade-location URL] [--upgrade-delay-ms MS] "
+                 "[--stamps FILE [--source KIND:WxH:US]] [--hold-decoder FILE] [--drive] [--hold-input] [--upgrade-location URL] [--upgrade-delay-ms MS] "
                  "[--sound] "
                  "[--sync FILE] [--stop-answer now|never|late] [--kill-file FILE] [--no-password-error N] "
                  "[--pending-polls N]\n");
@@ -514,7 +550,7 @@ int main(int argc, char** argv) {
     std::string address = "127.0.0.2", frames, work, secrets, stamps, hold, sync, name = "Velkaro Demo Room";
     std::string upgradeLocation, killFile;
     uint32_t upgradeDelayMs = 0;
-    bool drive = false, takeSound = false;
+    bool drive = false, takeSound = false, holdInput = false;
     std::string stopAnswer = "now";
     int keep = 5;
     uint32_t noPasswordError = 0;
@@ -531,6 +567,10 @@ int main(int argc, char** argv) {
     };
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg == "--hold-input") {
+            holdInput = true;
+            continue;
+        }
         if (arg == "--drive" || arg == "--sound") {
             (arg == "--drive" ? drive : takeSound) = true;
             continue;
@@ -594,11 +634,11 @@ int main(int argc, char** argv) {
     // Made before the peers whose threads tell it of their events, so it outlives them.
     KillPoint killPoint(killFile);
     FILE* stampFile = nullptr;
-    if (!stamps.empty() && (stampFile = std::fopen(stamps.c_str(), "w")) == nullptr) {
+    if (!stamps.empty() && (stampFile = privatefiles::OpenStream(stamps.c_str(), "w")) == nullptr) {
         return CannotWrite(stamps);
     }
     FILE* syncFile = nullptr;
-    if (!sync.empty() && (syncFile = std::fopen(sync.c_str(), "w")) == nullptr) {
+    if (!sync.empty() && (syncFile = privatefiles::OpenStream(sync.c_str(), "w")) == nullptr) {
         return CannotWrite(sync);
     }
     Pictures pictures(frames, keep, stampFile, source);
@@ -632,7 +672,7 @@ int main(int argc, char** argv) {
     config.noPasswordError = static_cast<int>(noPasswordError);
     config.pendingPolls = pendingPolls;
     if (!secrets.empty()) {
-        FILE* f = std::fopen(secrets.c_str(), "w");
+        FILE* f = privatefiles::OpenStream(secrets.c_str(), "w");
         if (f == nullptr) {
             return CannotWrite(secrets);
         }
@@ -743,6 +783,14 @@ int main(int argc, char** argv) {
                     control.sendCmd(21010, 0, 0, 0);
                     control.sendCmd(21006, 0, 0, 0);
                     if (drive) driveTo(310, 350, false, 0, "in the share");
+                    if (holdInput) {
+                        // Pressed in the share and never released: the client lets go of them at its end.
+                        control.sendData(36102, MouseRecord(2, 0, 5, 5));
+                        control.sendData(36102, KeyRecord(0, 29));
+                        control.sendData(36102, MouseRecord(0, 2, 5, 5));
+                        std::printf("held: Control and the right button\n");
+                        std::fflush(stdout);
+                    }
                     if (heldStopAnswers > 0) {
                         // The earlier stop's answer, inside the share the client asked for since.
                         for (; heldStopAnswers > 0; --heldStopAnswers) control.sendCmd(21007, 0, 0, 0);

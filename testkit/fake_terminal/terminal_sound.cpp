@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "privatefiles/private_files.h"
+
 namespace velkaro::testkit {
 
 namespace {
@@ -29,7 +31,7 @@ bool Number(const HttpRequest& request, const char* name, uint64_t* value) {
 
 TerminalSound::TerminalSound(std::string wavPath) : wavPath_(std::move(wavPath)) {
     if (wavPath_.empty()) return;
-    file_ = std::fopen(wavPath_.c_str(), "w+b");
+    file_ = privatefiles::OpenStream(wavPath_.c_str(), "w+b");
     if (file_ != nullptr) Flush();
 }
 

@@ -58,6 +58,17 @@ std::vector<uint8_t> dnsA(const char* dotted) {
     return out;
 }
 
+DnsReply dnsAReply(const std::string& name, const std::vector<std::string>& addresses) {
+    DnsReply reply;
+    for (const std::string& address : addresses) {
+        DnsRecord a;
+        a.name = name;
+        a.data = dnsA(address.c_str());
+        reply.answers.push_back(a);
+    }
+    return reply;
+}
+
 std::vector<uint8_t> dnsAaaa(const char* text) {
     std::vector<uint8_t> out(16);
     inet_pton(AF_INET6, text, out.data());

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <net/if.h>
+#include <netinet/in.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -11,6 +12,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+
+#include "privatefiles/private_files.h"
 
 namespace velkaro::testkit {
 
@@ -56,21 +60,31 @@ bool privateLoopback() {
 }
 
 PortLock::PortLock(int port) {
-    const std::string path = "/tmp/velkaro-port-" + std::to_string(port) + ".lock";
-    // Every user's runs share the one lock: the first maker leaves it open to all, and the others open it without
-    // O_CREAT, which a sticky /tmp refuses on a file of another user's.
-    while (fd_ < 0) {
-        fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ >= 0 || errno != ENOENT) break;
-        fd_ = open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0) {
-            fchmod(fd_, 0666);
-        } else if (errno != EEXIST) {
-            break;
-        }
+    // The lock lives in the user's own runtime folder: runs of one user exclude each other, and no other user can
+    // put anything in its place, hold it, or make its opening block. Another user's run on the same port is told by
+    // the port itself, below.
+    std::string problem;
+    const std::string folder = privatefiles::RuntimeFolder(&problem);
+    struct stat st {};
+    if (folder.empty()) {
+        error_ = "no folder of the user's own for the port lock: " + problem;
+        return;
     }
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & 077) != 0) {
+        error_ = "the folder " + folder + " for the port lock is not the user's alone";
+        return;
+    }
+    const std::string path = folder + "/velkaro-port-" + std::to_string(port) + ".lock";
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd_ < 0) {
         error_ = "cannot open " + path + ": " + std::strerror(errno);
+        return;
+    }
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        error_ = path + " is not a file of the user's own";
+        close(fd_);
+        fd_ = -1;
         return;
     }
     while (flock(fd_, LOCK_EX) != 0) {
@@ -79,6 +93,23 @@ PortLock::PortLock(int port) {
         close(fd_);
         fd_ = -1;
         return;
+    }
+    // Held: a listener there now is another user's (or another program's), and the port is not the caller's.
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool portFree = probe >= 0 && ::setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
+                      ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const int bindError = errno;
+    if (probe >= 0) close(probe);
+    if (!portFree) {
+        error_ = "port " + std::to_string(port) + " on the loopback is taken by another process: " +
+                 std::strerror(bindError);
+        close(fd_);
+        fd_ = -1;
     }
 }
 

@@ -1,6 +1,7 @@
 // Loopback TLS server and test PKI over OpenSSL (see tls_server.h).
 #include "testkit/tls_server.h"
 
+#include "privatefiles/private_files.h"
 #include "server_common.h"
 
 #include <arpa/inet.h>
@@ -38,13 +39,14 @@ void addExtension(X509* cert, X509* issuer, int nid, const std::string& value) {
 }
 
 X509* makeCert(EVP_PKEY* key, const std::string& commonName, X509* issuer, EVP_PKEY* issuerKey, bool ca,
-               const std::string& altNames, bool oddAttribute) {
+               const std::string& altNames, bool oddAttribute, bool expired = false) {
     static std::atomic<long> serial{1};
+    constexpr long kDay = 24 * 3600;
     X509* cert = X509_new();
     X509_set_version(cert, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(cert), serial.fetch_add(1));
-    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 30L * 24 * 3600);
+    X509_gmtime_adj(X509_getm_notBefore(cert), expired ? -60 * kDay : -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert), expired ? -30 * kDay : 30 * kDay);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
     X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Velkaro Test"), -1,
@@ -72,9 +74,10 @@ X509* makeCert(EVP_PKEY* key, const std::string& commonName, X509* issuer, EVP_P
     return cert;
 }
 
-// Opens a file of the test PKI for writing; a refusal names the file and the reason.
+// Opens a file of the test PKI for writing, the user's alone as keys are (the by-hand terminal keeps its own in a
+// folder of the user's); a refusal names the file and the reason.
 FILE* openForWrite(const std::string& path) {
-    FILE* file = std::fopen(path.c_str(), "w");
+    FILE* file = privatefiles::OpenStream(path.c_str(), "w");
     check(file != nullptr, "cannot write " + path + ": " + std::strerror(errno));
     return file;
 }
@@ -186,7 +189,8 @@ TlsTestPki::~TlsTestPki() {
 }
 
 TlsIdentity TlsTestPki::issue(const std::string& name, const std::vector<std::string>& dnsNames,
-                              const std::vector<std::string>& addresses, bool byOtherCa, bool oddAttribute) const {
+                              const std::vector<std::string>& addresses, bool byOtherCa, bool oddAttribute,
+                              bool expired) const {
     std::string alt;
     for (const std::string& dns : dnsNames) {
         alt += (alt.empty() ? "DNS:" : ",DNS:") + dns;
@@ -196,7 +200,8 @@ TlsIdentity TlsTestPki::issue(const std::string& name, const std::vector<std::st
     }
     X509* issuer = static_cast<X509*>(byOtherCa ? otherCert_ : caCert_);
     EVP_PKEY* issuerKey = static_cast<EVP_PKEY*>(byOtherCa ? otherKey_ : caKey_);
-    X509* cert = makeCert(static_cast<EVP_PKEY*>(serverKey_), name, issuer, issuerKey, false, alt, oddAttribute);
+    X509* cert =
+        makeCert(static_cast<EVP_PKEY*>(serverKey_), name, issuer, issuerKey, false, alt, oddAttribute, expired);
     TlsIdentity identity{dir_ + "/" + name + ".pem", dir_ + "/" + name + ".key"};
     writePem(identity.certFile, cert, issuer);
     writeKey(identity.keyFile, static_cast<EVP_PKEY*>(serverKey_));

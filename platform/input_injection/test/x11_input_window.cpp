@@ -117,3 +117,21 @@ std::vector<InputWindow::Event> InputWindow::OfType(const std::vector<Event>& ev
 }
 
 }  // namespace velkaro::testkit
+
+namespace velkaro::testkit {
+
+uint16_t InputWindow::HeldState(const std::string& display) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    uint16_t mask = 0xFFFF;
+    if (xcb_connection_has_error(c) == 0) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        if (xcb_query_pointer_reply_t* r = xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr)) {
+            mask = r->mask;
+            std::free(r);
+        }
+    }
+    xcb_disconnect(c);
+    return mask;
+}
+
+}  // namespace velkaro::testkit

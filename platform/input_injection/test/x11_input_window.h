@@ -32,6 +32,9 @@ public:
                              std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
     // Only the events of one type from a list.
     static std::vector<Event> OfType(const std::vector<Event>& events, uint8_t type);
+    // The modifiers and buttons the display's X server holds down now, as any client reads them (the pointer's
+    // mask: XCB_MOD_MASK_* and XCB_BUTTON_MASK_*, what xev shows as an event's state); 0xFFFF when it cannot be read.
+    static uint16_t HeldState(const std::string& display);
 
 private:
     uint32_t KeysymOf(uint8_t keycode) const;

@@ -46,6 +46,9 @@ struct DnsQuery {
     uint16_t type = 0;
 };
 
+// The answer naming these IPv4 addresses for the name (its A records).
+DnsReply dnsAReply(const std::string& name, const std::vector<std::string>& addresses);
+
 class FakeDnsServer {
 public:
     // Binds UDP on the IPv4 address (port 0: an ephemeral one) and starts serving.

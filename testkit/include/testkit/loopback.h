@@ -1,6 +1,6 @@
 #pragma once
-// Loopback peers on fixed ports: a network namespace of the test's own, or else a machine-wide lock per port, so
-// two test runs on one machine never meet each other's peers.
+// Loopback peers on fixed ports: a network namespace of the test's own, or else a lock per port and user (and the
+// port's own refusal for another user's run), so two test runs on one machine never meet each other's peers.
 #include <string>
 
 namespace velkaro::testkit {
@@ -10,8 +10,9 @@ namespace velkaro::testkit {
 // it before the test starts any thread. False when the system allows neither; the caller then holds a PortLock.
 bool privateLoopback();
 
-// An exclusive lock on a port's name shared by every process and every user of the machine, held while the
-// object lives. held() is false, with error() saying why, when the lock cannot be had: the port is then not the
+// An exclusive lock on a port's name shared by every process of the user, held while the object lives, in the
+// user's runtime folder, where no other user can block or fail it. held() is false, with error() saying why, when
+// the lock cannot be had or the loopback port is taken meanwhile (another user's run): the port is then not the
 // caller's to use.
 class PortLock {
 public:

@@ -34,10 +34,11 @@ public:
     const std::string& otherCaPem() const { return otherCaPem_; }
     // A server certificate of the trusted CA (or of the untrusted one) for these DNS names and IP addresses,
     // written as <name>.pem and <name>.key. oddAttribute adds a subject attribute that OpenSSL reads and the PKI
-    // library refuses (a PrintableString holding a character outside that type).
+    // library refuses (a PrintableString holding a character outside that type); expired makes one whose time
+    // ended a month ago.
     TlsIdentity issue(const std::string& name, const std::vector<std::string>& dnsNames,
                       const std::vector<std::string>& addresses, bool byOtherCa = false,
-                      bool oddAttribute = false) const;
+                      bool oddAttribute = false, bool expired = false) const;
 
 private:
     std::string dir_;

@@ -5,6 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -261,6 +264,30 @@ TEST_F(EndToEndShare, SharesThePaintersPicture) {
     ExpectNoClientLinesOnTheConsole();
 }
 
+// The terminal keeps the pictures it decodes of the user's screen and its keys: every folder it makes is the
+// user's alone (0700) and every file it writes too (0600), whatever the file mode mask lets through, as the
+// programs' own.
+class PrivateShare : public EndToEndShare {
+protected:
+    void SetUp() override {
+        previous_ = umask(022);
+        Start({});
+    }
+    void TearDown() override { umask(previous_); }
+    mode_t previous_ = 0;
+};
+
+TEST_F(PrivateShare, TheTerminalsPicturesAndKeysAreTheUsersAlone) {
+    ASSERT_EQ(0, RunDemo({"--share-seconds", "1"})) << demoOutput_;
+    terminal_->Stop();
+    ASSERT_TRUE(fs::exists(frames_ + "/frame-000.png")) << terminal_->output();
+    ASSERT_TRUE(fs::exists(dir_.file("terminal") + "/terminal.key"));
+    ASSERT_TRUE(fs::exists(dir_.file("terminal") + "/ca.pfx"));
+    EXPECT_THAT(velkaro::testkit::notPrivateUnder(frames_), ::testing::IsEmpty());
+    EXPECT_THAT(velkaro::testkit::notPrivateUnder(dir_.file("terminal")), ::testing::IsEmpty());
+    EXPECT_THAT(velkaro::testkit::notPrivateUnder(dir_.file("secrets")), ::testing::IsEmpty());
+}
+
 // A share that starts on a busy page scrolling sideways (the painter's time-coded picture) on a 1024 x 576 screen, as
 // the Windows program takes it, for a terminal whose policy gives that size at 25 frames a second and 2,090 kbit/s
 // (about the bits a pixel of 1080p at 7,600): judged by what the terminal decodes, from the share's first picture
@@ -485,6 +512,31 @@ TEST(FakeTerminalFolders, AFolderItCannotUseIsNamedWithTheReason) {
                        {});
         EXPECT_EQ(terminal.Wait(60000), 1);
         EXPECT_NE(terminal.output().find(c.message), std::string::npos) << terminal.output();
+    }
+}
+
+// A folder of another user's is refused with the reason, before anything is written into it: its owner could read
+// the pictures of the user's screen and the terminal's keys, or give keys of their own.
+TEST(FakeTerminalFolders, AnotherUsersFolderIsRefusedWithTheReason) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make a folder of another user's";
+    ASSERT_FALSE(BuildDir().empty());
+    TempDir dir;
+    const std::string theirs = dir.file("theirs");
+    fs::create_directories(theirs);
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    chmod(dir.path().c_str(), 0755);
+    for (const bool asWork : {true, false}) {
+        SCOPED_TRACE(asWork ? "--work" : "--frames");
+        Child terminal("/bin/sh",
+                       {"-c", "exec \"$0\" \"$@\" 2>&1", BuildDir() + "/tests/fake_terminal_share", "--address",
+                        "127.0.0.2", "--frames", asWork ? dir.file("frames") : theirs, "--work",
+                        asWork ? theirs : dir.file("work")},
+                       {});
+        EXPECT_EQ(terminal.Wait(60000), 1);
+        EXPECT_NE(terminal.output().find("cannot use the folder " + theirs + ": it is not yours (its owner is user 65534)"),
+                  std::string::npos)
+            << terminal.output();
+        EXPECT_TRUE(fs::is_empty(theirs)) << "nothing went into it";
     }
 }
 

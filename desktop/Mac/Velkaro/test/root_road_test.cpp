@@ -12,7 +12,10 @@
 #include "AppDelegate.h"
 #include "plumet/Profile.h"
 #include "root_fixture.h"
+#include "qen_netb_dns.h"
+#include "sarvoclient/kelto_sarvo_client.h"
 #include "testkit/fake_access_server.h"
+#include "testkit/fakedns.h"
 #include "testkit/fake_terminal.h"
 #include "testkit/fake_terminal_control.h"
 #include "testkit/fake_terminal_https.h"
@@ -361,8 +364,10 @@ TEST_F(RootRoadTest, CodesThroughTheAccessServer) {
     config.tempKey = "Tk9Tk9Tk9";
     StartTerminal();
     velkaro::testkit::FakeAccessServer server(pki.issue("yelt", {"yelt.test"}, {"127.0.0.1"}));
+    ASSERT_TRUE(ServiceAPI::SetYeltAddress("127.0.0.1"));
     ASSERT_TRUE(ServiceAPI::SetYeltPort(std::to_string(server.port())));
-    appkit::UserDefaults::standardUserDefaults()->setString("127.0.0.1", RootWindowController::kHttpDetectYeltIPKey);
+    // A server an earlier run found is not asked before this run's test confirmed it: the configured one is.
+    appkit::UserDefaults::standardUserDefaults()->setString("127.0.0.9", RootWindowController::kHttpDetectYeltIPKey);
 
     // 3: refused; the typed code (the letter code of 127.0.0.2, where nothing answers) is tried directly.
     server.setLookupAnswer(200, "resultCode=602070001&numRemainingAttempts=2");
@@ -406,6 +411,42 @@ TEST_F(RootRoadTest, CodesThroughTheAccessServer) {
         EXPECT_THAT(log, Not(HasSubstr(secret))) << secret;
     }
     ServiceAPI::removeRecordWithIPAddress("127.0.0.1");
+    ServiceAPI::SetYeltAddress("");
+}
+
+// The configured name leads to an impostor on the access server's port, whose certificate is not the one trusted
+// under the name (the server met before): the start-up test is refused in its handshake, and a typed code ends on
+// the failure page with the text a changed device certificate gets. The impostor gets neither the test's request
+// nor the code, nothing is connected to, and the pins stay as they were.
+TEST_F(RootRoadTest, AnImpostorBehindTheConfiguredNameGetsNoCodeAndTheUserReadsWhy) {
+    velkaro::testkit::FakeAccessServer impostor(pki.issue("impostor", {"yelt.test"}, {"127.0.0.7"}), "127.0.0.7");
+    const std::string port = std::to_string(impostor.port());
+    velkaro::testkit::TempDir dir;
+    const std::string pins = dir.file("peer_pins");
+    const std::string pinned = "access/yelt.test:" + port + " " + std::string(64, 'a') + "\n";
+    ASSERT_TRUE(velkaro::testkit::writeFile(pins, pinned));
+    ASSERT_EQ(kelto_sarvo_set_tls_trust(nullptr, pins.c_str(), 0), 0u);
+    velkaro::testkit::FakeDnsServer dns;
+    dns.set("yelt.test", 1, velkaro::testkit::dnsAReply("yelt.test", {"127.0.0.7"}));
+    ASSERT_TRUE(velkaro::testkit::writeFile(dir.file("resolv.conf"), "nameserver 127.0.0.1\n"));
+    ASSERT_EQ(kelto_dns_set_file_paths(dir.file("resolv.conf").c_str(), dir.path().c_str()), 0u);
+    kelto_dns_set_server_port(dns.port());
+    QEN_NETB_DnsCleanBuffer();
+    ASSERT_TRUE(ServiceAPI::SetYeltAddress("yelt.test"));
+    ASSERT_TRUE(ServiceAPI::SetYeltPort(port));
+    root->yeltDetectAtAppStart();
+    ASSERT_TRUE(Until([&] { return !root->isYeltDetectTest(); }, 40000)) << Log();
+    EXPECT_EQ(root->detectYeltIP(), "");
+    root->connectWithYeltAddress("246813");
+    ASSERT_TRUE(UntilState(VKConnectStateFailed, 40000)) << Log();
+    EXPECT_EQ(ErrorText(), ErrorTextFor(VK_E_ERROR_CERTIFICATE_CHANGED));
+    EXPECT_TRUE(impostor.requests().empty()) << "the impostor got " << impostor.requests().size() << " requests";
+    EXPECT_EQ(velkaro::testkit::readFile(pins), pinned);
+    kelto_sarvo_set_tls_trust(nullptr, nullptr, 0);
+    kelto_dns_set_server_port(0);
+    kelto_dns_set_file_paths("/etc/resolv.conf", "/var");
+    QEN_NETB_DnsCleanBuffer();
+    ServiceAPI::SetYeltAddress("");
 }
 
 }  // namespace

@@ -182,8 +182,8 @@ TEST_F(RootWindowTest, ACodeGoesToTheAccessServerWithoutBlanksAndDashes) {
     velkaro::testkit::TlsTestPki pki{pkiDir.path()};
     velkaro::testkit::FakeAccessServer server(pki.issue("yelt", {"yelt.test"}, {"127.0.0.1"}));
     server.setLookupAnswer(200, "IPAddress=127.0.0.164&tmpKey=VGs5VGs5VGs5&resultCode=0&numRemainingAttempts=5");
+    ASSERT_TRUE(ServiceAPI::SetYeltAddress("127.0.0.1"));
     ASSERT_TRUE(ServiceAPI::SetYeltPort(std::to_string(server.port())));
-    appkit::UserDefaults::standardUserDefaults()->setString("127.0.0.1", RootWindowController::kHttpDetectYeltIPKey);
     const size_t mark = Log().size();
     root->connectWithYeltAddress(" 12-34 56\t789 ");
     EXPECT_EQ(root->inputStr(), "123456789");
@@ -201,6 +201,7 @@ TEST_F(RootWindowTest, ACodeGoesToTheAccessServerWithoutBlanksAndDashes) {
     }, 10000)) << LogSince(mark);
     EXPECT_THAT(Log(), Not(HasSubstr("123456789")));
     EXPECT_THAT(Log(), Not(HasSubstr("VGs5VGs5VGs5")));
+    ServiceAPI::SetYeltAddress("");
 }
 
 TEST_F(RootWindowTest, ResultsInTheWrongStateAreLoggedAndIgnored) {

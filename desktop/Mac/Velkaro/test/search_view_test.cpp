@@ -489,11 +489,29 @@ TEST_F(SearchViewTest, TheCountTextIsAFormatOnlyForTheCount) {
     appkit::SetMainBundleResourceFolder(mactest::BuildDir() + "/out/Resources");
 }
 
+// A history name with a right-to-left override (U+202E "elif-dengis" reads as "signed-file"): shown with it written
+// out, inert.
+TEST_F(SearchViewTest, HistoryNamesShowTheirDirectionControlsInert) {
+    ASSERT_TRUE(ServiceAPI::addNewRecord(Terminal("\xE2\x80\xAE" "elif-dengis", "10.1.0.9")));
+    page->reloadRecordDataInSearchViewController();
+    ui::PumpMessages();
+    clickHeader(0);
+    std::set<std::string> names;
+    for (int row = 1; row < outline()->rowForItem(group(1)); ++row) {
+        if (TerminalCardView* c = card(row)) names.insert(c->terminalNameField()->stringValue());
+    }
+    EXPECT_EQ(names.count("<U+202E>elif-dengis"), 1u) << names.size();
+    EXPECT_EQ(names.count("\xE2\x80\xAE" "elif-dengis"), 0u);
+    EXPECT_FALSE(ui::testing::ScreenshotWidget(window.get(), "SearchViewController-names-inert").empty());
+}
+
 TEST_F(SearchViewTest, TheRealServiceComponentFindsTheFakeTerminals) {
     velkaro::testkit::FakeTerminal terminal;
     ASSERT_TRUE(terminal.ok());
     ASSERT_TRUE(terminal.addTerminal("127.0.0.91", "Board Room", 0));
     ASSERT_TRUE(terminal.addTerminal("127.0.0.92", "", 1));
+    // A right-to-left override (U+202E "elif-dengis" reads as "signed-file"): listed with it written out, inert.
+    ASSERT_TRUE(terminal.addTerminal("127.0.0.93", "\xE2\x80\xAE" "elif-dengis", 0));
     gProfile.multicastIpv4Address = "127.0.0.1";
     gProfile.broadcastIpv4Address = "127.0.0.1";
     gProfile.groupPort = terminal.port();
@@ -514,7 +532,7 @@ TEST_F(SearchViewTest, TheRealServiceComponentFindsTheFakeTerminals) {
     page->updateViewState();
     ASSERT_TRUE(eventually([&] {
         ui::PumpMessages();
-        return page->searchResultController()->searchResultCount() >= 2;
+        return page->searchResultController()->searchResultCount() >= 3;
     }, 10000));
     EXPECT_TRUE(ServiceAPI::requestStopSearchTerminals());
     page->setOnSearching(false);
@@ -524,8 +542,8 @@ TEST_F(SearchViewTest, TheRealServiceComponentFindsTheFakeTerminals) {
     clickHeader(1);
     std::set<std::string> names;
     for (int row = 2; row < outline()->numberOfRows(); ++row) names.insert(card(row)->terminalNameField()->stringValue());
-    EXPECT_EQ(names, (std::set<std::string>{"Board Room", "127.0.0.92"}));
-    EXPECT_EQ(page->searchView()->searchAnimationView()->resultCount(), 2);
+    EXPECT_EQ(names, (std::set<std::string>{"Board Room", "127.0.0.92", "<U+202E>elif-dengis"}));
+    EXPECT_EQ(page->searchView()->searchAnimationView()->resultCount(), 3);
 }
 
 }  // namespace

@@ -20,6 +20,13 @@ constexpr uint32_t kCodeLocked = 14;
 constexpr uint32_t kCodeNotUnicast = VK_E_ERROR_NOT_UNICAST_ADDRESS;
 constexpr UINT kTickMs = 1000;
 
+// The access server was refused as a terminal is: its certificate is not the one trusted under its name, or the
+// store of trusted certificates cannot be used. The code was never sent.
+bool IsServerRefusal(uint32_t result) {
+    return result == VK_E_ERROR_CERTIFICATE_CHANGED || result == VK_E_ERROR_PIN_STORE_WRITE ||
+           result == VK_E_ERROR_PIN_STORE_READ;
+}
+
 // Frees the answer with its key wiped.
 struct CodeResultDeleter {
     void operator()(uc::model::SearchProjectionCodeResult* result) const {
@@ -101,9 +108,10 @@ LRESULT CMainWindowDlg::OnSearchCodeResult(WPARAM wParam, LPARAM) {
                     "get device ip form yelt seuccssed ,ip is :" << result->TermIpAddress);
         return 0;
     }
-    if (result->Result == kCodeNotUnicast) {
+    if (result->Result == kCodeNotUnicast || IsServerRefusal(result->Result)) {
+        // The code went nowhere: the user reads why, and nothing is connected to.
         ConnecttingFailedView();
-        ShowFailedReason(1, VK_E_ERROR_NOT_UNICAST_ADDRESS, SARVO_RETRY_UNKNOWN);
+        ShowFailedReason(1, static_cast<int32_t>(result->Result), SARVO_RETRY_UNKNOWN);
         return 0;
     }
     if (result->Result == kCodeLocked) {

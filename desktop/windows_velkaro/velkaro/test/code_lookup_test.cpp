@@ -15,7 +15,9 @@
 #include "main_window_fixture.h"
 #include "pump_fixture.h"
 #include "recording_connection.h"
+#include "sarvoclient/kelto_sarvo_client.h"
 #include "testkit/fake_access_server.h"
+#include "testkit/fakedns.h"
 #include "testkit/fake_terminal_control.h"
 #include "testkit/fake_terminal_https.h"
 #include "testkit/tls_server.h"
@@ -307,6 +309,7 @@ protected:
             Until([&] { return Count("{CPresence::OnClientDisconnectResultSignal}") > 0; }, 5000);
         }
         CodeLookupTest::TearDown();
+        kelto_sarvo_set_tls_trust(nullptr, nullptr, 0);
         https.reset();
         control.reset();
         server.reset();
@@ -324,6 +327,7 @@ protected:
     }
 
     velkaro::testkit::TempDir pkiDir;
+    velkaro::testkit::TempDir pinDir;
     std::unique_ptr<velkaro::testkit::TlsTestPki> pki;
     std::unique_ptr<velkaro::testkit::FakeAccessServer> server;
     std::unique_ptr<velkaro::testkit::FakeTerminalHttps> https;
@@ -435,6 +439,35 @@ TEST_F(CodeRoadTest, AServerNamingNoDevicesAddressIsRefusedAndSaidSo) {
         })) << velkaro_win_test::Utf8(velkaro_win_test::TextOf(*dlg, L"UIForm38.Static65").str());
         Until([&] { return dlg->m_nCurStatus == SARVO_STATUS_FREE; }, 8000);
     }
+}
+
+// The configured name leads to an impostor on the access server's port, whose certificate is not the one trusted
+// under the name (the server met before): the start-up probe is refused in its handshake, and a typed code is
+// refused on the failure page with the text a changed device certificate gets. The impostor gets neither the
+// probe's request nor the code, nothing is connected to, and the pins stay as they were.
+TEST_F(CodeRoadTest, AnImpostorBehindTheConfiguredNameGetsNoCodeAndTheUserReadsWhy) {
+    velkaro::testkit::FakeAccessServer impostor(pki->issue("impostor", {"yelt.test"}, {"127.0.0.7"}), "127.0.0.7");
+    const std::string port = std::to_string(impostor.port());
+    const std::string pins = pinDir.file("peer_pins");
+    const std::string pinned = "access/yelt.test:" + port + " " + std::string(64, 'a') + "\n";
+    ASSERT_TRUE(velkaro::testkit::writeFile(pins, pinned));
+    ASSERT_EQ(kelto_sarvo_set_tls_trust(nullptr, pins.c_str(), 0), 0u);
+    loopbackDns->set("yelt.test", 1, velkaro::testkit::dnsAReply("yelt.test", {"127.0.0.7"}));
+    client->SetYeltAddress("yelt.test");
+    client->SetYeltPort(port);
+    Open();
+    // The start-up probe's answer: no server of the name is trusted.
+    ASSERT_TRUE(Until([&] { return Count("result.iResult or ServerIp is NULL") > 0; }, 40000));
+    const size_t fallbacks = Count("{CMainWindowDlg::BeginConnectToEndPoint} ENTER");
+    ConnectByBox(L"480517");
+    ASSERT_TRUE(Until([&] { return !dlg->m_bIsSearchingCode && dlg->Ctrl(L"UIForm38")->IsVisible(); }, 40000))
+        << "the failure page";
+    EXPECT_EQ(velkaro_win_test::TextOf(*dlg, L"UIForm38.Static65"), Lang(L"MAIN_STC_ERROR_CERTIFICATE_CHANGED"));
+    EXPECT_EQ(Count("{CMainWindowDlg::BeginConnectToEndPoint} ENTER"), fallbacks) << "no connect at all";
+    EXPECT_TRUE(impostor.requests().empty()) << "the impostor got " << impostor.requests().size() << " requests";
+    EXPECT_EQ(velkaro::testkit::readFile(pins), pinned);
+    ui::testing::Screenshot(*dlg, "code-server-refused");
+    kelto_sarvo_set_tls_trust(nullptr, nullptr, 0);
 }
 
 }  // namespace

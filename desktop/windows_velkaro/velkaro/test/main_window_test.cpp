@@ -615,6 +615,28 @@ TEST_F(MainWindowSearchTest, FindsListsFiltersClearsAndStops) {
     EXPECT_EQ(dlg->m_nSearchState, 2);
 }
 
+// A terminal named with a right-to-left override (U+202E "elif-dengis" reads as "signed-file") and a history name
+// with isolates: both lists show the controls written out, inert.
+TEST_F(MainWindowSearchTest, NamesFromTheNetworkShowTheirDirectionControlsInert) {
+    ASSERT_TRUE(terminal.addTerminal("127.0.0.41", "\xE2\x80\xAE" "elif-dengis", 0));
+    uc::model::Record record;
+    record.ipAddress = "127.0.0.42";
+    record.deviceName = "Lab \xE2\x81\xA7" "9\xE2\x81\xA9";
+    ASSERT_TRUE(client->recordMgr->AddRecord(record));
+    Open();
+    Click(L"Button32");
+    ASSERT_TRUE(velkaro::testkit::eventually([&] {
+        ui::PumpMessages();
+        return !dlg->m_vecSearchResult.empty();
+    }));
+    Click(L"Button32");
+    EXPECT_EQ(PanelFound(), (std::vector<std::string>{"127.0.0.41 <U+202E>elif-dengis"}));
+    EXPECT_EQ(PanelRecords(), (std::vector<std::string>{"127.0.0.42 Lab <U+2067>9<U+2069>"}));
+    dlg->m_pDeviceListDlg->PostMessage(WM_DEVLIST_SET_ALL_FLAG, 0);
+    ui::PumpMessages();
+    ui::testing::Screenshot(*dlg, "names-inert");
+}
+
 TEST_F(MainWindowSearchTest, ASearchThatRunsOutOfTimeEndsFinished) {
     gProfile.searchOverTime = 300;
     Open();

@@ -301,6 +301,11 @@ extern "C" uint32_t HTTPAPI_SetConnectTo(uint32_t handle, const kelto_http_conne
     return HTTP_SessionCBSetConnectToAdapt(handle, &copy);
 }
 
+extern "C" uint32_t HTTPAPI_SetPeerCheck(uint32_t handle, HTTP_PEER_CHECK_FUNC check, void* user) {
+    const uint32_t ret = http_CheckHandleAvailable(handle);
+    return ret != 0 ? ret : HTTP_SessionCBSetPeerCheckAdapt(handle, check, user);
+}
+
 extern "C" uint32_t HTTPAPI_SetStartCurlLog(uint32_t handle, uint32_t flag) {
     const uint32_t ret = http_CheckHandleAvailable(handle);
     return ret != 0 ? ret : HTTP_SessionCBStartCurlLogAdapt(handle, flag);

@@ -175,9 +175,10 @@ uint32_t http_SetRequest(const RequestPart& req, uint32_t handle) {
     return ret;
 }
 
-// Builds a handle from a request part and its configuration (the request line, headers and body set).
+// Builds a handle from a request part and its configuration (the request line, headers and body set), along the
+// route when one is given.
 uint32_t http_CreateHandle(const RequestPart& req, const char* partName, const char* partContent, void* userData,
-                           uint32_t* handle) {
+                           uint32_t* handle, const kelto_http_route* route = nullptr) {
     HTTP_LOG(HTTP_LOG_INFO, "Create handle");
     tagHTTP_HANDLE_CONFIG config{};
     ConfigTexts texts;
@@ -186,9 +187,21 @@ uint32_t http_CreateHandle(const RequestPart& req, const char* partName, const c
     http_FillAuth(req.auth, &config, &texts);
     config.pcMultiPartName = partName;
     config.pcMultiPartContent = partContent;
+    if (route != nullptr && route->connect_address != nullptr && route->connect_address[0] != '\0') {
+        // libcurl reaches the URL's host and port at this address, the URL naming the server as before.
+        config.pcReverseProxyIP = route->connect_address;
+        config.uiReverseProxyPort = route->connect_port;
+    }
     uint32_t made = 0;
     uint32_t ret = HTTPAPI_CreateHandle(&config, userData, &made);
     if (ret != 0) return ret;
+    if (route != nullptr && route->peer_check != nullptr) {
+        ret = HTTPAPI_SetPeerCheck(made, route->peer_check, route->peer_check_user);
+        if (ret != 0) {
+            (void)HTTPAPI_ReleaseHandle(made);
+            return ret;
+        }
+    }
     ret = http_SetRequest(req, made);
     if (ret != 0) return ret;
     *handle = made;
@@ -458,13 +471,18 @@ extern "C" uint32_t kelto_http_syn_send_ex(kelto_http_syn_param_ex* param) {
 }
 
 extern "C" uint32_t kelto_http_asyn_send(const kelto_http_req_param* param, uint32_t* handle) {
+    return kelto_http_asyn_send_routed(param, nullptr, handle);
+}
+
+extern "C" uint32_t kelto_http_asyn_send_routed(const kelto_http_req_param* param, const kelto_http_route* route,
+                                                uint32_t* handle) {
     if (param == nullptr || handle == nullptr || param->rsp_callback == nullptr) return 3;
     HTTP_LOG(HTTP_LOG_INFO, "interface call");
     const RequestPart req = {param->url, http_MethodText(param->type), param->body, param->body_len,
                              param->header, param->header_num, param->authorization, param->auth_info,
                              &param->config_param};
     uint32_t made = 0;
-    uint32_t ret = http_CreateHandle(req, nullptr, nullptr, param->user_data, &made);
+    uint32_t ret = http_CreateHandle(req, nullptr, nullptr, param->user_data, &made, route);
     if (ret != 0) return ret;
     *handle = made;
     ret = HTTPAPI_ReqAsynSend(made, param->rsp_callback);

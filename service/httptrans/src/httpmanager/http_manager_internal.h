@@ -101,6 +101,9 @@ struct tagHTTP_SESSION_CB {
     char* pcMultiPartName;
     char* pcMultiPartContent;
     char* pcCipherList;
+    // The check of the server's certificate during the handshake, and its user value (both null: none).
+    HTTP_PEER_CHECK_FUNC pfnPeerCheck;
+    void* pvPeerCheckUser;
     int32_t iProgress;
     uint64_t ulTotal;
     uint64_t ulNow;

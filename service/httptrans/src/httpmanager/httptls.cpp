@@ -1,6 +1,8 @@
 // TLS of libcurl requests: the block's TLS settings, how they reach libcurl before each send, the CA loading
 // context callback and the transport-wide cipher list (the system's TLS terms, tlsterms, until a caller sets one).
 #include <dirent.h>
+#include <sys/stat.h>
+#include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -84,6 +86,45 @@ CURLcode sslContextCallback(CURL* curl, void* context, void* path) {
     return static_cast<CURLcode>(http_sslctxfun_CB(curl, context, path));
 }
 
+// The whole verification of the server's certificate chain while a peer check is set: the TLS mode's own
+// verification (modes 2 and 4), then the check of the server's certificate. A refusal fails the handshake.
+int peerCheckVerify(X509_STORE_CTX* store, void* data) {
+    const auto* block = static_cast<const tagHTTP_SESSION_CB*>(data);
+    if (block->enTlsMode == 2 || block->enTlsMode == 4) {
+        const int verified = X509_verify_cert(store);
+        if (verified <= 0) return verified;
+    }
+    X509* cert = X509_STORE_CTX_get0_cert(store);
+    unsigned char sha256[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (cert == nullptr || X509_digest(cert, EVP_sha256(), sha256, &length) != 1 || length != 32) {
+        HTTP_LOG(HTTP_LOG_ERROR, "peer check: no certificate to check, handle: %u !", block->uiHandle);
+        X509_STORE_CTX_set_error(store, X509_V_ERR_APPLICATION_VERIFICATION);
+        return 0;
+    }
+    if (block->pfnPeerCheck(sha256, block->pvPeerCheckUser) != 0) {
+        HTTP_LOG(HTTP_LOG_ERROR, "peer check refused the server's certificate, handle: %u !", block->uiHandle);
+        X509_STORE_CTX_set_error(store, X509_V_ERR_APPLICATION_VERIFICATION);
+        return 0;
+    }
+    return 1;
+}
+
+// The context callback while a peer check is set: the CA loading of the modes that verify, then the check in
+// place of the chain verification. libcurl has set the verify mode by now; the server's certificate is asked for
+// in every mode, so that the check's refusal ends the handshake.
+CURLcode peerCheckContextCallback(CURL* curl, void* context, void* data) {
+    auto* block = static_cast<tagHTTP_SESSION_CB*>(data);
+    if ((block->enTlsMode == 2 || block->enTlsMode == 4) && block->pcCaCertPath != nullptr) {
+        const int loaded = http_sslctxfun_CB(curl, context, block->pcCaCertPath);
+        if (loaded != 0) return static_cast<CURLcode>(loaded);
+    }
+    auto* ctx = static_cast<SSL_CTX*>(context);
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_cert_verify_callback(ctx, peerCheckVerify, block);
+    return CURLE_OK;
+}
+
 }  // namespace
 
 extern "C" uint32_t HTTP_SessionCBDupTLS(uint32_t handle, uint32_t mode, const HTTP_TLS_S* tls) {
@@ -141,8 +182,12 @@ extern "C" uint32_t HTTP_SessionCBDupTLS(uint32_t handle, uint32_t mode, const H
 uint32_t http_TlsSetVerifyServerClose(tagHTTP_SESSION_CB* block) {
     http_SetOption(block->pCurl, CURLOPT_SSL_VERIFYPEER, 0L, "CURLOPT_SSL_VERIFYPEER  fail!");
     http_SetOption(block->pCurl, CURLOPT_SSL_VERIFYHOST, 0L, "CURLOPT_SSL_VERIFYHOST  fail!");
-    // Once per request: the peer of this request is not authenticated.
-    HTTP_LOG(HTTP_LOG_WARNING, "tls request runs unverified, handle: %u !", block->uiHandle);
+    // Once per request: the peer of this request is not authenticated, unless the caller checks its certificate.
+    if (block->pfnPeerCheck != nullptr) {
+        HTTP_LOG(HTTP_LOG_INFO, "tls request checks the server's certificate itself, handle: %u !", block->uiHandle);
+    } else {
+        HTTP_LOG(HTTP_LOG_WARNING, "tls request runs unverified, handle: %u !", block->uiHandle);
+    }
     return 0;
 }
 
@@ -222,7 +267,27 @@ uint32_t http_SetCurlTlsInfo(tagHTTP_SESSION_CB* block) {
     if (result == 0 && block->pcCipherList != nullptr) {
         http_SetOption(block->pCurl, CURLOPT_SSL_CIPHER_LIST, block->pcCipherList, "SSL_CIPHER_LIST  fail!");
     }
+    if (result == 0 && mode != 0 && block->pfnPeerCheck != nullptr) {
+        // The check replaces the context callback of the CA path step, which it calls itself; a resumed session
+        // would show no certificate to check.
+        http_SetOption(block->pCurl, CURLOPT_SSL_CTX_DATA, static_cast<void*>(block), "CURLOPT_SSL_CTX_DATA  fail!");
+        http_SetOption(block->pCurl, CURLOPT_SSL_CTX_FUNCTION, &peerCheckContextCallback,
+                       "CURLOPT_SSL_CTX_FUNCTION  fail!");
+        http_SetOption(block->pCurl, CURLOPT_SSL_SESSIONID_CACHE, 0L, "CURLOPT_SSL_SESSIONID_CACHE  fail!");
+    }
     return result;
+}
+
+extern "C" uint32_t HTTP_SessionCBSetPeerCheck(uint32_t handle, HTTP_PEER_CHECK_FUNC check, void* user) {
+    uint32_t rc = 0;
+    tagHTTP_SESSION_CB* block = http_LockLiveSessionCB(handle, &rc);
+    if (block == nullptr) {
+        return rc;
+    }
+    block->pfnPeerCheck = check;
+    block->pvPeerCheckUser = check != nullptr ? user : nullptr;
+    HTTP_MutexUnlock(g_mutex);
+    return 0;
 }
 
 int http_AddCertToSslctxByFile(void* context, const char* file) {
@@ -257,7 +322,9 @@ int http_sslctxfun_CB(void* curl, void* context, void* data) {
     }
     const char* path = static_cast<const char*>(data);
     HTTP_LOG(HTTP_LOG_INFO, "file:%s", path);
-    if (hasPem(path)) {
+    // A CA file of any name is one file, as the HTTPS client takes it; a folder is read for its ".pem" files.
+    struct stat st {};
+    if (hasPem(path) || (stat(path, &st) == 0 && S_ISREG(st.st_mode))) {
         return http_AddCertToSslctxByFile(context, path);
     }
     if (path[0] == '\0') {

@@ -39,6 +39,7 @@ uint32_t HTTP_SessionCBDupTLSAdapt(uint32_t handle, uint32_t mode, const HTTP_TL
 uint32_t HTTP_SessionCBDupAuthAdapt(uint32_t handle, uint32_t mode, const HTTP_AUTH_S* auth);
 uint32_t HTTP_SessionCBDupProxyAdapt(uint32_t handle, const HTTP_PROXY_S* proxy);
 uint32_t HTTP_SessionCBDupReverseProxyAdapt(uint32_t handle, const char* host, uint32_t port);
+uint32_t HTTP_SessionCBSetPeerCheckAdapt(uint32_t handle, HTTP_PEER_CHECK_FUNC check, void* user);
 uint32_t HTTP_SessionCBSetQosAdapt(uint32_t handle, uint32_t qos);
 uint32_t HTTP_SessionCBReqAsynSendAdapt(uint32_t handle, HTTP_RSP_NOTIFY_FUNC notify);
 uint32_t HTTP_SessionCBSetFileModeAdapt(uint32_t handle, const char* mode);

@@ -181,6 +181,12 @@ uint32_t HTTP_SessionCBSetQosAdapt(uint32_t handle, uint32_t qos) {
 
 // ---- Operations the tunnel refuses ----
 
+// The tunnel's TLS is not this side's: a certificate to be checked cannot be.
+uint32_t HTTP_SessionCBSetPeerCheckAdapt(uint32_t handle, HTTP_PEER_CHECK_FUNC check, void* user) {
+    if (Tunnel()) return Refuse("kavun not support a check of the server's certificate !");
+    return HTTP_SessionCBSetPeerCheck(handle, check, user);
+}
+
 uint32_t HTTP_SessionCBReqAsynSendAdapt(uint32_t handle, HTTP_RSP_NOTIFY_FUNC notify) {
     if (Tunnel()) return Refuse("kavun not support asyn send file !");
     return HTTP_SessionCBReqAsynSend(handle, notify);

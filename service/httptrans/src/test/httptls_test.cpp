@@ -2,9 +2,12 @@
 // the context callback, and real TLS requests against an `openssl s_server` on loopback, with the system's TLS
 // terms for a request that sets none.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,6 +196,84 @@ TEST_F(HttpTls, CaFolderLoadsNamesHoldingPem) {
     EXPECT_EQ(http_sslctxfun_CB(&dummy, single.get(), nowhere.data()), 1);
     EXPECT_EQ(http_sslctxfun_CB(&dummy, single.get(), empty.data()), 1);
     EXPECT_EQ(http_sslctxfun_CB(nullptr, single.get(), one.data()), 60);
+}
+
+// A CA file is one file whatever its name, as the HTTPS client takes it; a folder is still read for ".pem" files.
+TEST_F(HttpTls, ACaFileOfAnyNameIsOneFile) {
+    TempDir folder;
+    ASSERT_TRUE(makeCertificate(folder.file("ca.crt"), folder.file("ca.key"), "ca", false));
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+    int dummy = 0;
+    std::string path = folder.file("ca.crt");
+    EXPECT_EQ(http_sslctxfun_CB(&dummy, context.get(), path.data()), 0);
+    EXPECT_EQ(sk_X509_OBJECT_num(X509_STORE_get0_objects(SSL_CTX_get_cert_store(context.get()))), 1);
+}
+
+// What the check of the server's certificate was handed, and what it answers.
+struct PeerCheck {
+    int calls = 0;
+    std::vector<uint8_t> seen;
+    int answer = 0;
+    static int Check(const uint8_t sha256[32], void* user) {
+        auto* self = static_cast<PeerCheck*>(user);
+        ++self->calls;
+        self->seen.assign(sha256, sha256 + 32);
+        return self->answer;
+    }
+};
+
+// The SHA-256 of the first certificate of a PEM file's DER.
+std::vector<uint8_t> Fingerprint(const std::string& pem) {
+    std::vector<uint8_t> out(32);
+    FILE* f = std::fopen(pem.c_str(), "r");
+    X509* cert = f != nullptr ? PEM_read_X509(f, nullptr, nullptr, nullptr) : nullptr;
+    if (f != nullptr) std::fclose(f);
+    unsigned int n = 0;
+    if (cert == nullptr || X509_digest(cert, EVP_sha256(), out.data(), &n) != 1) out.clear();
+    X509_free(cert);
+    return out;
+}
+
+// A handle's check of the server's certificate: handed the certificate's SHA-256 in the handshake, its refusal
+// fails the request with libcurl's verification failure, unverified or after the CA file's verdict (which, when it
+// refuses, leaves the check uncalled). Sessions are not resumed, so that every connection is checked.
+TEST_F(HttpTls, APeerCheckDecidesInTheHandshake) {
+    TlsServer server(file("server.pem"), file("server.key"), file("s_server_check.out"));
+    ASSERT_NE(server.port(), 0) << "openssl s_server did not start";
+    const std::vector<uint8_t> fingerprint = Fingerprint(file("server.pem"));
+    ASSERT_EQ(fingerprint.size(), 32u);
+    const std::string serverCa = file("server.pem");
+    const std::string otherCa = file("other.pem");
+    const struct {
+        const char* what;
+        uint32_t mode;
+        const char* ca;
+        int answer;
+        int result;
+        int calls;
+    } cases[] = {
+        {"unverified, accepted", 1, nullptr, 0, 0, 1},
+        {"unverified, refused", 1, nullptr, 1, CURLE_PEER_FAILED_VERIFICATION, 1},
+        {"CA file, accepted", 2, serverCa.c_str(), 0, 0, 1},
+        {"CA file, refused", 2, serverCa.c_str(), 1, CURLE_PEER_FAILED_VERIFICATION, 1},
+        {"other CA", 2, otherCa.c_str(), 0, CURLE_PEER_FAILED_VERIFICATION, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PeerCheck check;
+        check.answer = c.answer;
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(HTTP_AllocSessionCBByHandle(nullptr, 20, 0, handle), 0U);
+            ASSERT_EQ(HTTP_SessionCBSetPeerCheck(handle, PeerCheck::Check, &check), 0U);
+            HTTP_TLS_S tls{c.ca, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr};
+            EXPECT_EQ(get(server.port(), c.mode, tls), c.result);
+        }
+        EXPECT_EQ(check.calls, 2 * c.calls) << "each connection is checked";
+        if (c.calls != 0) {
+            EXPECT_EQ(check.seen, fingerprint);
+        }
+    }
+    EXPECT_EQ(HTTP_SessionCBSetPeerCheck(9999, PeerCheck::Check, nullptr), HTTP_MGR_ERR_HANDLE);
 }
 
 TEST_F(HttpTls, RequestsOverTls12) {

@@ -372,7 +372,9 @@ void RootWindowController::connectWithYeltAddress(const std::string& input) {
     YeltCodeParem param;
     param.serverPort = "";
     param.projectionCode = code;
-    param.serverIp = defaults()->stringForKey(kHttpDetectYeltIPKey);
+    // The server the test of this run found: one an earlier run found is not taken before this run's test confirmed
+    // it (until then the configured server is asked by its name).
+    param.serverIp = detectYeltIP_;
     if (ServiceAPI::requestConnectYelt(&param)) VKLog("Request Connect Yelt Success");
     VKWipeText(code);
     updateConnectViewState();
@@ -1047,13 +1049,16 @@ void RootWindowController::OnVKTSearchCodeResultNotify(const appkit::Notificatio
     remain_locktime_ = clampToInt32((lockSeconds + 59) / 60);
     isFaild14Error_ = false;
     const bool saving = yelt_ && yelt_->getIsYeltSaveFlag();
-    if (result == VK_E_ERROR_NOT_UNICAST_ADDRESS) {
-        // The server named no device's address: the user is told why, and nothing is connected to.
-        VKLogError("search code result names no device's address");
+    const bool serverRefused = result == VK_E_ERROR_CERTIFICATE_CHANGED || result == VK_E_ERROR_PIN_STORE_WRITE ||
+                               result == VK_E_ERROR_PIN_STORE_READ;
+    if (result == VK_E_ERROR_NOT_UNICAST_ADDRESS || serverRefused) {
+        // The server named no device's address, or the server was refused as a device is (its certificate, the
+        // store of trusted ones): the user is told why, and nothing is connected to.
+        VKLogError("search code result %u: nothing to connect to", result);
         if (saving) {
             yelt_->setYeltTipLable(false);
         } else if (!isYeltDetectTest_) {
-            connectViewController_->updateErrorWitnCodeInController(VK_E_ERROR_NOT_UNICAST_ADDRESS);
+            connectViewController_->updateErrorWitnCodeInController(static_cast<int32_t>(result));
             setState(VKConnectStateFailed);
             updateConnectViewState();
         }

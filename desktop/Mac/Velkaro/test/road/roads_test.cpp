@@ -2,6 +2,7 @@
 // demonstration's terminal (or a terminal of the test's own making) on loopback, real clicks and keys, and what
 // its windows show. Each step saves a picture of the whole screen.
 #include <signal.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "testkit/full_disk.h"
 #include "testkit/pulse.h"
 #include "testkit/timing.h"
+#include "x11_input_window.h"
 
 namespace {
 
@@ -132,6 +134,45 @@ TEST(UserRoad, MacQuitWhileSharing) {
     t.QuitByMenu();
     t.ExpectCleanEnd();
     EXPECT_EQ(own.Frames({20006, 20001}), (std::vector<uint16_t>{20006, 20001})) << "stop-share, then disconnect";
+}
+
+// One input record of the terminal (204 bytes, little-endian words): a key (type 2, its Linux code) or a mouse
+// button (type 1) going down (action 0) where the pointer is put.
+std::vector<uint8_t> InputRecord(uint32_t type, uint32_t code, uint32_t x = 0, uint32_t y = 0) {
+    std::vector<uint8_t> r(204, 0);
+    const auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) r[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put(0, type);
+    put(40, x);
+    put(44, type == 2 ? code : y);
+    if (type == 1) put(48, code);
+    return r;
+}
+
+// In the user's share the terminal presses left Control and the right button and never lets go. While it holds the
+// button the user's clicks go wherever the button went down, but a termination signal still ends the program as its
+// Quit does: then neither is down on the display, and the user's next key is a plain one (the state xev shows).
+TEST(UserRoad, MacTheRoomsKeysAreUpOnceTheProgramEnds) {
+    constexpr uint16_t kHeld = uint16_t{XCB_MOD_MASK_CONTROL} | uint16_t{XCB_BUTTON_MASK_3};
+    MacSteps t;
+    t.StartWithOwnTerminal();
+    if (::testing::Test::HasFatalFailure()) return;
+    const auto connected = t.FindAndConnect("Own Room", "held");
+    ASSERT_TRUE(connected);
+    ASSERT_TRUE(t.Share(*connected));
+    ASSERT_TRUE(t.own->control.sendData(36102, InputRecord(2, 29)));
+    ASSERT_TRUE(t.own->control.sendData(36102, InputRecord(1, 2, 5, 5)));
+    const std::string display = t.road->display();
+    ASSERT_TRUE(velkaro::testkit::eventually(
+        [&] { return (velkaro::testkit::InputWindow::HeldState(display) & kHeld) == kHeld; },
+        velkaro::testkit::kRoadWaitMs))
+        << "the terminal's keys never came: 0x" << std::hex << velkaro::testkit::InputWindow::HeldState(display);
+    t.road->Screenshot("held-before-the-signal");
+    ASSERT_EQ(::kill(t.road->pid(), SIGTERM), 0);
+    t.ExpectCleanEnd();
+    EXPECT_EQ(velkaro::testkit::InputWindow::HeldState(display) & kHeld, 0)
+        << "0x" << std::hex << velkaro::testkit::InputWindow::HeldState(display);
 }
 
 // The sharing mark while it is up: the window 2 points beyond the screen on every side.

@@ -75,6 +75,9 @@ public:
     // g_WINSystemType names a Windows version, else the macOS form). Always 0; a null data pointer is logged
     // ("data is NULL"). Called on the projection client's receiving thread, one record at a time.
     static int usb_recv_aux_tcp(const uint8_t* data, uint32_t length);
+    // The end of the terminal's input (registered with kelto_register_hid_end_func, and called by the client's
+    // UnInit): releases every key and button the replay pressed and did not release.
+    static void usb_input_ended();
     // True once after reading the dongle failed (then false until it fails again); the connection manager's
     // polling thread asks. A successful Open clears it.
     static bool takeChannelBroken() { return s_channelBroken.exchange(false); }

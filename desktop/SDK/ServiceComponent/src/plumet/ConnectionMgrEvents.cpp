@@ -7,6 +7,7 @@
 #include "SoundStartHold.h"
 #include "VKClientImpl.h"
 #include "davocommon/LogFactory.h"
+#include "plumet/InertText.h"
 #include "plumet/Profile.h"
 #include "plumet/VKUtil.h"
 #include "plumet_log.h"
@@ -73,7 +74,7 @@ bool ConnectionMgrImpl::processSearchResult(const davo::framework::MsgItem& item
     Terminal terminal;
     terminal.ipType = static_cast<tagSARVO_E_IP_PROTOCOL_TYPE>(ipType);
     terminal.ipAddress = address;
-    terminal.terminalName = name;
+    terminal.terminalName = plumet::InertDirectionControls(name);
     terminal.status = static_cast<int32_t>(status);
     SearchResultSignal.emit(false, VK_E_SEARCH_STOP_CLIENT_END, terminal);
     return true;
@@ -267,7 +268,7 @@ bool ConnectionMgrImpl::processTerminalInfoResult(const davo::framework::MsgItem
     Reader xml(item);
     ConnectionInfo info;
     info.solutionVersion = xml.Text("solutionVersion");
-    info.devName = xml.Text("devName");
+    info.devName = plumet::InertDirectionControls(xml.Text("devName"));
     const std::string verifyMode = xml.Text("verifyMode");
     const std::string auxStatus = xml.Text("devAuxStatus");
     const std::string ascend = xml.Text("devAuxAscendInconf");

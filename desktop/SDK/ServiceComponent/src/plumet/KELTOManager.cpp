@@ -503,6 +503,7 @@ bool KELTOManager::QX_KeltoFrameInit() {
     const uint32_t hidRegistered = kelto_register_hid_recv_func(USBcontrol::usb_recv_aux_tcp);
     if (hidRegistered != 0)
         LogError("QX_KeltoFrameInit", "kelto_register_hid_recv_func Failed!  iRet = " + std::to_string(hidRegistered));
+    kelto_register_hid_end_func(USBcontrol::usb_input_ended);
     const uint32_t ret = kelto_sarvo_client_init(g_ProductType == VK_E_PRODUCT_USB_DONGLE ? 2 : 0);
     if (ret != 0) {
         LogError("QX_KeltoFrameInit", "kelto_sarvo_client_init Failed!  iRet = " + std::to_string(ret));

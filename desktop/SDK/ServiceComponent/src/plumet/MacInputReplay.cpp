@@ -30,13 +30,15 @@ constexpr uint32_t kSwipeAfterPinchMs = 501;
 constexpr uint32_t kLongPressSamples = 11;
 
 // m_KeyTab: terminal key code (Linux input code) to macOS virtual key code, searched in order. The table's eight
-// trailing zero pairs are left out: code 0 is no key (it would otherwise type the A key).
+// trailing zero pairs are left out: code 0 is no key (it would otherwise type the A key). The terminal's Delete
+// (111) is the forward delete (117): the macOS "Delete" (51) is the key left of it, BackSpace, which would turn the
+// room's Ctrl+Alt+Delete into Ctrl+Alt+BackSpace.
 constexpr uint8_t kKeyTab[][2] = {
     {1, 53},   {59, 122}, {60, 120}, {61, 99},  {62, 118}, {63, 96},  {64, 97},  {65, 98},  {66, 100}, {67, 101},
     {68, 109}, {87, 103}, {88, 111}, {41, 50},  {2, 18},   {3, 19},   {4, 20},   {5, 21},   {6, 23},   {7, 22},
     {8, 26},   {9, 28},   {10, 25},  {11, 29},  {12, 27},  {13, 24},  {14, 51},  {102, 115}, {104, 116}, {98, 75},
     {55, 67},  {74, 78},  {15, 48},  {16, 12},  {17, 13},  {18, 14},  {19, 15},  {20, 17},  {21, 16},  {22, 32},
-    {23, 34},  {24, 31},  {25, 35},  {26, 33},  {27, 30},  {43, 42},  {111, 51}, {107, 119}, {109, 121}, {71, 89},
+    {23, 34},  {24, 31},  {25, 35},  {26, 33},  {27, 30},  {43, 42},  {111, 117}, {107, 119}, {109, 121}, {71, 89},
     {72, 91},  {73, 92},  {78, 69},  {58, 57},  {30, 0},   {31, 1},   {32, 2},   {33, 3},   {34, 5},   {35, 4},
     {36, 38},  {37, 40},  {38, 37},  {39, 41},  {40, 39},  {28, 36},  {75, 86},  {76, 87},  {77, 88},  {42, 56},
     {44, 6},   {45, 7},   {46, 8},   {47, 9},   {48, 11},  {49, 45},  {50, 46},  {51, 43},  {52, 47},  {53, 44},

@@ -3,6 +3,7 @@
 
 #include "davocommon/LogFactory.h"
 #include "davodata/davodata.h"
+#include "plumet/InertText.h"
 
 namespace uc::model {
 namespace {
@@ -51,7 +52,7 @@ bool RecordMgrImpl::GetRecordByAddress(const std::string& address, Record& recor
     davo::davodata::ConnectRecordItem item;
     if (!davo::davodata::ConnectRecordQuery().QueryByIPAddress(address, item)) return false;
     record.ipAddress = item.ipAddress;
-    record.deviceName = item.deviceName;
+    record.deviceName = plumet::InertDirectionControls(item.deviceName);
     return true;
 }
 
@@ -63,7 +64,8 @@ int32_t RecordMgrImpl::GetAllRecordList(std::vector<Record>& records) {
         for (const auto& item : items) {
             Record r;
             r.ipAddress = item.ipAddress;
-            r.deviceName = item.deviceName;
+            // A name stored by an earlier version, or written into the history by hand, is shown inert too.
+            r.deviceName = plumet::InertDirectionControls(item.deviceName);
             records.push_back(std::move(r));
         }
     }

@@ -16,21 +16,43 @@ bool XTestQuartzSink::Ok(int result) {
     return result == II_OK;
 }
 
+bool XTestQuartzSink::Button(int button, bool down) {
+    const bool ok = Ok(ii_button(display_, button, down ? 1 : 0));
+    if (ok && down) buttons_.insert(button);
+    if (ok && !down) buttons_.erase(button);
+    return ok;
+}
+
+bool XTestQuartzSink::Key(uint16_t code, bool down) {
+    const bool ok = Ok(ii_key_mac(display_, code, down ? 1 : 0));
+    if (ok && down) keys_.insert(code);
+    if (ok && !down) keys_.erase(code);
+    return ok;
+}
+
 bool XTestQuartzSink::Post(const QuartzEvent& e) {
     if (display_ == nullptr) return false;
     auto at = [&] { return Ok(ii_motion(display_, e.x, e.y)); };
     switch (e.type) {
-        case QuartzEventType::LeftMouseDown: return at() && Ok(ii_button(display_, 1, 1));
-        case QuartzEventType::LeftMouseUp: return at() && Ok(ii_button(display_, 1, 0));
-        case QuartzEventType::RightMouseDown: return at() && Ok(ii_button(display_, 3, 1));
-        case QuartzEventType::RightMouseUp: return at() && Ok(ii_button(display_, 3, 0));
+        case QuartzEventType::LeftMouseDown: return at() && Button(1, true);
+        case QuartzEventType::LeftMouseUp: return at() && Button(1, false);
+        case QuartzEventType::RightMouseDown: return at() && Button(3, true);
+        case QuartzEventType::RightMouseUp: return at() && Button(3, false);
         case QuartzEventType::MouseMoved:
         case QuartzEventType::LeftMouseDragged: return at();
         case QuartzEventType::ScrollWheel: return Ok(ii_wheel_lines(display_, e.wheel1, e.wheel2));
-        case QuartzEventType::KeyDown: return Ok(ii_key_mac(display_, e.keyCode, 1));
-        case QuartzEventType::KeyUp: return Ok(ii_key_mac(display_, e.keyCode, 0));
+        case QuartzEventType::KeyDown: return Key(e.keyCode, true);
+        case QuartzEventType::KeyUp: return Key(e.keyCode, false);
     }
     return false;
+}
+
+void XTestQuartzSink::ReleaseHeld() {
+    if (display_ == nullptr) return;
+    // Copies: a release that succeeds takes its entry away.
+    for (uint16_t code : std::set<uint16_t>(keys_)) Key(code, false);
+    for (int button : std::set<int>(buttons_)) Button(button, false);
+    ii_sync(display_);
 }
 
 XTestWinSink::~XTestWinSink() { ii_touch_close(touch_); }
@@ -54,17 +76,40 @@ void XTestWinSink::MouseEvent(uint32_t flags, int32_t dx, int32_t dy, int32_t da
         int down;
     } buttons[] = {{kMouseLeftDown, 1, 1},  {kMouseLeftUp, 1, 0},   {kMouseRightDown, 3, 1},
                    {kMouseRightUp, 3, 0},   {kMouseMiddleDown, 2, 1}, {kMouseMiddleUp, 2, 0}};
-    for (const auto& b : buttons)
-        if ((flags & b.flag) != 0) Check(ii_button(display_, b.button, b.down));
+    for (const auto& b : buttons) {
+        if ((flags & b.flag) == 0) continue;
+        const int result = ii_button(display_, b.button, b.down);
+        Check(result);
+        if (result == II_OK && b.down != 0) buttons_.insert(b.button);
+        if (result == II_OK && b.down == 0) buttons_.erase(b.button);
+    }
     if ((flags & kMouseWheel) != 0) Check(ii_wheel_units(display_, data));
 }
 
-void XTestWinSink::KeybdEvent(uint8_t vk, uint32_t flags) {
-    if (display_ != nullptr) Check(ii_key_win(display_, vk, (flags & kKeyEventKeyUp) == 0));
+void XTestWinSink::Key(uint16_t vk, bool down) {
+    if (display_ == nullptr) return;
+    const int result = ii_key_win(display_, vk, down ? 1 : 0);
+    Check(result);
+    if (result == II_OK && down) keys_.insert(vk);
+    if (result == II_OK && !down) keys_.erase(vk);
 }
 
-void XTestWinSink::SendKeyInput(uint16_t vk, uint16_t, uint32_t flags) {
-    if (display_ != nullptr) Check(ii_key_win(display_, vk, (flags & kKeyEventKeyUp) == 0));
+void XTestWinSink::KeybdEvent(uint8_t vk, uint32_t flags) { Key(vk, (flags & kKeyEventKeyUp) == 0); }
+
+void XTestWinSink::SendKeyInput(uint16_t vk, uint16_t, uint32_t flags) { Key(vk, (flags & kKeyEventKeyUp) == 0); }
+
+void XTestWinSink::ReleaseHeld() {
+    // The contacts of a touch device end with it.
+    ii_touch_close(touch_);
+    touch_ = nullptr;
+    if (display_ == nullptr) return;
+    for (uint16_t vk : std::set<uint16_t>(keys_)) Key(vk, false);
+    for (int button : std::set<int>(buttons_)) {
+        const int result = ii_button(display_, button, 0);
+        Check(result);
+        if (result == II_OK) buttons_.erase(button);
+    }
+    ii_sync(display_);
 }
 
 uint16_t XTestWinSink::MapVirtualKey(uint16_t vk) {
@@ -197,6 +242,23 @@ void ResetReplayDisplay() {
     std::lock_guard<std::mutex> lock(p.mutex);
     p.Close();
     p.reported = false;
+}
+
+void ReleaseReplayed() {
+    ProcessReplay& p = Process();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    // A touch held back would press the button later.
+    p.mac.clearTouchDownEvent();
+    const bool held = p.macSink.Holds() || p.winSink.Holds();
+    // What is held was pressed on this display, or on one that broke and is opened again here.
+    if (held) p.EnsureDisplay();
+    p.macSink.ReleaseHeld();
+    p.winSink.ReleaseHeld();
+    if (!held) return;
+    if (p.macSink.Holds() || p.winSink.Holds())
+        LogError("USBcontrol::usb_input_ended", "keys or buttons the terminal pressed could not be released");
+    else
+        LogInfo("USBcontrol::usb_input_ended", "every key and button the terminal held is released");
 }
 
 }  // namespace plumet

@@ -304,6 +304,8 @@ int USBcontrol::usb_recv_aux_tcp(const uint8_t* data, uint32_t length) {
     return 0;
 }
 
+void USBcontrol::usb_input_ended() { plumet::ReleaseReplayed(); }
+
 void USBcontrol::releaseTouchDownEvent() { plumet::ProcessMacReplay().releaseTouchDownEvent(); }
 
 void USBcontrol::clearTouchDownEvent() { plumet::ProcessMacReplay().clearTouchDownEvent(); }

@@ -134,6 +134,9 @@ bool VKClientImpl::UnInit() {
         davo::davodata::DAVOData::Instance().Finalize();
         keltoManager->QX_KeltoFrameUnInit();
         connectionMgr->UnInit();
+        // The projection client has ended: no more input comes, and nothing the terminal pressed stays down for
+        // the user (every road out of a program comes through here).
+        USBcontrol::usb_input_ended();
         // The screen capture's threads and the sound loopback's end with the client: a host's end leaves none.
         ScreenShootManager::destory();
         m_bInit = false;

@@ -16,6 +16,7 @@
 #include <string>
 #include <tuple>
 #include <vector>
+#include <xcb/xcb.h>
 
 #include "demo_pattern.h"
 #include "testkit/child.h"
@@ -29,6 +30,7 @@
 #include "testkit/timing.h"
 #include "testkit/tls_server.h"
 #include "testkit/user_road.h"
+#include "x11_input_window.h"
 
 namespace {
 
@@ -2081,6 +2083,44 @@ TEST(UserRoad, WinTheWindowIsMovedByItsTitleBarAndComesBackThere) {
     }));
     road.Screenshot("down-again");
     ASSERT_NO_FATAL_FAILURE(Quit(road));
+}
+
+// In the user's share the terminal presses left Control and the right button and never lets go (fake_terminal_share
+// --hold-input). While it holds the button the user's clicks go nowhere, but the window's close still ends the
+// program ("Exit" chosen for it): then neither is down on the display, and the user's next key is a plain one (the
+// state xev shows for it).
+TEST(UserRoad, WinTheRoomsKeysAreUpOnceTheProgramEnds) {
+    constexpr uint16_t kHeld = uint16_t{XCB_MOD_MASK_CONTROL} | uint16_t{XCB_BUTTON_MASK_3};
+    TempDir dir;
+    ShareTerminal terminal(dir.path(), "127.0.0.2", {"--hold-input"},
+                           {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
+    ASSERT_TRUE(terminal.ok()) << terminal.child().output();
+    UserRoad road(Options(terminal.Settings()));
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_TRUE(road.WaitEnabledName("Button32"));
+    ASSERT_NO_FATAL_FAILURE(ChooseCloseAction(road, "RadioBox7"));
+    ASSERT_NO_FATAL_FAILURE(Search(road, 1));
+    ASSERT_NO_FATAL_FAILURE(ConnectWithPassword(road, kRoom, false));
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button3"));
+    const auto sharing = road.WaitFor("sharing", [](const UiSnapshot& s) {
+        return Enabled(s, "StopShare") && MainWindowOf(s) && s.byName("TitleName");
+    });
+    ASSERT_TRUE(sharing);
+    ASSERT_FALSE(terminal.child().WaitLine("held: Control and the right button", velkaro::testkit::kRoadWaitMs).empty())
+        << terminal.child().output();
+    ASSERT_TRUE(velkaro::testkit::eventually(
+        [&] { return (velkaro::testkit::InputWindow::HeldState(road.display()) & kHeld) == kHeld; },
+        velkaro::testkit::kRoadWaitMs))
+        << "0x" << std::hex << velkaro::testkit::InputWindow::HeldState(road.display());
+    road.Screenshot("held-before-the-close");
+    // The close request a window manager's close box sends.
+    const auto window = road.XWindowOf(*MainWindowOf(*sharing));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(road.SendDeleteWindow(*window));
+    EXPECT_EQ(road.WaitExit(), 0);
+    EXPECT_EQ(road.WaitNoLeftovers(), std::vector<std::string>{});
+    EXPECT_EQ(velkaro::testkit::InputWindow::HeldState(road.display()) & kHeld, 0)
+        << "0x" << std::hex << velkaro::testkit::InputWindow::HeldState(road.display());
 }
 
 // The close the window manager gives the user (Alt+F4, its close box) does what the program's own close button

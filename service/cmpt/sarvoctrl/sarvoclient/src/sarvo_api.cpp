@@ -29,6 +29,7 @@ uint32_t* g_cipherList = nullptr;
 uint32_t g_cipherCount = 0;
 
 std::atomic<SARVO_HID_RECV_FUNC> g_hidRecv{nullptr};
+std::atomic<SARVO_HID_END_FUNC> g_hidEnd{nullptr};
 
 template <class T>
 uint32_t PostRecord(uint32_t msgId, const T* record) {
@@ -80,6 +81,7 @@ uint32_t CipherAddOne(uint32_t id) {
 }  // namespace
 
 SARVO_HID_RECV_FUNC SarvoGetHidRecv() { return g_hidRecv.load(); }
+SARVO_HID_END_FUNC SarvoGetHidEnd() { return g_hidEnd.load(); }
 
 uint32_t SarvoCipherListGet(uint32_t* out, uint32_t max) {
     if (g_cipherCount == 0) return std::min(QEN_HTTPS_GetDefaultCipherList(out, max), max);
@@ -368,6 +370,11 @@ SARVO_API uint32_t kelto_register_hid_recv_func(SARVO_HID_RECV_FUNC func) {
         return SARVO_ERR;
     }
     g_hidRecv = func;
+    return SARVO_OK;
+}
+
+SARVO_API uint32_t kelto_register_hid_end_func(SARVO_HID_END_FUNC func) {
+    g_hidEnd = func;
     return SARVO_OK;
 }
 

@@ -256,5 +256,10 @@ uint32_t SarvoCtrlUpgradeWaitMs();
 void SarvoCtrlSetUpgradeWaitMs(uint32_t ms);
 // The receiver of the terminal's input through the dongle, when registered.
 SARVO_HID_RECV_FUNC SarvoGetHidRecv();
+// The receiver's end of the terminal's input, when registered.
+SARVO_HID_END_FUNC SarvoGetHidEnd();
+// Where the way of the terminal's input may have closed (a share's end, remote support gone, the connection's
+// close): when it is closed and input went through since it last closed, the receiver's end is told, once.
+void SarvoInputMayHaveEnded();
 
 #endif

@@ -403,10 +403,13 @@ void SarvoCtrlSetStatus(uint32_t status) {
         if (++g_ctrl.connection == 0) ++g_ctrl.connection;
     }
     g_ctrl.status = status;
+    if (status != SARVO_STATUS_SEND) SarvoInputMayHaveEnded();
 }
 bool SarvoCtrlStatusFromTo(uint32_t* from, uint32_t to) {
     CountOffMain();
-    return g_ctrl.status.compare_exchange_strong(*from, to);
+    const bool changed = g_ctrl.status.compare_exchange_strong(*from, to);
+    if (changed && to != SARVO_STATUS_SEND) SarvoInputMayHaveEnded();
+    return changed;
 }
 uint32_t SarvoCtrlStatusChangesOffMain() { return g_statusChangesOffMain.load(); }
 uint32_t SarvoCtrlGetSolutionVersion() { return g_ctrl.solutionVersion.load(); }

@@ -60,10 +60,16 @@ enum Unasked : uint32_t {
     kUnaskedStopShare = 1u << 6,
 };
 
+// Input went to the host's receiver since the way last closed: what the terminal pressed may still be held. Taken
+// and handed on under the mutex, so that no record passes the gate while its close is being told.
+std::mutex g_inputMutex;
+bool g_inputTaken = false;
+
 // The terminal ended the share it showed: a share the user asks for meanwhile is a new one and stays.
 void EndRunningShare() {
     SarvoShareAsk sharing = SarvoShareAsk::Sharing;
     g_shareAsk.compare_exchange_strong(sharing, SarvoShareAsk::None);
+    SarvoInputMayHaveEnded();
 }
 
 void DropUnasked(uint32_t kind, uint16_t id, const char* what) {
@@ -114,13 +120,16 @@ enum : uint16_t {
 
 enum InputRefusal : uint32_t { kInputTaken = 0, kInputNotSharing = 1, kInputNoRemoteSupport = 2 };
 
+// Why the terminal's input would be dropped now (kInputTaken: it is not).
+uint32_t InputRefusalNow() {
+    const bool shared = g_shareAsk.load() == SarvoShareAsk::Sharing && SarvoCtrlGetStatus() == SARVO_STATUS_SEND;
+    return !shared ? kInputNotSharing : !g_remoteSupport.load() ? kInputNoRemoteSupport : kInputTaken;
+}
+
 // The terminal drives this computer only while a share runs that the user started and has not stopped, and it
 // said it supports remote control; anything else is dropped, with one log line per reason.
 bool InputAllowed() {
-    const bool shared = g_shareAsk.load() == SarvoShareAsk::Sharing && SarvoCtrlGetStatus() == SARVO_STATUS_SEND;
-    uint32_t why = !shared                  ? kInputNotSharing
-                   : !g_remoteSupport.load() ? kInputNoRemoteSupport
-                                             : kInputTaken;
+    const uint32_t why = InputRefusalNow();
     uint32_t logged = g_inputDropLogged.exchange(why);
     if (why == kInputTaken) return true;
     if (logged != why) {
@@ -270,10 +279,12 @@ void OnDebugCommand(const SarvoTermFrame& f, uint16_t id) {
 
 void OnHidData(const SarvoTermFrame& f) {
     SARVO_HID_RECV_FUNC hid = SarvoGetHidRecv();
-    if (hid != nullptr && InputAllowed()) {
-        int ret = hid(f.data, f.dataLen);
-        if (ret != 0) SARVO_LOG_CTRL(SARVO_LOG_ERR, "g_hidDataToVelkaro ret %d!", ret);
-    }
+    if (hid == nullptr) return;
+    std::lock_guard<std::mutex> lock(g_inputMutex);
+    if (!InputAllowed()) return;
+    g_inputTaken = true;
+    int ret = hid(f.data, f.dataLen);
+    if (ret != 0) SARVO_LOG_CTRL(SARVO_LOG_ERR, "g_hidDataToVelkaro ret %d!", ret);
 }
 
 // An id no case takes: the audio process link's are ignored, any other ends the buffer.
@@ -358,6 +369,15 @@ CapsAnswer TakeCapsAnswer() {
 
 }  // namespace
 
+void SarvoInputMayHaveEnded() {
+    std::lock_guard<std::mutex> lock(g_inputMutex);
+    if (!g_inputTaken || InputRefusalNow() == kInputTaken) return;
+    g_inputTaken = false;
+    SARVO_HID_END_FUNC end = SarvoGetHidEnd();
+    SARVO_LOG_CTRL(SARVO_LOG_INF, "terminal input ended: %s", end != nullptr ? "what it holds is let go" : "no receiver's end");
+    if (end != nullptr) end();
+}
+
 void SarvoCtrlResetFlags() {
     {
         std::lock_guard<std::mutex> lock(g_capsMutex);
@@ -378,6 +398,7 @@ void SarvoCtrlResetFlags() {
     g_unaskedLogged = 0;
     g_stopAwaited = 0;
     g_stopOwed = 0;
+    SarvoInputMayHaveEnded();
 }
 
 void SarvoShareAskPreparing() {
@@ -395,7 +416,11 @@ bool SarvoShareAskRequest() {
     return g_shareAsk.compare_exchange_strong(asked, SarvoShareAsk::Requested);
 }
 
-SarvoShareAsk SarvoShareAskEnd() { return g_shareAsk.exchange(SarvoShareAsk::None); }
+SarvoShareAsk SarvoShareAskEnd() {
+    const SarvoShareAsk was = g_shareAsk.exchange(SarvoShareAsk::None);
+    SarvoInputMayHaveEnded();
+    return was;
+}
 
 uint32_t SarvoStopAwait() {
     uint32_t serial = ++g_stopSerial;
@@ -425,7 +450,10 @@ void SarvoCtrlExpectUpgrade(bool on) {
 }
 uint32_t SarvoCtrlUpgradeWaitMs() { return g_upgradeWaitMs.load(); }
 void SarvoCtrlSetUpgradeWaitMs(uint32_t ms) { g_upgradeWaitMs = ms; }
-void SarvoCtrlSetRemoteSupport(bool on) { g_remoteSupport = on; }
+void SarvoCtrlSetRemoteSupport(bool on) {
+    g_remoteSupport = on;
+    if (!on) SarvoInputMayHaveEnded();
+}
 void SarvoCtrlClearCapsReceived() {
     std::lock_guard<std::mutex> lock(g_capsMutex);
     g_encCapsReceived = 0;

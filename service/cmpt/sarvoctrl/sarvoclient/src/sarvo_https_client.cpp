@@ -467,6 +467,7 @@ uint32_t CHttpsClient::ConnectForNet(const char* url, uint32_t timeoutMs) {
     enConnectionStatus = 0;
     // The configured wait bounds the TLS handshake too, above or below the library's own handshake limit.
     if (timeoutMs != 0) QEN_HTTP_ClientSetConnectTimeout(m_hHttpHandle.load(), (timeoutMs + 999) / 1000);
+    QEN_HTTP_ClientSetDnsFunc(m_hHttpHandle.load(), resolver_.load());
     ret = QEN_HTTP_ClientConnectTo(m_hHttpHandle.load());
     if (ret != SARVO_OK) return ret;
     if (timeoutMs == 0) return SARVO_OK;

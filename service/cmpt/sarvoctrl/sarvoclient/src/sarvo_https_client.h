@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "qen_http_client.h"
 #include "sarvo_trust.h"
 #include "sarvo_usb.h"
 
@@ -91,6 +92,9 @@ public:
     uint32_t PeerRefused() const { return peerRefused_.load(); }
     // Who the peers of the next connects are, for their pins (the caller's thread, before Connect).
     void SetPeerKind(SarvoPeerKind kind) { peerKind_ = kind; }
+    // How the next connects find the URL's host (the library's resolver of the session; null: the library's own
+    // way). The URL still names the peer: its TLS name and its pin.
+    void SetResolver(QEN_HTTP_DNS_FUNC resolver) { resolver_ = resolver; }
     // Asked during Connect's wait: true gives the connect up at once (a request that must not wait for the peer
     // came). Null: the wait runs to its end.
     void SetWaitEnd(bool (*ended)()) { waitEnded_ = ended; }
@@ -191,6 +195,7 @@ private:
     std::string peer_;
     std::atomic<uint32_t> peerRefused_{0};
     std::atomic<bool (*)()> waitEnded_{nullptr};
+    std::atomic<QEN_HTTP_DNS_FUNC> resolver_{nullptr};
 
     // Stops of connected sessions whose QEN_HTTP_STOP_SESSION has not been raised yet.
     std::mutex stopLock_;

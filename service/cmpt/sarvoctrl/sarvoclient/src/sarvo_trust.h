@@ -4,7 +4,8 @@
 // so: with a CA file set, the TLS layer verifies against it; without one, each peer's certificate is pinned on
 // first use (SHA-256 of the DER, kept in a file of the support folder) and a later certificate that differs is
 // refused; an explicit setting turns both off for old installations. A terminal is one peer on every port it is
-// reached on: its pin is keyed by its address alone. The access server is keyed by "access/host:port".
+// reached on: its pin is keyed by its address alone. The access server is keyed by "access/host:port", the host
+// being the name the user configured at whatever address it is reached (sarvo_yelt.cpp).
 //
 // The pin file holds one line per peer, "<key> <64 hex digits>\n"; a byte-order mark and CR LF line ends are read
 // as the same lines. Hosts are compared in one spelling per address (a v4-mapped IPv6 address is its IPv4

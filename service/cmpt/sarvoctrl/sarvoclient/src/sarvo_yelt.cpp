@@ -3,14 +3,23 @@
 // Resolver and transport threads only post messages to the main thread; every message of a detection carries the
 // detection's number, and answers of a detection that has ended are dropped. Over the USB dongle both go through
 // the data client, which the dongle answers, while no terminal connection holds it.
+//
+// The server is the name the user configured, whatever address its name leads to: every probe goes to the name
+// (its Host header, TLS server name and certificate name) reached at one address, and its certificate is checked as
+// the look-up's is (sarvo_trust.h: the CA file, else the pin of "access/<name>:<port>") before anything is sent. The
+// address a detection found for a name, or the one whose certificate it refused, is where later look-ups to that
+// name, or to that address, go, under the name again: a server's certificate decides under one key, however its
+// name resolves.
 #include <arpa/inet.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +46,8 @@ constexpr uint32_t kTextLen = 256;
 struct ProbeSlot {
     uint32_t inUse = 0;
     uint32_t ok = 0;
+    // Why the server's certificate was refused (sarvo_trust.h's codes), 0 when it was not.
+    uint32_t refused = 0;
     char url[kTextLen] = {};
     char ip[kTextLen] = {};
 };
@@ -47,10 +58,13 @@ struct DnsResult {
     uint32_t probed = 0;
 };
 
-// One probe in flight: its slot and the detection it belongs to.
+// One probe in flight: its slot, the detection it belongs to, the pin key of its server and why the check of its
+// certificate refused it (written on the transport's thread during the handshake, read in the answer).
 struct ProbeTag {
     uint32_t slot;
     uint32_t detection;
+    std::string peer;
+    std::atomic<uint32_t> refused{0};
 };
 
 // Detection state: the slots, the DNS result and the request are changed on the main thread (start and dispatch
@@ -64,15 +78,84 @@ struct YeltState {
     ZORP_RELTIMER_HANDLE timer = nullptr;  // main thread
     std::atomic<uint32_t> lastDetection{0};
     std::atomic<uint32_t> running{0};  // the number of the running detection, 0 when none
-    // The proxy and TLS records of the probes, their passwords encrypted.
+    // The name the running detection probes (the request's domain, after any '@').
+    std::string name;
+    // The proxy record of the probes, its password encrypted.
     kelto_http_enc_proxy_param proxy{};
     bool hasProxy = false;
-    kelto_http_enc_tls_param tls{};
-    bool hasTls = false;
 };
 
 YeltState g_yelt;
 std::atomic<uint32_t> g_detectPeriodMs{10000};
+
+// Where a name's server was found: the addresses its detections reached (a certificate taken, or else one
+// refused), for the look-ups that follow: to the name, the one its last detection reached; to an address, that
+// address under its name. Most recent first; a few at most.
+struct YeltRoute {
+    std::string name;  // lower case
+    uint32_t port = 0;
+    std::string address;  // as the detection reports it: "a.b.c.d" or "[v6]"
+};
+constexpr size_t kMaxRoutes = 16;
+std::mutex g_routeMutex;
+std::vector<YeltRoute> g_routes;
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The route a look-up to server (a name, or an address a detection reported) on port takes, when a detection
+// spoke of it.
+std::optional<YeltRoute> RouteFor(const std::string& server, uint32_t port) {
+    std::lock_guard<std::mutex> lock(g_routeMutex);
+    for (const YeltRoute& r : g_routes) {
+        if (r.port == port && r.address == server) return r;
+    }
+    const std::string key = Lower(server);
+    for (const YeltRoute& r : g_routes) {
+        if (r.port == port && r.name == key) return r;
+    }
+    return std::nullopt;
+}
+
+// The look-up under way reaches its name at this address (the HTTPS library's resolver of its session).
+std::mutex g_lookupRouteMutex;
+YeltRoute g_lookupRoute;
+
+uint32_t LookupResolve(const char* host, QEN_HTTP_ADDR_S* address) {
+    if (host == nullptr || address == nullptr) return 1;
+    std::string at;
+    {
+        std::lock_guard<std::mutex> lock(g_lookupRouteMutex);
+        if (Lower(host) != g_lookupRoute.name) return 1;
+        at = g_lookupRoute.address;
+    }
+    if (at.size() >= 2 && at.front() == '[' && at.back() == ']') at = at.substr(1, at.size() - 2);
+    *address = QEN_HTTP_ADDR_S{};
+    if (inet_pton(AF_INET, at.c_str(), address->aucAddr) == 1) {
+        address->ulFamily = 0;
+        return 0;
+    }
+    if (inet_pton(AF_INET6, at.c_str(), address->aucAddr) == 1) {
+        address->ulFamily = 1;
+        return 0;
+    }
+    return 1;
+}
+
+void RememberRoute(const std::string& name, uint32_t port, const std::string& address) {
+    std::lock_guard<std::mutex> lock(g_routeMutex);
+    const std::string key = Lower(name);
+    for (auto it = g_routes.begin(); it != g_routes.end(); ++it) {
+        if (it->name == key && it->port == port && it->address == address) {
+            g_routes.erase(it);
+            break;
+        }
+    }
+    g_routes.insert(g_routes.begin(), YeltRoute{key, port, address});
+    if (g_routes.size() > kMaxRoutes) g_routes.pop_back();
+}
 
 uint32_t PostDetect(uint32_t msgId, uint32_t param1, uint32_t param2, uint32_t detection, const void* data,
                     uint32_t len) {
@@ -192,7 +275,12 @@ int ProbeAnswer(uint32_t handle, uint32_t result, tagST_HTTP_RSP* response, void
         } else {
             ProbeSlot& s = g_yelt.slots[tag->slot];
             s.ok = ok ? 1 : 0;
+            s.refused = tag->refused.load();
             SARVO_LOG_CTRL(SARVO_LOG_INF, "httpclientIdx:%u bDetectResult:%d ip[%s]", tag->slot, ok ? 1 : 0, s.ip);
+            if (s.refused != SARVO_OK) {
+                SARVO_LOG_CTRL(SARVO_LOG_ERR, "the server at %s is not %s: its certificate was refused (%u)", s.ip,
+                               tag->peer.c_str(), s.refused);
+            }
             notify = ok;
         }
     }
@@ -224,8 +312,10 @@ uint32_t PrepareProbe(uint32_t slotIndex, const SarvoYeltHost& host) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "unknow host type :[%u]", host.type);
         return SARVO_ERR;
     }
-    // A path that does not fit the URL field is not probed cut short (that would be another path).
-    std::string url = std::string("https://") + ip + ":" + std::to_string(req.uiServerPort) + "/" + req.acYeltUrl;
+    // The name is the server asked, at this address. A path that does not fit the URL field is not probed cut
+    // short (that would be another path).
+    std::string url =
+        std::string("https://") + g_yelt.name + ":" + std::to_string(req.uiServerPort) + "/" + req.acYeltUrl;
     if (url.size() >= sizeof(slot.url)) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "probe URL of %zu characters too long", url.size());
         return SARVO_ERR;
@@ -236,9 +326,18 @@ uint32_t PrepareProbe(uint32_t slotIndex, const SarvoYeltHost& host) {
     return SARVO_OK;
 }
 
+// The transport's thread, during a probe's handshake: the server's certificate against the CA file's verdict
+// (taken before this is called) or its pin, as the look-up's is checked.
+int ProbePeerCheck(const uint8_t sha256[32], void* user) {
+    auto* tag = static_cast<ProbeTag*>(user);
+    const uint32_t refusal = SarvoTrustCheckPeer(tag->peer, sha256);
+    tag->refused = refusal;
+    return refusal == SARVO_OK ? 0 : 1;
+}
+
 // Sends the probe of a prepared slot without holding the mutex: the transport calls the answer under a lock of
-// its own, and the answer takes the mutex.
-uint32_t SendProbe(uint32_t slotIndex, const std::string& url, uint32_t detection) {
+// its own, and the answer takes the mutex. The probe asks the slot's URL (the server's name) at its address.
+uint32_t SendProbe(uint32_t slotIndex, const std::string& url, const std::string& address, uint32_t detection) {
     const std::optional<SarvoGlobalCfg> cfgCopy = SarvoConfigCopy();
     const SarvoGlobalCfg* cfg = cfgCopy ? &*cfgCopy : nullptr;
     kelto_http_cipher_list ciphers{};
@@ -251,36 +350,49 @@ uint32_t SendProbe(uint32_t slotIndex, const std::string& url, uint32_t detectio
     }
     ciphers.count = count;
     std::memcpy(ciphers.ciphers, all, count * sizeof(uint32_t));
-    auto* tag = new (std::nothrow) ProbeTag{slotIndex, detection};
-    bool proxyOk = false;
-    bool tlsOk = false;
-    kelto_http_proxy_param proxy{};
+    auto* tag = new (std::nothrow) ProbeTag{slotIndex, detection, {}, {}};
+    if (tag == nullptr) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "malloc memory error");
+        return SARVO_ERR;
+    }
+    SarvoTrustPeerOfUrl(url.c_str(), SarvoPeerKind::AccessServer, &tag->peer);
+    // The trust rule of every TLS peer: the CA file verifies the chain and the name; without one the server's pin
+    // decides; checking off (old installations) takes any server.
     kelto_http_tls_param tls{};
+    const std::string ca = SarvoTrustCaFile();
+    const bool checkOff = SarvoTrustCheckOff();
+    const bool verifyByCa = !checkOff && !ca.empty();
+    if (verifyByCa) {
+        std::snprintf(tls.ca_cert_path, sizeof(tls.ca_cert_path), "%s", ca.c_str());
+        tls.tls_mode = 1;
+        tls.vertfy_server_mode = 1;
+    }
+    bool proxyOk = false;
+    kelto_http_proxy_param proxy{};
     {
         std::lock_guard<std::mutex> lock(g_yelt.mutex);
         proxyOk = g_yelt.hasProxy && kelto_http_decrypt_proxy_param(&g_yelt.proxy, &proxy) == 0;
-        tlsOk = g_yelt.hasTls && kelto_http_decrypt_tls_param(&g_yelt.tls, &tls) == 0;
-    }
-    if (tag == nullptr) {
-        SARVO_LOG_CTRL(SARVO_LOG_ERR, "malloc memory error");
-        kelto_memset_s(&proxy, sizeof(proxy), 0, sizeof(proxy));
-        kelto_memset_s(&tls, sizeof(tls), 0, sizeof(tls));
-        return SARVO_ERR;
     }
     kelto_http_req_param param{};
     param.url = url.c_str();
     param.type = KELTO_HTTP_POST;
-    param.config_param.tls_param = tlsOk ? &tls : nullptr;
+    param.config_param.tls_param = verifyByCa ? &tls : nullptr;
     param.config_param.cipherlist = &ciphers;
     param.config_param.proxy_param = proxyOk ? &proxy : nullptr;
     param.config_param.tcp_timeout = cfg != nullptr ? static_cast<int32_t>(cfg->stHttpTimeOut.uiConnectTimeOut) : 5;
     param.config_param.req_timeout = cfg != nullptr ? static_cast<int32_t>(cfg->stHttpTimeOut.uiTimeOut) : 30;
     param.rsp_callback = ProbeAnswer;
     param.user_data = tag;
+    kelto_http_route route{};
+    route.connect_address = address.c_str();
+    route.connect_port = g_yelt.req.uiServerPort;
+    if (!checkOff && !verifyByCa) {
+        route.peer_check = ProbePeerCheck;
+        route.peer_check_user = tag;
+    }
     uint32_t handle = 0;
-    uint32_t ret = kelto_http_asyn_send(&param, &handle);
+    uint32_t ret = kelto_http_asyn_send_routed(&param, &route, &handle);
     kelto_memset_s(&proxy, sizeof(proxy), 0, sizeof(proxy));
-    kelto_memset_s(&tls, sizeof(tls), 0, sizeof(tls));
     if (ret != 0) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "send http error ! 0x%x", ret);
         delete tag;
@@ -289,10 +401,16 @@ uint32_t SendProbe(uint32_t slotIndex, const std::string& url, uint32_t detectio
     return SARVO_OK;
 }
 
-// Walks the slots: event 21 with the first address that answered (0), or with 1 and the empty record.
+// Walks the slots: event 21 with the first address that answered (0), else with the code of the first refused
+// certificate (sarvo_trust.h: the server there is not the one trusted under its name) or 1, and the empty record.
+// The address found, or else the refused one, is where the name's look-ups go from now on.
 void EndDetection() {
     tagSARVO_S_CTRL_DETECT_INFO info{};
     bool found = false;
+    uint32_t refused = SARVO_OK;
+    std::string refusedAt;
+    std::string name;
+    uint32_t port = 0;
     {
         std::lock_guard<std::mutex> lock(g_yelt.mutex);
         for (uint32_t i = 0; i < kMaxHosts; ++i) {
@@ -301,13 +419,28 @@ void EndDetection() {
                 std::snprintf(info.detect_ip, sizeof(info.detect_ip), "%s", s.ip);
                 SARVO_LOG_CTRL(SARVO_LOG_INF, "get detected[%u] host!ip:[%s]", i, info.detect_ip);
                 found = true;
+            } else if (s.inUse == 1 && s.refused != SARVO_OK && refused == SARVO_OK) {
+                refused = s.refused;
+                refusedAt = s.ip;
             }
         }
+        name = g_yelt.name;
+        port = g_yelt.req.uiServerPort;
         ClearSlots();
         g_yelt.dns = DnsResult{};
         g_yelt.running = 0;
     }
-    SarvoClientNotifyYeltDetectRst(found ? SARVO_OK : SARVO_ERR, &info);
+    if (found) {
+        RememberRoute(name, port, info.detect_ip);
+        SarvoClientNotifyYeltDetectRst(SARVO_OK, &info);
+        return;
+    }
+    if (refused != SARVO_OK) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "no server of %s:%u is trusted: the one at %s was refused (%u)", name.c_str(),
+                       port, refusedAt.c_str(), refused);
+        RememberRoute(name, port, refusedAt);
+    }
+    SarvoClientNotifyYeltDetectRst(refused != SARVO_OK ? refused : SARVO_ERR, &info);
 }
 
 bool Current(uint32_t detection) { return detection != 0 && g_yelt.running.load() == detection; }
@@ -444,6 +577,10 @@ uint32_t SarvoClientYeltDetect(const tagSARVO_S_YELT_DETECT_PARAM* param) {
         EndNow();
         return SARVO_ERR;
     }
+    {
+        std::lock_guard<std::mutex> lock(g_yelt.mutex);
+        g_yelt.name = host.type == SARVO_YELT_HOST_NAME ? host.name : "";
+    }
     if (host.type != SARVO_YELT_HOST_NAME) {
         // An address has no name to look up: the detection ends with its answer, for the caller to use the
         // address as it stands.
@@ -510,7 +647,12 @@ void SarvoClientHandleYeltDnsRes(bool srv, uint32_t count, uint32_t result, uint
 // Message 56.
 void SarvoClientHandleSendHttpDetect(const SarvoYeltHost* hosts, uint32_t count, uint32_t detection) {
     if (!Current(detection)) return;
-    std::vector<std::pair<uint32_t, std::string>> probes;
+    struct Probe {
+        uint32_t slot;
+        std::string url;
+        std::string address;
+    };
+    std::vector<Probe> probes;
     {
         std::lock_guard<std::mutex> lock(g_yelt.mutex);
         if (hosts == nullptr || count == 0 || g_yelt.dns.probed >= kMaxHosts) {
@@ -533,12 +675,14 @@ void SarvoClientHandleSendHttpDetect(const SarvoYeltHost* hosts, uint32_t count,
             if (slot == kMaxHosts) continue;
             g_yelt.slots[slot].ok = 0;
             g_yelt.slots[slot].inUse = 1;
-            if (PrepareProbe(slot, hosts[i]) == SARVO_OK) probes.emplace_back(slot, g_yelt.slots[slot].url);
+            if (PrepareProbe(slot, hosts[i]) == SARVO_OK) {
+                probes.push_back(Probe{slot, g_yelt.slots[slot].url, g_yelt.slots[slot].ip});
+            }
             ++g_yelt.dns.probed;
             SARVO_LOG_CTRL(SARVO_LOG_INF, "do a ip detect index %u uiDetectedIpCount[%u]", slot, g_yelt.dns.probed);
         }
     }
-    for (const auto& p : probes) SendProbe(p.first, p.second, detection);
+    for (const Probe& p : probes) SendProbe(p.slot, p.url, p.address, detection);
 }
 
 // Messages 53 (a probe succeeded) and 57 (the timer ran out).
@@ -726,7 +870,7 @@ bool SarvoPercentEncode(const char* text, char* out, size_t outSize) {
     return true;
 }
 
-// ---- Proxy and TLS of the probes ----
+// ---- Proxy of the probes ----
 
 uint32_t SarvoClientSetProxyServer(const tagSARVO_S_PROXY_INFO* info) {
     if (info == nullptr) return SARVO_ERR_INVALID_PARAM;
@@ -750,17 +894,6 @@ uint32_t SarvoClientSetProxyServer(const tagSARVO_S_PROXY_INFO* info) {
     return ret;
 }
 
-uint32_t SarvoYeltSetTls(const kelto_http_tls_param* tls) {
-    std::lock_guard<std::mutex> lock(g_yelt.mutex);
-    if (tls == nullptr) {
-        g_yelt.hasTls = false;
-        kelto_memset_s(&g_yelt.tls, sizeof(g_yelt.tls), 0, sizeof(g_yelt.tls));
-        return SARVO_OK;
-    }
-    uint32_t ret = kelto_http_encrypt_tls_param(tls, &g_yelt.tls);
-    g_yelt.hasTls = ret == 0;
-    return ret;
-}
 
 // ---- Projection-code look-up (main thread; the answer on the HTTPS client's thread) ----
 
@@ -870,7 +1003,18 @@ uint32_t SearchProjectionCode(CHttpsClient* client, bool usb, const tagSEARCH_PR
     const SarvoGlobalCfg* cfg = cfgCopy ? &*cfgCopy : nullptr;
     char server[sizeof(param->acServerIp) + 1] = {};
     std::memcpy(server, param->acServerIp, strnlen(param->acServerIp, sizeof(param->acServerIp)));
-    std::string base = std::string("https://") + server + ":" + std::to_string(param->uiServerPort);
+    // A server a detection spoke of is asked by its name, at the address the detection reached: its certificate
+    // is checked under the name, whichever address the caller was given.
+    const std::optional<YeltRoute> route = usb ? std::nullopt : RouteFor(server, param->uiServerPort);
+    if (route) {
+        std::lock_guard<std::mutex> lock(g_lookupRouteMutex);
+        g_lookupRoute = *route;
+        SARVO_LOG_CTRL(SARVO_LOG_INF, "access server %s:%u asked at %s", route->name.c_str(), route->port,
+                       route->address.c_str());
+    }
+    client->SetResolver(route ? LookupResolve : nullptr);
+    std::string base = std::string("https://") + (route ? route->name : std::string(server)) + ":" +
+                       std::to_string(param->uiServerPort);
     client->CloseClientSession();
     uint32_t ret = SarvoTrustCreateSession(client, SarvoPeerKind::AccessServer);
     if (ret != SARVO_OK) {
@@ -892,7 +1036,9 @@ uint32_t SearchProjectionCode(CHttpsClient* client, bool usb, const tagSEARCH_PR
                        : refusal != 0                 ? " (the pin store cannot be used)"
                                                       : "");
         client->CloseClientSession();
-        LookupFailed(SARVO_ERR);
+        client->SetResolver(nullptr);
+        // A refused server is told as a refused terminal is: the user reads why, and nothing was sent.
+        LookupFailed(refusal != 0 ? refusal : SARVO_ERR);
         return SARVO_ERR;
     }
     // The query values are percent-encoded; the code travels only in the Authorization header, never logged.
@@ -993,6 +1139,7 @@ uint32_t SearchProjectionCode(CHttpsClient* client, bool usb, const tagSEARCH_PR
     if (client->DisConnect() != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "Normal Http disconnect fail");
     // The session and its TLS set go with the look-up; the next one makes them anew.
     if (client->CloseClientSession() != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "Normal Http stop fail");
+    client->SetResolver(nullptr);
     return result;
 }
 

@@ -281,6 +281,17 @@ HTTPTRANS_API uint32_t HTTP_SessionCBDupProxy(uint32_t handle, const HTTP_PROXY_
  * or empty host; 4; 7; 15. */
 HTTPTRANS_API uint32_t HTTP_SessionCBDupReverseProxy(uint32_t handle, const char* host, uint32_t port);
 
+/* ---- The server's certificate ---- */
+
+/* A check of the server's certificate, called on the request's thread during each TLS handshake, after the TLS
+ * mode's own verification passed, with the SHA-256 of the certificate the server shows (its DER) and the user value:
+ * 0 accepts it; any other value refuses it, the handshake fails and nothing of the request goes out (the request
+ * ends with 160, libcurl's peer-verification failure). */
+typedef int (*HTTP_PEER_CHECK_FUNC)(const uint8_t sha256[32], void* user);
+/* Keeps the check (null: none) and its user value for every later send of the handle; sessions are then never
+ * resumed, so that each connection shows its certificate. 0; 4; 15. */
+HTTPTRANS_API uint32_t HTTP_SessionCBSetPeerCheck(uint32_t handle, HTTP_PEER_CHECK_FUNC check, void* user);
+
 /* ---- OpenSSL thread locking ---- */
 
 /* Makes one transport mutex per OpenSSL lock number for locking_function; OpenSSL 3 locks for itself and takes no

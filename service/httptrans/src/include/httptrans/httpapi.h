@@ -139,6 +139,9 @@ HTTPTRANS_API uint32_t HTTPAPI_SetRequestLine(uint32_t handle, const tagHTTP_REQ
 HTTPTRANS_API uint32_t HTTPAPI_AddHead(uint32_t handle, const char* name, const char* value);
 /* Copies the body; a zero length sets no body (0). 0; 2; 3 null record or bytes; 4; 5; the managers' codes. */
 HTTPTRANS_API uint32_t HTTPAPI_SetBody(uint32_t handle, const tagHTTP_BODY* body);
+/* Checks the server's certificate of the handle's requests with check (HTTP_PEER_CHECK_FUNC; null: none) and its
+ * user value. 0; 2; 4; 5; 15; 20 with the tunnel, whose TLS this side never sees. */
+HTTPTRANS_API uint32_t HTTPAPI_SetPeerCheck(uint32_t handle, HTTP_PEER_CHECK_FUNC check, void* user);
 /* Connect-to is not carried out: 20 for every handle in the table; 2; 3 null record; 4. */
 HTTPTRANS_API uint32_t HTTPAPI_SetConnectTo(uint32_t handle, const kelto_http_connect_to* record);
 /* libcurl's trace output for the handle. 0; 2; 4; 5; 20 with the tunnel. */

@@ -84,6 +84,17 @@ typedef struct {
     void* user_data;
 } kelto_http_req_param;
 
+/* The way of a request to its server beyond its record: the address its URL's host is reached at (IPv4 text, or
+ * IPv6 in brackets; null: the host is resolved) on connect_port (the URL's port), while the URL's host still names
+ * the server (the Host header, the TLS server name and the certificate's name check); and a check of the server's
+ * certificate during the handshake (http_manager.h, HTTP_PEER_CHECK_FUNC; null: none) with its user value. */
+typedef struct {
+    const char* connect_address;
+    uint32_t connect_port;
+    HTTP_PEER_CHECK_FUNC peer_check;
+    void* peer_check_user;
+} kelto_http_route;
+
 /* Synchronous request: the request fields as above, then the results: body (new buffer with a NUL after it),
  * status, response headers (new array, arrival order; a name of 64 or a value of 512 characters or more arrives
  * empty) and their count, the auth-name of a 401 challenge, the Location of a 302, a reserved word, the
@@ -203,6 +214,10 @@ HTTPTRANS_API uint32_t kelto_http_syn_send_ex(kelto_http_syn_param_ex* param);
  * releases it (usually in the callback). 0; 3 null record, handle or callback, unknown method code; the handle
  * layer's codes (the handle then released). */
 HTTPTRANS_API uint32_t kelto_http_asyn_send(const kelto_http_req_param* param, uint32_t* handle);
+/* As kelto_http_asyn_send, along the route (null: as kelto_http_asyn_send). A refusal of the peer check ends the
+ * request with 160 in the response callback, nothing of it sent. 20 with the tunnel when the route has a check. */
+HTTPTRANS_API uint32_t kelto_http_asyn_send_routed(const kelto_http_req_param* param, const kelto_http_route* route,
+                                                   uint32_t* handle);
 /* Starts a file upload (POST form). Codes as kelto_http_asyn_send; 14 file missing. */
 HTTPTRANS_API uint32_t kelto_http_upload_file(const kelto_http_upload_param* param, uint32_t* handle);
 /* As kelto_http_upload_file with connect-to: 20, the handle released. */

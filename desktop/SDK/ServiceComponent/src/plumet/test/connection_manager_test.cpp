@@ -537,6 +537,23 @@ TEST_F(ConnectionManager, TerminalInformationIsParsedExactly) {
     }
 }
 
+// A terminal's names reach the programs with their direction controls inert: the discovery name and its own name
+// (the title the programs show once connected).
+TEST_F(ConnectionManager, TerminalNamesComeWithTheirDirectionControlsInert) {
+    using namespace davo::framework;
+    ConnectionMgrImpl& m = client_.manager;
+    ASSERT_TRUE(m.StartSearchTerminals());
+    const std::string id = std::to_string(uc::model::connection::m_SearchID);
+    const std::string overridden = "\xE2\x80\xAE" "elif-dengis";  // U+202E: shown as "signed-file"
+    EXPECT_TRUE(Run(MSGTYPE_SEARCH_RESULT, Doc({{"ipaddress", "10.1.1.1"}, {"name", overridden}, {"searchid", id}})));
+    EXPECT_EQ("Search false 4 10.1.1.1 <U+202E>elif-dengis", signals_.Last());
+    ASSERT_TRUE(m.StopSearchTerminals());
+    EXPECT_TRUE(Run(MSGTYPE_TERMINAL_INFO_RESULT,
+                    Doc({{"solutionVersion", "3.0"}, {"devName", "Hall \xE2\x81\xA7" "B\xE2\x81\xA9"},
+                         {"verifyMode", "1"}, {"devAuxStatus", "1"}})));
+    EXPECT_EQ("Info 3.0 Hall <U+2067>B<U+2069> 1 1 2", signals_.Last());
+}
+
 TEST_F(ConnectionManager, UpgradeIsOfferedByProductType) {
     struct Case {
         int product;

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <xcb/xcb.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -147,6 +148,57 @@ TEST_F(WinInputReplayOnX, AWindows7TapClicksAndInjectedTouchesNeedATouchDevice) 
     Send(Touch(0, 200, 100, 0));
     Send(Touch(1, 200, 100, 0));
     EXPECT_TRUE(InputWindow::OfType(window_->Drain(), XCB_BUTTON_PRESS).empty());
+}
+
+// Ctrl+Alt+Delete from the room: the keys it sent, Delete among them (not BackSpace), in both forms.
+TEST_F(InputReplayOnX, CtrlAltDeleteArrivesAsTheRoomSentIt) {
+    constexpr uint32_t kControlL = 0xffe3, kAltL = 0xffe9, kDelete = 0xffff;
+    for (int32_t form : {-1, 7}) {
+        SCOPED_TRACE(form < 0 ? "macOS form" : "Windows form");
+        g_WINSystemType = form;
+        // The terminal's codes: left Control (29), left Alt (56), Delete (111).
+        for (int32_t code : {29, 56, 111}) Send(KeyRecord(0, code));
+        for (int32_t code : {111, 56, 29}) Send(KeyRecord(1, code));
+        const auto presses = InputWindow::OfType(window_->Drain(), XCB_KEY_PRESS);
+        ASSERT_EQ(presses.size(), 3u);
+        EXPECT_EQ(presses[0].keysym, kControlL);
+        EXPECT_EQ(presses[1].keysym, kAltL);
+        EXPECT_EQ(presses[2].keysym, kDelete) << "keysym 0x" << std::hex << presses[2].keysym;
+    }
+}
+
+// The room holds Control and a button down and never lets go: the end of its input lets go of both, so that the
+// user's next "a", typed by another program on the display, is a plain "a". In both forms.
+TEST_F(InputReplayOnX, WhatTheRoomHoldsIsLetGoAtTheEndOfItsInput) {
+    constexpr uint16_t kHeld = uint16_t{XCB_MOD_MASK_CONTROL} | uint16_t{XCB_BUTTON_MASK_1};
+    for (int32_t form : {-1, 7}) {
+        SCOPED_TRACE(form < 0 ? "macOS form" : "Windows form");
+        g_WINSystemType = form;
+        Send(KeyRecord(0, 29));
+        Send(MouseRecord(0, 1, 200, 150, 1000));
+        window_->Drain();
+        ASSERT_EQ(InputWindow::HeldState(server_->display()) & kHeld, kHeld) << "the room holds Control and the left button";
+        plumet::ReleaseReplayed();
+        EXPECT_EQ(InputWindow::HeldState(server_->display()) & kHeld, 0) << "nothing the room pressed is down";
+        const auto releases = window_->Drain();
+        EXPECT_EQ(InputWindow::OfType(releases, XCB_KEY_RELEASE).size(), 1u);
+        EXPECT_EQ(InputWindow::OfType(releases, XCB_BUTTON_RELEASE).size(), 1u);
+        // The user's next key, from another program on the display.
+        int error = II_OK;
+        ii_display* user = ii_open(server_->display().c_str(), &error);
+        ASSERT_NE(user, nullptr) << ii_strerror(error);
+        ASSERT_EQ(ii_key_mac(user, 0, 1), II_OK);
+        ASSERT_EQ(ii_key_mac(user, 0, 0), II_OK);
+        ii_sync(user);
+        ii_close(user);
+        const auto keys = InputWindow::OfType(window_->Drain(), XCB_KEY_PRESS);
+        ASSERT_EQ(keys.size(), 1u);
+        EXPECT_EQ(keys[0].keysym, static_cast<uint32_t>('a'));
+        EXPECT_EQ(keys[0].state & XCB_MOD_MASK_CONTROL, 0) << "a plain a, not Ctrl+A";
+        // Nothing held: a second end sends nothing.
+        plumet::ReleaseReplayed();
+        EXPECT_TRUE(window_->Drain().empty());
+    }
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ TEST_F(MacInputReplayKeys, KeysGoThroughTheTableWithoutModifiers) {
     const struct {
         int32_t code;
         int expected;  // macOS code, -1 none
-    } cases[] = {{30, 0}, {1, 53}, {14, 51}, {111, 51}, {28, 36}, {57, 49}, {104, 116}, {109, 121},
+    } cases[] = {{30, 0}, {1, 53}, {14, 51}, {111, 117}, {28, 36}, {57, 49}, {104, 116}, {109, 121},
                  {83, 65}, {126, 54}, {0, -1}, {84, -1}, {255, -1}, {-1, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);

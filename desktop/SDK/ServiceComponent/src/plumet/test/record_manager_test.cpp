@@ -63,6 +63,17 @@ TEST_F(RecordManager, AFullHistoryDropsItsOldestForANewAddress) {
     EXPECT_EQ("10.0.0.1", Addresses().back());
 }
 
+// The history's names are shown with their direction controls inert, also those stored before.
+TEST_F(RecordManager, NamesComeWithTheirDirectionControlsInert) {
+    ASSERT_TRUE(Add("192.0.2.7", "\xE2\x80\xAE" "elif-dengis"));
+    std::vector<Record> all;
+    ASSERT_EQ(1, mgr_.GetAllRecordList(all));
+    EXPECT_EQ("<U+202E>elif-dengis", all[0].deviceName);
+    Record one;
+    ASSERT_TRUE(mgr_.GetRecordByAddress("192.0.2.7", one));
+    EXPECT_EQ("<U+202E>elif-dengis", one.deviceName);
+}
+
 TEST_F(RecordManager, RecordsSurviveARestart) {
     ASSERT_TRUE(Add("192.0.2.1", "Board room"));
     ASSERT_TRUE(Add("2001:db8::1", "Lab"));

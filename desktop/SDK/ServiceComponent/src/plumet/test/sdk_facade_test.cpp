@@ -40,6 +40,8 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "plumet/SDKSupportFiles.h"
 #include "plumet/ScreenShootManager.h"
 #include "plumet/VelkaroSDK.h"
+#include "ReplaySinks.h"
+#include "input_records.h"
 #include "pump_fixture.h"
 #include "testkit/fake_access_server.h"
 #include "testkit/fake_terminal_control.h"
@@ -47,6 +49,8 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
 #include "testkit/tls_server.h"
+#include "testkit/xvfb.h"
+#include "x11_input_window.h"
 
 namespace fs = std::filesystem;
 using uc::model::VKClient;
@@ -695,6 +699,68 @@ TEST_F(SdkFacade, ConnectShareDisconnectCyclesKeepDescriptorsAndMemoryFlat) {
     EXPECT_LE(AllocatedBytes(), memory + 4 * 1024 * 1024) << "from " << memory;
     EXPECT_EQ(kCycles, Received().Of(3).size());
     std::printf("%zu cycles in %lld ms\n", kCycles, elapsed);
+}
+
+// ---- What the room holds ----
+
+std::vector<uint8_t> Body(const InputEventRecord& r) {
+    std::vector<uint8_t> out(sizeof r);
+    std::memcpy(out.data(), &r, sizeof r);
+    return out;
+}
+
+// During a share with remote support the room holds Control and the left button down and never lets go: both
+// are up again after the user's stop, after the connection is lost, after the user's disconnect and after the
+// client's end (the road of every program's exit), on this computer's display.
+TEST_F(SdkFacade, WhatTheRoomHoldsIsUpAfterAStopALossADisconnectAndTheEnd) {
+    if (!velkaro::testkit::Xvfb::available()) GTEST_SKIP() << "Xvfb is not installed";
+    velkaro::testkit::Xvfb x(1024, 768);
+    ASSERT_TRUE(x.ok()) << x.error();
+    const char* old = getenv("DISPLAY");
+    const std::string oldDisplay = old != nullptr ? old : "";
+    setenv("DISPLAY", x.display().c_str(), 1);
+    plumet::ResetReplayDisplay();
+    constexpr uint16_t kHeld = uint16_t{XCB_MOD_MASK_CONTROL} | uint16_t{XCB_BUTTON_MASK_1};
+    velkaro::testkit::FakeTerminalControl& control = stack_->control;
+    size_t shares = Received().Of(7).size();
+    const auto holdInAShare = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ConnectByLocalCode(Received().Of(0).size() + 1);
+        Share();
+        ASSERT_TRUE(Received().Wait(7, ++shares).has_value()) << "the share did not start";
+        // Left Control (29) and the left button, pressed and never released.
+        ASSERT_TRUE(control.sendData(36102, Body(inputtest::KeyRecord(0, 29))));
+        ASSERT_TRUE(control.sendData(36102, Body(inputtest::MouseRecord(0, 1, 300, 200, 1000))));
+        ASSERT_TRUE(eventually([&] { return (velkaro::testkit::InputWindow::HeldState(x.display()) & kHeld) == kHeld; }, 20000))
+            << "the room's keys never came: 0x" << std::hex << velkaro::testkit::InputWindow::HeldState(x.display());
+    };
+    const auto up = [&] { return eventually([&] { return (velkaro::testkit::InputWindow::HeldState(x.display()) & kHeld) == 0; }, 20000); };
+
+    ASSERT_NO_FATAL_FAILURE(holdInAShare("stop"));
+    ASSERT_TRUE(stopAuxReq());
+    EXPECT_TRUE(up()) << "after the stop: 0x" << std::hex << velkaro::testkit::InputWindow::HeldState(x.display());
+    Disconnect(Received().Of(1).size() + 1);
+
+    ASSERT_NO_FATAL_FAILURE(holdInAShare("loss"));
+    const size_t ends = Received().Of(1).size() + Received().Of(6).size();
+    control.closeConnection();
+    EXPECT_TRUE(up()) << "after the loss: 0x" << std::hex << velkaro::testkit::InputWindow::HeldState(x.display());
+    ASSERT_TRUE(eventually([&] { return Received().Of(1).size() + Received().Of(6).size() > ends; }))
+        << "the host never heard of the loss";
+
+    ASSERT_NO_FATAL_FAILURE(holdInAShare("disconnect"));
+    Disconnect(Received().Of(1).size() + 1);
+    EXPECT_TRUE(up()) << "after the disconnect: 0x" << std::hex << velkaro::testkit::InputWindow::HeldState(x.display());
+
+    ASSERT_NO_FATAL_FAILURE(holdInAShare("end"));
+    // The end of a host: nothing of the projection client runs once it returns, and nothing stays held.
+    registerMsgHandler(nullptr);
+    client_->UnInit();
+    EXPECT_EQ(velkaro::testkit::InputWindow::HeldState(x.display()) & kHeld, 0) << "after the end: 0x" << std::hex << velkaro::testkit::InputWindow::HeldState(x.display());
+
+    plumet::ResetReplayDisplay();
+    if (old != nullptr) setenv("DISPLAY", oldDisplay.c_str(), 1);
+    else unsetenv("DISPLAY");
 }
 
 }  // namespace

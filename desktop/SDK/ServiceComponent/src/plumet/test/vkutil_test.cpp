@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "plumet/InertText.h"
 #include "plumet/VKUtil.h"
 
 using uc::model::VKIPAddress;
@@ -133,4 +134,29 @@ TEST(VKUtil, QxWrappers) {
     EXPECT_EQ(0, QX_PthreadJoin(t, &result));
     EXPECT_EQ(&value, result);
     EXPECT_EQ(5, value);
+}
+
+// Every Unicode direction control becomes its visible name; other text, cut sequences and invalid bytes stay.
+TEST(InertText, DirectionControlsAreWrittenOut) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"\xE2\x80\xAE" "elif-dengis", "<U+202E>elif-dengis"},
+        {"a\xE2\x80\xAA" "b\xE2\x80\xAB" "c\xE2\x80\xAC" "d\xE2\x80\xAD" "e", "a<U+202A>b<U+202B>c<U+202C>d<U+202D>e"},
+        {"\xE2\x80\x8E\xE2\x80\x8F", "<U+200E><U+200F>"},
+        {"\xE2\x81\xA6" "x\xE2\x81\xA7" "y\xE2\x81\xA8" "z\xE2\x81\xA9", "<U+2066>x<U+2067>y<U+2068>z<U+2069>"},
+        {"\xD8\x9C" "1", "<U+061C>1"},
+        {"Board Room", "Board Room"},
+        {"\xE4\xBC\x9A\xE8\xAE\xAE\xE5\xAE\xA4", "\xE4\xBC\x9A\xE8\xAE\xAE\xE5\xAE\xA4"},  // Chinese
+        {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"},  // Hebrew letters
+        {"\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xAA", "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xAA"},  // not direction
+        {"cut \xE2\x80", "cut \xE2\x80"},
+        {"\xFF\xE2", "\xFF\xE2"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        EXPECT_EQ(plumet::InertDirectionControls(c.in), c.out);
+    }
 }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdarg>
@@ -414,6 +415,75 @@ TEST_F(CtrlChannelTest, TerminalInputReachesTheHostOnlyInTheUsersShareWithRemote
     EXPECT_EQ(1u, sarvotest::LogLines::Count("terminal message 21010 dropped"));
     EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_SEND_DATA_RESULT).size()) << "only the asked share was answered";
     EXPECT_EQ(2u, Events::Get().Of(SARVO_E_C_EVT_DEV_SHARE_DATA).size()) << "only the asked shares started";
+}
+
+// The host's end of the terminal's input (kelto_register_hid_end_func): how often it was told.
+std::atomic<int> g_inputEnds{0};
+void CountInputEnd() { ++g_inputEnds; }
+
+// Once input went through to the host, the host is told, once, each time its way closes: the terminal stops the
+// share, the user stops it, remote support goes, the terminal ends the connection, the connection is lost. A way
+// that closes with no input through it tells nothing.
+TEST_F(CtrlChannelTest, TheHostIsToldEachTimeTheTerminalsInputEnds) {
+    ASSERT_EQ(SARVO_OK, kelto_register_hid_recv_func(sarvotest::InputRecords::Receive));
+    ASSERT_EQ(SARVO_OK, kelto_register_hid_end_func(CountInputEnd));
+    sarvotest::InputRecords::Clear();
+    g_inputEnds = 0;
+    uint32_t marker = 0;
+    auto open = [&] {
+        const size_t connects = term_.count(SARVO_TCP_CLT2SRV_CONNECT);
+        Open(true);
+        ASSERT_TRUE(term_.waitFor(SARVO_TCP_CLT2SRV_CONNECT, connects + 1));
+        SarvoCtrlSetStatus(SARVO_STATUS_CONNECT);
+        SarvoCtrlSetRemoteSupport(true);
+    };
+    // Input, then a conference-state marker: once its event came, the input before it has been dealt with.
+    auto input = [&] {
+        ASSERT_TRUE(term_.sendData(36102, Bytes(204, 0)));
+        ASSERT_TRUE(term_.sendCmd(21014, 0, 1, ++marker));
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE, marker));
+    };
+    // The user's share, taken by the terminal.
+    auto share = [&] {
+        SarvoShareAskPreparing();
+        ASSERT_TRUE(SarvoShareAskRequest());
+        ASSERT_TRUE(term_.sendCmd(21010, 0, 0, 0));
+        ASSERT_TRUE(term_.sendCmd(21006, 0, 0, 0));
+        ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_SEND; }));
+    };
+    auto ends = [](int n) { return velkaro::testkit::eventually([n] { return g_inputEnds.load() == n; }); };
+    open();
+    share();
+    ASSERT_TRUE(term_.sendCmd(21007, 0, 0, 0));  // a share without input stops: nothing to tell
+    ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_CONNECT; }));
+    input();
+    EXPECT_EQ(0, g_inputEnds.load());
+    share();
+    input();
+    ASSERT_TRUE(term_.sendCmd(21007, 0, 0, 0));  // the terminal stops
+    EXPECT_TRUE(ends(1)) << g_inputEnds.load();
+    share();
+    input();
+    SarvoShareAskEnd();  // the user stops
+    EXPECT_TRUE(ends(2)) << g_inputEnds.load();
+    SarvoCtrlSetStatus(SARVO_STATUS_CONNECT);
+    share();
+    input();
+    SarvoCtrlSetRemoteSupport(false);  // remote support goes
+    EXPECT_TRUE(ends(3)) << g_inputEnds.load();
+    SarvoCtrlSetRemoteSupport(true);
+    input();
+    ASSERT_TRUE(term_.sendCmd(21005, 0, 9, 0));  // the terminal ends the connection
+    ASSERT_TRUE(Closed());
+    EXPECT_TRUE(ends(4)) << g_inputEnds.load();
+    open();
+    share();
+    input();
+    term_.closeConnection();  // lost
+    ASSERT_TRUE(Closed());
+    EXPECT_TRUE(ends(5)) << g_inputEnds.load();
+    EXPECT_EQ(5u, sarvotest::InputRecords::All().size()) << "only the input in the shares went through";
+    kelto_register_hid_end_func(nullptr);
 }
 
 TEST_F(CtrlChannelTest, RequestsOnTheChannel) {

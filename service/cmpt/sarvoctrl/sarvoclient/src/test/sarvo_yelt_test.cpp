@@ -127,6 +127,8 @@ TEST(SarvoYeltParse, PercentEncoding) {
 class YeltDetectTest : public sarvotest::ClientTest {
 protected:
     void SetUp() override {
+        // The probes check the server's certificate against a pin file of the test's own.
+        SarvoTrustSetPinFile(dir_.file("pins").c_str());
         ASSERT_EQ(0u, kelto_dns_set_file_paths(dir_.file("resolv.conf").c_str(), dir_.path().c_str()));
         ASSERT_TRUE(velkaro::testkit::writeFile(dir_.file("resolv.conf"), "nameserver 127.0.0.1\n"));
         kelto_dns_set_server_port(dns_.port());
@@ -138,6 +140,7 @@ protected:
         SarvoYeltSetDetectPeriod(10000);
         QEN_NETB_DnsCleanBuffer();
         kelto_dns_set_server_port(0);
+        kelto_sarvo_set_tls_trust(nullptr, nullptr, 0);
     }
     static DnsRecord Rec(const std::string& name, uint16_t type, std::vector<uint8_t> data) {
         DnsRecord r;
@@ -266,6 +269,122 @@ TEST_F(YeltDetectTest, AddressInsteadOfDomainEndsAtOnce) {
     }
     EXPECT_EQ(0, server_.probes());
     kelto_sarvo_client_log_stop();
+}
+
+// The projection-code look-up as the programs send it, to server (the detected address, or the configured name)
+// on the access server's port: event 19.
+sarvotest::Event LookUpAt(const char* server, int port) {
+    Events::Get().Clear();
+    tagSEARCH_PROJECTION_CODE_PARAM p{};
+    std::strcpy(p.acProjectionCode, "246813");
+    std::strcpy(p.acUniCode, "77");
+    std::strcpy(p.acLocalIp, "192.0.2.44");
+    std::snprintf(p.acServerIp, sizeof p.acServerIp, "%s", server);
+    p.uiServerPort = static_cast<uint32_t>(port);
+    EXPECT_EQ(SARVO_OK, kelto_sarvo_search_projection_code(&p));
+    EXPECT_TRUE(Events::Get().WaitFor(SARVO_E_C_SEARCH_PROJECTON_CODE_RESULT, 1, 20000));
+    auto events = Events::Get().Of(SARVO_E_C_SEARCH_PROJECTON_CODE_RESULT);
+    return events.empty() ? sarvotest::Event{} : events[0];
+}
+
+std::string FileText(const std::string& path) {
+    std::string out;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+        std::fclose(f);
+    }
+    return out;
+}
+
+// The name yelt.test leads to the server the client met first (pinned under the name and port as configured), then
+// to an impostor on the same port at another address: with another certificate, one for another name, or an
+// expired one. The impostor's probe is refused during its handshake with the pin's reason (event 21 with 30, no
+// address), and a look-up to the name, or to the impostor's address, is refused with it too: neither the probe's
+// request nor the code reaches the impostor, and the pin file gains no line. The first server is still asked at
+// its address, under the name.
+TEST_F(YeltDetectTest, AnImpostorBehindTheConfiguredNameGetsNoCodeAndIsRefusedWithItsReason) {
+    const std::string port = std::to_string(server_.port());
+    server_.setLookupAnswer(200, "IPAddress=192.0.2.5&tmpKey=c2VjcmV0LWtleQ==&resultCode=0");
+    SetA("yelt.test", {"127.0.0.1"});
+    ASSERT_EQ(SARVO_OK, Detect("yelt.test"));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_YELT_DETECT_RESULT, 1, 20000));
+    ASSERT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_YELT_DETECT_RESULT)[0].param1);
+    ASSERT_EQ("127.0.0.1", DetectedAddress());
+    EXPECT_EQ("yelt.test:" + port, server_.requests().at(0).header("Host")) << "the probe asks the name";
+    EXPECT_EQ(0u, LookUpAt("127.0.0.1", server_.port()).param1);
+    EXPECT_EQ(1, server_.lookups());
+    const std::string pins = FileText(dir_.file("pins"));
+    EXPECT_NE(std::string::npos, pins.find("access/yelt.test:" + port + " ")) << pins;
+    EXPECT_EQ(std::string::npos, pins.find("127.0.0.1")) << "keyed by the name, not the address: " << pins;
+
+    SarvoYeltSetDetectPeriod(1500);
+    const struct {
+        const char* name;
+        velkaro::testkit::TlsIdentity identity;
+    } impostors[] = {
+        {"another certificate", pki_.issue("changed", {"yelt.test"}, {"127.0.0.7"}, true)},
+        {"a certificate for another name", pki_.issue("wrong-name", {"other.test"}, {"127.0.0.7"})},
+        {"an expired certificate", pki_.issue("expired", {"yelt.test"}, {"127.0.0.7"}, false, false, true)},
+    };
+    for (const auto& c : impostors) {
+        SCOPED_TRACE(c.name);
+        FakeAccessServer impostor(c.identity, "127.0.0.7", server_.port());
+        impostor.setLookupAnswer(200, "IPAddress=192.0.2.66&tmpKey=c2VjcmV0LWtleQ==&resultCode=0");
+        SetA("yelt.test", {"127.0.0.7"});
+        QEN_NETB_DnsCleanBuffer();
+        Events::Get().Clear();
+        ASSERT_EQ(SARVO_OK, Detect("yelt.test"));
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_YELT_DETECT_RESULT, 1, 20000));
+        EXPECT_EQ(SARVO_ERR_PEER_CERT, Events::Get().Of(SARVO_E_C_EVT_YELT_DETECT_RESULT)[0].param1);
+        EXPECT_EQ("", DetectedAddress());
+        for (const char* asked : {"yelt.test", "127.0.0.7"}) {
+            SCOPED_TRACE(asked);
+            const sarvotest::Event e = LookUpAt(asked, server_.port());
+            EXPECT_EQ(SARVO_ERR_PEER_CERT, e.param1);
+            EXPECT_FALSE(e.hasData);
+        }
+        EXPECT_TRUE(impostor.requests().empty()) << "the impostor got " << impostor.requests().size() << " requests";
+        EXPECT_EQ(pins, FileText(dir_.file("pins")));
+        // The server the client met first, at its address: the same under the name.
+        EXPECT_EQ(0u, LookUpAt("127.0.0.1", server_.port()).param1);
+    }
+    EXPECT_EQ(4, server_.lookups());
+}
+
+// With a CA file the probe verifies the chain and the configured name at whatever address: the server of the CA
+// for yelt.test answers; an impostor with a certificate of another CA, one for another name, or an expired one of
+// the CA is refused in its handshake and gets nothing, neither the probe's request nor a look-up's code, which goes
+// to the name's server at the address where it was found.
+TEST_F(YeltDetectTest, WithACaFileOnlyTheConfiguredNamesServerAnswers) {
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_set_tls_trust(pki_.caPem().c_str(), dir_.file("pins").c_str(), 0));
+    SetA("yelt.test", {"127.0.0.1"});
+    ASSERT_EQ(SARVO_OK, Detect("yelt.test"));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_YELT_DETECT_RESULT, 1, 20000));
+    ASSERT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_YELT_DETECT_RESULT)[0].param1);
+    EXPECT_EQ("127.0.0.1", DetectedAddress());
+    SarvoYeltSetDetectPeriod(1500);
+    const velkaro::testkit::TlsIdentity impostors[] = {
+        pki_.issue("other-ca", {"yelt.test"}, {"127.0.0.8"}, true),
+        pki_.issue("wrong-name", {"other.test"}, {"127.0.0.8"}),
+        pki_.issue("expired", {"yelt.test"}, {"127.0.0.8"}, false, false, true),
+    };
+    for (const auto& identity : impostors) {
+        SCOPED_TRACE(identity.certFile);
+        FakeAccessServer impostor(identity, "127.0.0.8", server_.port());
+        SetA("yelt.test", {"127.0.0.8"});
+        QEN_NETB_DnsCleanBuffer();
+        Events::Get().Clear();
+        ASSERT_EQ(SARVO_OK, Detect("yelt.test"));
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_YELT_DETECT_RESULT, 1, 20000));
+        EXPECT_NE(0u, Events::Get().Of(SARVO_E_C_EVT_YELT_DETECT_RESULT)[0].param1);
+        EXPECT_EQ("", DetectedAddress());
+        // The name's look-up goes where the name's server was found, under the name.
+        const int lookups = server_.lookups();
+        LookUpAt("yelt.test", server_.port());
+        EXPECT_EQ(lookups + 1, server_.lookups());
+        EXPECT_TRUE(impostor.requests().empty()) << "the impostor got " << impostor.requests().size() << " requests";
+    }
 }
 
 }  // namespace
@@ -413,12 +532,12 @@ TEST_F(LookupTest, UnreachableServerAndChangedCertificate) {
     e = LookUp(server_.port());
     EXPECT_EQ(0u, e.param1);
 
-    // Another certificate at the pinned host and port is refused: nothing is sent to it.
+    // Another certificate at the pinned host and port is refused, and said so as for a terminal: nothing is sent.
     int lookups = server_.lookups();
     std::string line = "127.0.0.1:" + std::to_string(server_.port()) + " " + std::string(64, '0') + "\n";
     ASSERT_TRUE(velkaro::testkit::writeFile(dir_.file("pins"), line));
     e = LookUp(server_.port());
-    EXPECT_EQ(1u, e.param1);
+    EXPECT_EQ(SARVO_ERR_PEER_CERT, e.param1);
     EXPECT_FALSE(e.hasData);
     EXPECT_EQ(lookups, server_.lookups());
 }

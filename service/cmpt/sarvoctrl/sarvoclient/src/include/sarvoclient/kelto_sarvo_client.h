@@ -330,6 +330,10 @@ typedef struct tagSARVO_USB_MSG {
 
 /* Receives the input the terminal sends through the dongle; non-zero reports a failure. */
 typedef int (*SARVO_HID_RECV_FUNC)(const uint8_t* data, uint32_t len);
+/* Told once the terminal's input no longer reaches this computer after some did (the share ended, remote support
+ * went, the connection closed or was lost, the client stops): the receiver lets go of every key and button the
+ * terminal still holds. Called on whichever thread closed the way, never while the receiver runs. */
+typedef void (*SARVO_HID_END_FUNC)(void);
 
 /* ---- Events ---- */
 
@@ -607,6 +611,8 @@ SARVO_API uint32_t kelto_sarvo_client_set_cipher(const tagSARVO_S_CIPHER_LIST* l
 SARVO_API uint32_t kelto_sarvo_client_register_usb_callback(const tagSARVO_S_USB_WRITE_CALLBACK* cb);
 /* Stores the receiver of the terminal's input through the dongle. 1 for null; else 0. */
 SARVO_API uint32_t kelto_register_hid_recv_func(SARVO_HID_RECV_FUNC func);
+/* Stores the receiver's end of the terminal's input (SARVO_HID_END_FUNC); null takes the one stored away. 0. */
+SARVO_API uint32_t kelto_register_hid_end_func(SARVO_HID_END_FUNC func);
 /* Hands a message of the dongle to the client, on the host's dongle thread: type 2002 to the socket tunnel, any
  * other type to the data HTTPS client's tunnel. 1 for null, and 1 when the tunnel refused the message (wrong length
  * or type, not in USB mode, no data client, an answer nobody waits for, an unknown operation, bad chunks); else 0.
