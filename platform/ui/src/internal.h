@@ -13,6 +13,7 @@
 
 #include "velkaro_ui/win_types.h"
 
+class QScrollArea;
 class QWidget;
 struct xcb_connection_t;
 
@@ -66,6 +67,10 @@ QRect PrimaryMonitor();
 // Tells the windows of a change of the screens (WM_DISPLAYCHANGE to every top-level window, the AppKit side's
 // screen-parameters notification), once per burst of Qt's screen signals. Made with the application.
 void WatchScreens();
+
+// A window's content larger than its screen scrolls inside area: the control that takes the keyboard (by Tab, a
+// click or the program) is scrolled into sight.
+void ScrollToTheKeyboard(QScrollArea* area);
 
 // One line of the layer on standard error.
 void Log(const std::string& text);
