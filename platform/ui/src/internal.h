@@ -64,6 +64,9 @@ std::vector<HWND> TopLevelWindows();
 // that a frame drawn round the shared screen marks what is shared; elsewhere Qt's primary screen. The test
 // support's size override stands for it (at 0, 0). Empty without a screen.
 QRect PrimaryMonitor();
+// The work area (GetMonitorInfoW's: the available area cut by the window manager's _NET_WORKAREA) of the monitor
+// that holds most of a place on the screen, or of the nearest one; empty without a screen.
+QRect WorkAreaOf(const QRect& place);
 // Tells the windows of a change of the screens (WM_DISPLAYCHANGE to every top-level window, the AppKit side's
 // screen-parameters notification), once per burst of Qt's screen signals. Made with the application.
 void WatchScreens();
