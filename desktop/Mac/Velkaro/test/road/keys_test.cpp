@@ -452,8 +452,8 @@ TEST(UserRoad, MacShortcutAfterAPanel) {
         const char* anchor;
         const char* keys;  // what has the keyboard as the panel opens
         uint32_t key;
-    } panels[] = {{"About", "versionNameLabel", "okButton", keysym::Return},
-                  {"Settings", "closeMatrix", "okButton", keysym::Escape},
+    } panels[] = {{"Settings", "closeMatrix", "okButton", keysym::Escape},
+                  {"About", "versionNameLabel", "okButton", keysym::Return},
                   {"Access server", "adrTextField", "adrTextField", keysym::Escape}};
     for (const Panel& p : panels) {
         SCOPED_TRACE(p.entry);
