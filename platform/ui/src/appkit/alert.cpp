@@ -459,7 +459,6 @@ void Window::layOut(const QRect& place) {
         // Its controls are the stops of Tab, not the area, which wears no ring.
         scroll_->setFocusPolicy(Qt::NoFocus);
         ui::detail::ScrollToTheKeyboard(scroll_);
-        if (content_) scroll_->setWidget(content_->widget());
         scroll_->show();
     } else if (!scrolls && scroll_) {
         if (QWidget* c = scroll_->takeWidget()) c->setParent(w);
@@ -469,6 +468,7 @@ void Window::layOut(const QRect& place) {
     }
     const QRect inside(0, top, place.width(), std::max(0, place.height() - top));
     if (scroll_) {
+        if (content_ && scroll_->widget() != content_->widget()) scroll_->setWidget(content_->widget());
         scroll_->setHorizontalScrollBarPolicy(place.width() >= full.width() ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
         scroll_->setGeometry(inside);
         if (content_) {

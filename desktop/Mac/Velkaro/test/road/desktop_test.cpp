@@ -225,7 +225,8 @@ TEST_F(UserRoadDesktop, MacTheTrayMenuStaysOffThePanelOnTwoMonitors) {
             << x0 << "," << y0 << " - " << x1 << "," << y1;
         if (placed) {
             for (const UiNode* item : placed->all([](const UiNode& n) { return n.type == "action"; })) {
-                if (placed->windowOf(*item) == placed->popup()) EXPECT_TRUE(inside(*item)) << item->describe();
+                if (placed->windowOf(*item) != placed->popup()) continue;
+                EXPECT_TRUE(inside(*item)) << item->describe();
             }
         }
         t.road->Screenshot("tray-menu-" + std::to_string(round));
