@@ -13,6 +13,7 @@
 
 #include "velkaro_ui/win_types.h"
 
+class QScrollArea;
 class QWidget;
 struct xcb_connection_t;
 
@@ -63,9 +64,16 @@ std::vector<HWND> TopLevelWindows();
 // that a frame drawn round the shared screen marks what is shared; elsewhere Qt's primary screen. The test
 // support's size override stands for it (at 0, 0). Empty without a screen.
 QRect PrimaryMonitor();
+// The work area (GetMonitorInfoW's: the available area cut by the window manager's _NET_WORKAREA) of the monitor
+// that holds most of a place on the screen, or of the nearest one; empty without a screen.
+QRect WorkAreaOf(const QRect& place);
 // Tells the windows of a change of the screens (WM_DISPLAYCHANGE to every top-level window, the AppKit side's
 // screen-parameters notification), once per burst of Qt's screen signals. Made with the application.
 void WatchScreens();
+
+// A window's content larger than its screen scrolls inside area: the control that takes the keyboard (by Tab, a
+// click or the program) is scrolled into sight.
+void ScrollToTheKeyboard(QScrollArea* area);
 
 // One line of the layer on standard error.
 void Log(const std::string& text);

@@ -2,6 +2,7 @@
 // regions as QRegion, the tool style and the one-colour background.
 #include "velkaro_ui/screen.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -208,12 +209,9 @@ HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
     return Fallback(p, flags);
 }
 
-HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
-    CWnd* wnd = FromHandle(hwnd);
-    QWidget* w = wnd != nullptr && wnd->GetWidget() != nullptr ? wnd->GetWidget()->window() : nullptr;
-    if (w == nullptr) return nullptr;
-    // Shown in part below the top edge it is still on the monitor of its whole place.
-    const QRect place = detail::PlacedRect(w);
+namespace {
+// The monitor that holds most of a place; by flags for one that lies on none.
+HMONITOR MonitorOfPlace(const QRect& place, DWORD flags) {
     QScreen* most = nullptr;
     int64_t area = 0;
     for (QScreen* screen : QGuiApplication::screens()) {
@@ -225,6 +223,15 @@ HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
         }
     }
     return most != nullptr ? HandleOf(most) : Fallback(place.center(), flags);
+}
+}  // namespace
+
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
+    CWnd* wnd = FromHandle(hwnd);
+    QWidget* w = wnd != nullptr && wnd->GetWidget() != nullptr ? wnd->GetWidget()->window() : nullptr;
+    if (w == nullptr) return nullptr;
+    // Shown in part below the top edge it is still on the monitor of its whole place.
+    return MonitorOfPlace(detail::PlacedRect(w), flags);
 }
 
 BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info) {
@@ -252,6 +259,25 @@ BOOL WorkAreaOf(HMONITOR monitor, RECT* rect) {
     return TRUE;
 }
 }  // namespace
+
+bool TitleBarReachable(int x, int y, int width) {
+    // The bar's height, and how much of it (up to the whole) a hand needs to grab it.
+    constexpr int kTitleHeight = 40;
+    constexpr int kVisibleTitle = 100;
+    const QRect title(x, y, width, kTitleHeight);
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect shown = title & screen->availableGeometry();
+        if (shown.width() >= std::min(kVisibleTitle, width) && shown.height() > 0) return true;
+    }
+    return false;
+}
+
+QRect detail::WorkAreaOf(const QRect& place) {
+    MONITORINFO info{sizeof(MONITORINFO), {}, {}, 0};
+    if (!GetMonitorInfoW(MonitorOfPlace(place, MONITOR_DEFAULTTONEAREST), &info)) return QRect();
+    const RECT& r = info.rcWork;
+    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
 
 BOOL GetWorkAreaOfWindow(HWND hwnd, RECT* rect) { return WorkAreaOf(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), rect); }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,7 @@
 #include <QUiLoader>
 #include <QVBoxLayout>
 
+#include "internal.h"
 #include "skin_widgets.h"
 #include "velkaro_ui/gdi.h"
 #include "velkaro_ui/window.h"
@@ -33,6 +35,12 @@
 namespace ui {
 
 namespace detail {
+
+void ScrollToTheKeyboard(QScrollArea* area) {
+    QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget*, QWidget* now) {
+        if (now && area->widget() && area->widget()->isAncestorOf(now)) area->ensureWidgetVisible(now, 0, 8);
+    });
+}
 
 QPixmap loadSkinPicture(const QString& baseDir, const QString& path) {
     if (path.isEmpty()) return QPixmap();
@@ -81,6 +89,18 @@ void SkinPictureButton::paintEvent(QPaintEvent*) {
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
     }
+}
+
+void SkinPictureButton::keyPressEvent(QKeyEvent* e) {
+    // Return and keypad Enter press the button that wears the ring, as Space does (the toolkit's own): its window
+    // does not take them for another button.
+    const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && plain) {
+        if (!e->isAutoRepeat() && isEnabled()) click();
+        e->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(e);
 }
 
 SkinAnimation::SkinAnimation(QWidget* parent, QString baseDir) : QLabel(parent), baseDir_(std::move(baseDir)) {
@@ -277,6 +297,9 @@ IDUIControl* SkinImpl::AttachWindow(const wchar_t* form, HWND hwnd) {
         auto* scroll = new QScrollArea(host);
         scroll->setProperty(kFormProperty, true);
         scroll->setFrameShape(QFrame::NoFrame);
+        // The form's controls are the stops Tab goes through: the area itself, which would wear no mark, is none.
+        scroll->setFocusPolicy(Qt::NoFocus);
+        detail::ScrollToTheKeyboard(scroll);
         scroll->setWidgetResizable(false);
         top->setFixedSize(size);
         scroll->setWidget(top);
@@ -517,7 +540,15 @@ void CtrlBase::ResetValue() {
     }
 }
 
-void CtrlBase::ShowControl(bool visible, int, int) { widget_->setVisible(visible); }
+void CtrlBase::ShowControl(bool visible, int, int) {
+    // A control hidden with the keyboard leaves it to its window: the toolkit would hand it to the next control Tab
+    // reaches, a button far from what the user was doing, which Return or Space would then press.
+    QWidget* window = widget_->window();
+    QWidget* focus = !visible && window != widget_ ? window->focusWidget() : nullptr;
+    const bool holdsFocus = focus && (focus == widget_ || widget_->isAncestorOf(focus));
+    widget_->setVisible(visible);
+    if (holdsFocus) window->setFocus(Qt::OtherFocusReason);
+}
 bool CtrlBase::IsVisible() const { return widget_->isVisibleTo(widget_->window()) && !widget_->isHidden(); }
 void CtrlBase::EnableControl(bool enabled) { widget_->setEnabled(enabled); }
 bool CtrlBase::IsEnabled() const { return widget_->isEnabled(); }

@@ -23,7 +23,7 @@ QPixmap loadSkinPicture(const QString& baseDir, const QString& path);
 // A button drawn from pictures: normal, hover, pressed and disabled (each falls back to normal), with an
 // optional picture set by the program (SetPicture) drawn centred on top, and its text centred. While it has the
 // keyboard focus (which only Tab gives it) a plain ring of focusColor (2 pixels, along its edge) marks it; the skin
-// sets the colour ("qproperty-focusColor" in its style sheet).
+// sets the colour ("qproperty-focusColor" in its style sheet). Space, Return and keypad Enter press it.
 class SkinPictureButton : public QAbstractButton {
     Q_OBJECT
     Q_PROPERTY(QString normalImage READ normalImage WRITE setNormalImage)
@@ -56,6 +56,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void setPath(int i, const QString& p);

@@ -98,6 +98,29 @@ QWidget* innermostModalOver(const CWnd* owner) {
     return found ? found->GetWidget() : nullptr;
 }
 
+// The window a dialog's end handed the keyboard to, until the window system has carried that out (without a window
+// manager it takes a round trip): a dialog that ends meanwhile (the one a question was asked over, closed with the
+// question's answer) still has the keyboard to hand on, else it would go nowhere.
+QPointer<QWidget>& keyboardHandedTo() {
+    static QPointer<QWidget> handed;
+    static QPointer<QCoreApplication> watching;
+    if (qApp && watching != qApp) {
+        watching = qApp;
+        // Once a window has the keyboard (that one or another), the hand-over is over.
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow* now) {
+            if (now) handed = nullptr;
+        });
+    }
+    return handed;
+}
+
+void handKeyboardTo(QWidget* window) {
+    window->activateWindow();
+    keyboardHandedTo() = window;
+}
+
+bool hasKeyboard(QWidget* window) { return window->isActiveWindow() || keyboardHandedTo() == window; }
+
 // The dialog's widget: routes the user's close and Escape into the dialog's messages.
 class DialogWidget : public QDialog {
 public:
@@ -106,7 +129,7 @@ public:
         setMouseTracking(true);
     }
     void endWith(int r) {
-        keyboardAtEnd_ = isActiveWindow();
+        keyboardAtEnd_ = hasKeyboard(this);
         QDialog::done(r);
     }
     // Whether the window had the keyboard when it was last ended.
@@ -806,7 +829,7 @@ intptr_t CDialog::DoModal() {
         QWidget* owner = backTo.data();
         if (owner && owner != d && d->keyboardAtEnd() && owner->isVisible() && !owner->isMinimized()) {
             DestroyWindow();
-            owner->activateWindow();
+            handKeyboardTo(owner);
             return result;
         }
     }
@@ -866,11 +889,11 @@ void CDialog::EndDialog(intptr_t result) {
         static_cast<DialogWidget*>(GetWidget())->endWith(static_cast<int>(result));
     } else {
         QWidget* w = GetWidget();
-        const bool hadKeys = w->isActiveWindow();
+        const bool hadKeys = hasKeyboard(w);
         w->hide();
         // The keyboard goes back to the owner, as it does at the end of a modal run.
         QWidget* owner = w->parentWidget() ? w->parentWidget()->window() : nullptr;
-        if (hadKeys && owner && owner->isVisible() && !owner->isMinimized()) owner->activateWindow();
+        if (hadKeys && owner && owner->isVisible() && !owner->isMinimized()) handKeyboardTo(owner);
     }
 }
 

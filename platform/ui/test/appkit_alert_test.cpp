@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -11,9 +13,11 @@
 #include <QWidget>
 
 #include "testkit/tempdir.h"
+#include "testkit/timing.h"
 #include "velkaro_ui/appkit/alert.h"
 #include "velkaro_ui/appkit/application.h"
 #include "velkaro_ui/appkit/controls.h"
+#include "velkaro_ui/appkit/defaults.h"
 #include "velkaro_ui/appkit/menu.h"
 #include "velkaro_ui/appkit/power.h"
 #include "velkaro_ui/awake.h"
@@ -159,6 +163,85 @@ TEST_F(AppKitAlertTest, AWindowsMenuBarTakesItsTopAndTheContentKeepsItsSize) {
     EXPECT_EQ(w.contentTopInset(), 0);
     EXPECT_EQ(w.contentView()->frame(), appkit::MakeRect(0, 0, 400, 200));
     EXPECT_EQ(w.frame(), appkit::MakeRect(30, 40, 400, 200));
+}
+
+// A window taller than its screen's work area is shown inside it with its content at the content's own size in a
+// scroll area, the control given the keyboard scrolled into sight; given a size that fits, it scrolls no more. A mark
+// over the screen (above the normal level, the mouse going through) is never cut.
+TEST_F(AppKitAlertTest, AWindowTallerThanItsScreenScrollsInsideTheWorkArea) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const double tall = area.height() + 200;
+    Window w(MakeRect(area.x() + 10, area.y() - 40, 300, tall));
+    auto* content = new View(MakeRect(0, 0, 300, tall));
+    auto* bottom = new Button(MakeRect(100, tall - 50, 80, 30));
+    content->addSubview(bottom);
+    w.setContentView(content);
+    w.makeKeyAndOrderFront();
+    EXPECT_TRUE(w.scrollsContent());
+    const Rect shown = w.frame();
+    EXPECT_GE(shown.minY(), area.y());
+    EXPECT_LE(shown.maxY(), area.y() + area.height());
+    EXPECT_LE(shown.maxX(), area.x() + area.width());
+    EXPECT_EQ(content->frame().size, (Size{300, tall})) << "the content keeps its size";
+    const auto inSight = [&] {
+        const QPoint at = bottom->widget()->mapTo(w.widget(), QPoint(0, 0));
+        return at.y() >= 0 && at.y() + bottom->widget()->height() <= w.widget()->height();
+    };
+    EXPECT_FALSE(inSight());
+    ASSERT_TRUE(w.makeFirstResponder(bottom));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(inSight()) << "the control with the keyboard is scrolled into sight";
+    // Moved as the program asks, it keeps the whole content.
+    w.setFrameOrigin(Point{shown.minX() + 5, shown.minY()});
+    EXPECT_TRUE(w.scrollsContent());
+    EXPECT_EQ(content->frame().size, (Size{300, tall}));
+    w.setFrame(MakeRect(shown.minX(), shown.minY(), 300, 200));
+    EXPECT_FALSE(w.scrollsContent());
+    EXPECT_EQ(w.frame().size, (Size{300, 200}));
+    EXPECT_EQ(content->frame(), MakeRect(0, 0, 300, 200));
+    EXPECT_EQ(bottom->widget()->window(), w.widget());
+
+    Window mark(MakeRect(area.x() - 2, area.y() - 2, area.width() + 4, area.height() + 4), WindowStyleMaskBorderless);
+    mark.setIgnoresMouseEvents(true);
+    mark.setLevel(1001);
+    mark.orderBack();
+    EXPECT_EQ(mark.frame(), MakeRect(area.x() - 2, area.y() - 2, area.width() + 4, area.height() + 4));
+    EXPECT_FALSE(mark.scrollsContent());
+}
+
+// A window's place kept under a name comes back for a window of that name, unless no screen would show its title
+// bar; a name nothing was kept under moves nothing.
+TEST_F(AppKitAlertTest, AWindowsPlaceIsKeptUnderItsNameAndTakenAgainWhereItCanBeReached) {
+    TempDir config;
+    const char* was = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = was ? was : "";
+    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    {
+        Window w(MakeRect(20, 30, 200, 100));
+        w.setFrameAutosaveName("Kept Window");
+        w.makeKeyAndOrderFront();
+        w.setFrameOrigin(Point{60, 70});
+        // Kept once the window has rested after the move.
+        ASSERT_TRUE(velkaro::testkit::eventually(
+            [] {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                return UserDefaults::standardUserDefaults()->stringForKey("NSWindow Frame Kept Window").rfind("60 70 ", 0) == 0;
+            },
+            30000))
+            << UserDefaults::standardUserDefaults()->stringForKey("NSWindow Frame Kept Window");
+    }
+    Window again(MakeRect(0, 0, 200, 100));
+    EXPECT_TRUE(again.setFrameUsingName("Kept Window"));
+    EXPECT_EQ(again.frame(), MakeRect(60, 70, 200, 100));
+    EXPECT_FALSE(again.setFrameUsingName("Never Kept"));
+    ASSERT_TRUE(UserDefaults::standardUserDefaults()->setString("100000 70 200 100", "NSWindow Frame Gone Screen"));
+    EXPECT_FALSE(again.setFrameUsingName("Gone Screen")) << "a place no screen shows";
+    EXPECT_EQ(again.frame(), MakeRect(60, 70, 200, 100));
+    if (was) {
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    } else {
+        unsetenv("XDG_CONFIG_HOME");
+    }
 }
 
 TEST_F(AppKitAlertTest, CloseTellsTheDelegateFirstAndOnlyHides) {

@@ -112,7 +112,8 @@ private:
 namespace keysym {
 constexpr uint32_t Return = 0xff0d, Escape = 0xff1b, Tab = 0xff09, BackSpace = 0xff08, Delete = 0xffff,
                    Home = 0xff50, Left = 0xff51, Up = 0xff52, Right = 0xff53, Down = 0xff54, End = 0xff57,
-                   space = 0x20, Shift_L = 0xffe1, Control_L = 0xffe3, Alt_L = 0xffe9, F1 = 0xffbe, F4 = 0xffc1;
+                   space = 0x20, Shift_L = 0xffe1, Control_L = 0xffe3, Alt_L = 0xffe9, F1 = 0xffbe, F4 = 0xffc1,
+                   KP_Enter = 0xff8d;
 }  // namespace keysym
 
 class XInput {

@@ -34,6 +34,8 @@ void CMainWindowDlg::OnClickSearchBtnToConnect() {
     CtrlBase* box = Ctrl(L"IPEditText");
     std::wstring input = box ? box->GetText().str() : std::wstring();
     m_strTypedInput = input;
+    m_strBoxInput = input;
+    m_bKeepBoxInput = false;
     // A projection code typed in groups is handed on as one run of characters.
     ReplaceAll(input, L"-", L"");
     if (!TakeTypedInput(CString(input))) return;
@@ -84,6 +86,8 @@ LRESULT CMainWindowDlg::OnDeviceActivated(WPARAM wParam, LPARAM) {
     if (item == nullptr) return 0;
     m_nRemainTimes = 0;
     m_strTypedInput.clear();
+    m_strBoxInput.clear();
+    m_bKeepBoxInput = false;
     for (const wchar_t* key : {L"UIForm4", L"UIForm40", L"UIForm5"}) ShowCtrl(key, false);
     m_SarvoPassWordDlg.m_strAddress = Utf8ToCString(item->strAddress);
     m_SarvoPassWordDlg.m_strDeviceName = Utf8ToCString(item->strName);

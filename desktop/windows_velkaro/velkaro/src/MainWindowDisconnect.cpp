@@ -8,6 +8,8 @@
 #include "commonutil/commonlog/CommonLog.h"
 #include "commonutil/langresmanager/LangResManager.h"
 
+#include <QWidget>
+
 namespace {
 
 // Ends a dialog of the main window that is on screen, with result 0.
@@ -160,13 +162,25 @@ void CMainWindowDlg::BackToMainToMainView() {
 void CMainWindowDlg::ShowSearchPage(std::initializer_list<const wchar_t*> hide) {
     KillTimer(TIMER_FAILURE_PAGE);
     m_pendingFailure = nullptr;
-    if (CtrlBase* box = Ctrl(L"IPEditText")) box->ClearText();
+    CtrlBase* box = Ctrl(L"IPEditText");
+    if (box) {
+        if (m_bKeepBoxInput && m_SarvoPassWordDlg.m_bInputFromBox && !m_strBoxInput.empty()) {
+            box->SetText(m_strBoxInput.c_str());
+        } else {
+            box->ClearText();
+        }
+    }
+    m_bKeepBoxInput = false;
     m_SarvoPassWordDlg.m_bInputFromBox = false;
     SetCtrlText(L"TitleName", LangText(L"MAIN_STC_TITLE"));
     if (CtrlBase* bar = Ctrl(L"UIForm6")) bar->ShowControl(false, 1, 0);
     for (const wchar_t* key : hide) ShowCtrl(key, false);
     for (const wchar_t* key : {L"UIForm4", L"UIForm40", L"UIForm5"}) ShowCtrl(key, true);
     RehostPanelAndReloadRecords();
+    // The page the user types on: the box has the keyboard again, as at the start, unless the user moved it.
+    QWidget* window = GetWidget();
+    QWidget* focus = window ? window->focusWidget() : nullptr;
+    if (box && (!focus || focus == window || !focus->isVisible())) box->SetFocus();
 }
 
 void CMainWindowDlg::InitDisConnectTipRes() {

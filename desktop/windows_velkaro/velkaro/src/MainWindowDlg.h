@@ -188,9 +188,14 @@ public:
     void CancelAndDisConnToMainView();
     // Escape never closes the window; Enter in the address box connects.
     BOOL PreTranslateMessage(MSG* msg) override;
-    // The search page after a connection: the address box emptied, the title, the button bar and the given
-    // controls hidden, the search views shown, the device panel back on its host with the records reloaded.
+    // The search page after a connection: the address box emptied (or showing again what the user had typed there,
+    // after KeepBoxInputOnReturn), the title, the button bar and the given controls hidden, the search views shown,
+    // the device panel back on its host with the records reloaded. The box takes the keyboard when no control of the
+    // window has it.
     void ShowSearchPage(std::initializer_list<const wchar_t*> hide);
+    // The user gave up at the password dialog: the search page that follows shows the address box as the connect
+    // left it, so that the address is not typed again.
+    void KeepBoxInputOnReturn() { m_bKeepBoxInput = true; }
     // Puts the device panel back on its host and reloads the connection records into it.
     void RehostPanelAndReloadRecords();
 
@@ -222,6 +227,10 @@ public:
     void ShowTerminalLine(const wchar_t* captionKey, const wchar_t* textKey, const CString& address);
     // The connect input as the user typed it (a code's dashes kept), for the pages.
     std::wstring m_strTypedInput;
+    // What the address box held when a connect started from it (empty for one from the device list), and whether
+    // the search page that follows shows it again.
+    std::wstring m_strBoxInput;
+    bool m_bKeepBoxInput = false;
     // A projection-code look-up of the typed input, or false when none started (the connect then goes by address).
     bool ConnectByCodeFirst(const char* from);
     // Starts a projection-code look-up of the bridge's input; false when none was started.

@@ -17,14 +17,12 @@
 #include "private_profile/private_profile.h"
 #include "privatefiles/private_files.h"
 #include "velkaro_ui/mouse.h"
+#include "velkaro_ui/screen.h"
 
 namespace {
 
 constexpr const char* kPlaceFile = "MainWindow.ini";
 constexpr const char* kPlaceSection = "PLACE";
-// How much of the title bar must lie on a screen for a kept place to be taken again (a screen may be gone).
-constexpr int kVisibleTitle = 100;
-constexpr int kTitleHeight = 40;
 
 std::string PlaceFile() {
     const brinx::String support = brinx::getApplicationSupportPath();
@@ -42,16 +40,6 @@ bool ReadNumber(const std::string& file, const char* key, int* out) {
     return true;
 }
 
-// Whether enough of the title bar of a window of that width at (x, y) lies on one of the screens to grab it.
-bool TitleReachable(int x, int y, int width) {
-    const QRect title(x, y, width, kTitleHeight);
-    for (QScreen* screen : QGuiApplication::screens()) {
-        const QRect shown = title & screen->availableGeometry();
-        if (shown.width() >= std::min(kVisibleTitle, width) && shown.height() > 0) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 void CMainWindowDlg::PlaceAtStart() {
@@ -60,7 +48,7 @@ void CMainWindowDlg::PlaceAtStart() {
     int x = 0, y = 0;
     const std::string file = PlaceFile();
     // A window docked at the top edge was left there by the user: it comes back there (top 0).
-    if (!file.empty() && ReadNumber(file, "x", &x) && ReadNumber(file, "y", &y) && TitleReachable(x, std::max(0, y), w->width())) {
+    if (!file.empty() && ReadNumber(file, "x", &x) && ReadNumber(file, "y", &y) && ui::TitleBarReachable(x, std::max(0, y), w->width())) {
         w->move(x, std::max(0, y));
         return;
     }

@@ -293,11 +293,17 @@ void CSarvoConnecttingDlg::OnBnClickClose() {
     m_strDeviceAddress.Empty();
     m_strDeviceIP.Empty();
     if (m_pPresence) WipeSecret(m_pPresence->m_strTempKey);
-    if (m_pOwner) m_pOwner->SendMessage(WM_MAIN_CANCEL_CONNECT, 0, 0);
+    if (m_pOwner) {
+        m_pOwner->KeepBoxInputOnReturn();
+        m_pOwner->SendMessage(WM_MAIN_CANCEL_CONNECT, 0, 0);
+    }
     End(IDCANCEL);
     m_bTipShow = false;
     m_nErrorType = VK_E_ERROR_CONNECT_WRONG_PWD;
 }
+
+// Closed by the window manager (its close box, Alt+F4) as by the dialog's own: the attempt ends.
+void CSarvoConnecttingDlg::OnCancel() { OnBnClickClose(); }
 
 BOOL CSarvoConnecttingDlg::PreTranslateMessage(MSG* msg) {
     if (msg != nullptr && msg->message == ui::WM_KEYDOWN) {

@@ -61,6 +61,7 @@ protected:
     const char* LogName() const override { return "CSarvoConnecttingDlg"; }
     BOOL OnInitDialog() override;
     void OnDestroy() override;
+    void OnCancel() override;
 
     // Confirm: the password to the bridge and WM_MAIN_START_VERIFY, or the code to ConnectCode.
     void OnBnClickStart();

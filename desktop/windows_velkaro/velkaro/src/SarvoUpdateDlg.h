@@ -25,6 +25,8 @@ protected:
     void InitLangResource() override;
     void OnControlClick(CtrlBase* ctrl) override;
     const char* LogName() const override { return "CSarvoUpdateDlg"; }
+    // Return updates: the update button opens with the keyboard's ring.
+    const wchar_t* ReturnButton() const override { return L"Button17"; }
 
 private:
     // The address (in its ASCII form) the user was asked to confirm; the next press opens it.

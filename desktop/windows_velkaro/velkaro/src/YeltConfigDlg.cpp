@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cwctype>
+#include <utility>
 
 #include "commonutil/CommonFunc.h"
 #include "commonutil/commonlog/CommonLog.h"
@@ -58,7 +59,13 @@ BOOL CYELTConfigDlg::OnInitDialog() {
     m_bConfigOk = false;
     m_bTesting = false;
     m_bEntriesHanded = false;
+    m_bSaveAfterStartUpTest = false;
     return TRUE;
+}
+
+const wchar_t* CYELTConfigDlg::ReturnButton() const {
+    CtrlBase* save = Ctrl(L"Button113");
+    return save && save->IsEnabled() ? L"Button113" : nullptr;
 }
 
 LRESULT CYELTConfigDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -101,6 +108,7 @@ void CYELTConfigDlg::InitLangResource() {
                     "FBYELTDetectFlag is:" << m_pPresence->bIsAppFBYeltDetect << ";pls wait a minutes ");
         Enable(L"Button113", false);
         ShowTipLine(LangText(L"MAIN_STC_YELT_CONFIGING_TIP"));
+        if (address) address->SetFocus();
     }
 }
 
@@ -158,7 +166,14 @@ void CYELTConfigDlg::OnBnClickedOk() {
 BOOL CYELTConfigDlg::PreTranslateMessage(MSG* msg) {
     if (msg->message == ui::WM_KEYDOWN && msg->wParam == ui::VK_RETURN) {
         CtrlBase* confirm = Ctrl(L"Button113");
-        if (confirm && confirm->IsEnabled()) OnBnClickedOk();
+        if (confirm && confirm->IsEnabled()) {
+            OnBnClickedOk();
+        } else if (confirm && !m_bTesting && m_pPresence && m_pPresence->bIsAppFBYeltDetect != 0) {
+            // Save waits for the start-up test (just after the program started): the Return is not lost.
+            VK_LOG_INFO("CYELTConfigDlg::PreTranslateMessage", "Save asked while the start-up test runs: it follows that test");
+            m_bSaveAfterStartUpTest = true;
+            ShowTipLine(LangText(L"MAIN_STC_YELT_CONFIGING_TIP"));
+        }
         return TRUE;
     }
     if (msg->message == ui::WM_KEYDOWN && msg->wParam == ui::VK_ESCAPE) {
@@ -226,6 +241,10 @@ void CYELTConfigDlg::ShowNormalDlg() {
     Enable(L"Button113", true);
     if (CtrlBase* icon = Ctrl(L"Static148")) icon->ShowControl(false);
     if (CtrlBase* line = Ctrl(L"Static149")) line->ShowControl(false);
+    if (std::exchange(m_bSaveAfterStartUpTest, false)) {
+        VK_LOG_INFO("CYELTConfigDlg::ShowNormalDlg", "The start-up test ended: the save asked meanwhile runs");
+        OnBnClickedOk();
+    }
 }
 
 void CYELTConfigDlg::ShowTipLine(const CString& text) {

@@ -29,7 +29,8 @@ public:
     void ShowFailTip();
     void ShowNormalDlg();
 
-    // Enter confirms when the confirm button is enabled, Escape closes, Alt+F4 is ignored while a test runs.
+    // Enter confirms when the confirm button is enabled (and once the start-up test has ended, when it comes while
+    // that test keeps the button disabled), Escape closes, Alt+F4 is ignored while a test runs.
     BOOL PreTranslateMessage(MSG* msg) override;
 
     std::wstring m_strYeltAddress;
@@ -47,6 +48,9 @@ protected:
     void InitLangResource() override;
     void OnControlClick(CtrlBase* ctrl) override;
     const char* LogName() const override { return "CYELTConfigDlg"; }
+    // Save opens with the keyboard's ring, as Return presses it; while the start-up test keeps it disabled the
+    // address field has the keyboard instead.
+    const wchar_t* ReturnButton() const override;
 
     void OnBnClickedOk();
 
@@ -55,6 +59,8 @@ private:
     void Enable(const wchar_t* name, bool enabled);
 
     CPresence* m_pPresence;
+    // Return came while the start-up test kept Save disabled: the save runs once that test has ended.
+    bool m_bSaveAfterStartUpTest = false;
 };
 
 // Reads a port text as the dialog checks it: leading white space and a sign taken, reading stops at the

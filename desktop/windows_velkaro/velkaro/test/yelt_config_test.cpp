@@ -530,6 +530,43 @@ TEST_F(YeltConfigTest, AHostNameIsProbedAtStartUpAndInTheTest) {
     EXPECT_EQ(server->lookups(), 1);
 }
 
+// The dialog opens with the keyboard on Save, which Return presses. While the start-up test keeps Save disabled the
+// address field has it instead, and a Return there is kept: the save runs once that test has ended.
+TEST_F(YeltConfigTest, SaveHasTheKeyboardAndAReturnDuringTheStartUpTestSavesOnceItEnds) {
+    OpenRecording();
+    bool onSave = false;
+    RunDialog([&](CYELTConfigDlg& d) {
+        onSave = d.GetWidget()->focusWidget() == d.Ctrl(L"Button113")->widget();
+        d.EndDialog(IDCANCEL);
+    });
+    EXPECT_TRUE(onSave);
+
+    bridge->SetAppFBYeltDetectFlag(1);
+    const size_t lookups = recording.lookups.size();
+    size_t lookupsWhileWaiting = 0;
+    std::string tipWhileWaiting;
+    RunDialog([&](CYELTConfigDlg& d) {
+        EXPECT_FALSE(Enabled(d, L"Button113"));
+        EXPECT_EQ(d.GetWidget()->focusWidget(), d.Ctrl(L"EditCtrl14")->widget()) << "not on the close button";
+        Enter(d, L"127.0.0.9", L"8544");
+        EXPECT_TRUE(Key(d, ui::WM_KEYDOWN, ui::VK_RETURN));
+        ui::PumpMessages();
+        lookupsWhileWaiting = recording.lookups.size();
+        tipWhileWaiting = Tip(d);
+        // The start-up test ends.
+        bridge->SetAppFBYeltDetectFlag(0);
+        dlg->SendMessage(WM_MAIN_DETECT_SERVER_RESULT, 0, 0);
+        ui::PumpMessages();
+        EXPECT_TRUE(d.m_bTesting) << "the save's own test runs";
+        d.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(lookupsWhileWaiting, lookups) << "nothing tested while the start-up test waits";
+    EXPECT_EQ(tipWhileWaiting, L8(L"MAIN_STC_YELT_CONFIGING_TIP"));
+    ASSERT_EQ(recording.lookups.size(), lookups + 1);
+    EXPECT_STREQ(recording.lookups.back().acServerIp, "127.0.0.9");
+    EXPECT_EQ(recording.lookups.back().uiServerPort, 8544u);
+}
+
 TEST_F(YeltConfigTest, AStartUpProbeAnsweredLateStartsNoLookUp) {
     StartServer();
     UseFakeDns();

@@ -57,6 +57,10 @@ VELKARO_UI_API BOOL GetWorkAreaOfWindow(HWND hwnd, RECT* rect);
 // The work area of the monitor nearest the point (a menu popped up there).
 VELKARO_UI_API BOOL GetWorkAreaAtPoint(POINT point, RECT* rect);
 
+// Whether enough of a window's title bar, of that width with its top-left corner at (x, y), lies on one of the
+// screens for the user to grab it: a place kept from a screen that has gone since is not one to open a window at.
+VELKARO_UI_API bool TitleBarReachable(int x, int y, int width);
+
 // The desktop window: a handle no window of the table has; GetClientRect gives the primary screen.
 VELKARO_UI_API HWND GetDesktopWindow();
 // The window's client rectangle: {0, 0, width, height} of a live window or of the primary screen for the

@@ -1,16 +1,23 @@
 #include "velkaro_ui/appkit/alert.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 
+#include <xcb/xcb.h>
+
 #include <QAbstractButton>
+#include <QAbstractNativeEventFilter>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QBitmap>
 #include <QImage>
 #include <QRegion>
 #include <QCloseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QEventLoop>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -24,8 +31,10 @@
 
 #include "../internal.h"
 #include "../overlay.h"
+#include "velkaro_ui/screen.h"
 #include "velkaro_ui/window.h"
 #include "velkaro_ui/appkit/controls.h"
+#include "velkaro_ui/appkit/defaults.h"
 #include "view_internal.h"
 
 namespace appkit {
@@ -35,6 +44,63 @@ namespace {
 constexpr const char* kWindowProperty = "appkit_window";
 
 Rect toRect(const QRect& r) { return MakeRect(r.x(), r.y(), r.width(), r.height()); }
+QRect toQRect(const Rect& r) {
+    return QRect(static_cast<int>(std::lround(r.minX())), static_cast<int>(std::lround(r.minY())),
+                 std::max(0, static_cast<int>(std::lround(r.width()))), std::max(0, static_cast<int>(std::lround(r.height()))));
+}
+
+// The window manager's frame round a top-level widget (left, top, right, bottom; 0 before it framed it), as the
+// window system tells it now.
+std::array<int, 4> FrameMargins(const QWidget* w) {
+    const QWindow* handle = w->windowHandle();
+    const QMargins m = handle ? handle->frameMargins() : QMargins();
+    return {std::max(0, m.left()), std::max(0, m.top()), std::max(0, m.right()), std::max(0, m.bottom())};
+}
+
+// Posted to a window whose frame the window manager has told (or told anew).
+QEvent::Type FrameToldEvent() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+// A window manager frames a window (reparents it) and tells the frame in _NET_FRAME_EXTENTS, without moving the window
+// at all, so the toolkit tells nothing of it: the window is told, so that its frame fits the work area too. Its moves
+// (the user's drags among them) are no such news.
+class FrameExtentsWatch : public QAbstractNativeEventFilter {
+public:
+    static void ensure() {
+        static FrameExtentsWatch watch;
+        static QPointer<QCoreApplication> watching;
+        if (!qApp || watching == qApp) return;
+        watching = qApp;
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        watch.atom_ = x11 && x11->connection() ? ui::detail::InternAtom(x11->connection(), "_NET_FRAME_EXTENTS", false) : 0;
+        if (watch.atom_ != 0) qApp->installNativeEventFilter(&watch);
+    }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* e = static_cast<const xcb_generic_event_t*>(message);
+        xcb_window_t window = XCB_WINDOW_NONE;
+        if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+            if (p->atom == atom_) window = p->window;
+        } else if ((e->response_type & 0x7f) == XCB_REPARENT_NOTIFY) {
+            window = reinterpret_cast<const xcb_reparent_notify_event_t*>(e)->window;
+        }
+        if (window == XCB_WINDOW_NONE) return false;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->internalWinId() == window && Window::FromWidget(w)) QCoreApplication::postEvent(w, new QEvent(FrameToldEvent()));
+        }
+        return false;
+    }
+
+private:
+    uint32_t atom_ = 0;
+};
+
+constexpr const char* kFramePrefix = "NSWindow Frame ";
+// How long a window rests after a move before its place is kept: a drag moves it many times.
+constexpr int kPlaceRestMs = 300;
 
 // The window's own view: it paints the background under the content view.
 class FrameView : public View {
@@ -266,6 +332,14 @@ protected:
             return true;
         }
         if (e->type() == QEvent::WindowActivate && obj->isWidgetType()) takeInitialFocus(static_cast<QWidget*>(obj));
+        if (e->type() == QEvent::Move && obj == window_->widget()) window_->moved();
+        // The window manager has framed the window (or framed it anew): its frame must fit too.
+        if (e->type() == FrameToldEvent() && obj == window_->widget()) {
+            QWidget* w = window_->widget();
+            if (w->isVisible() && window_->keptInWorkArea() && FrameMargins(w) != std::to_array(window_->margins_))
+                window_->fitToWorkArea();
+            return true;
+        }
         return false;
     }
 
@@ -300,6 +374,7 @@ Window::Window(const Rect& frame, unsigned styleMask)
     : styleMask_(styleMask), activeBefore_(std::make_unique<ActiveBefore>()) {
     ui::EnsureApplication();
     KeyFilter::ensure();
+    FrameExtentsWatch::ensure();
     frameView_ = std::make_unique<FrameView>(this);
     QWidget* w = frameView_->widget();
     w->setProperty(kWindowProperty, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(this)));
@@ -335,10 +410,11 @@ void Window::setContentView(View* view) {
     if (view == content_) return;
     View* old = content_;
     content_ = view;
+    // The scroll area would delete the content it held when given another.
+    if (scroll_ && old && scroll_->widget() == old->widget()) scroll_->takeWidget();
     if (view) {
         frameView_->addSubview(view);
-        const Rect b = frameView_->bounds();
-        view->setFrame(MakeRect(0, contentTop_, b.width(), std::max(0.0, b.height() - contentTop_)));
+        layOut(widget()->geometry());
     }
     delete old;
 }
@@ -346,8 +422,8 @@ void Window::setContentView(View* view) {
 void Window::setContentTopInset(double inset) {
     inset = std::max(0.0, inset);
     if (inset == contentTop_) return;
-    Rect f = frame();
-    f.size.height = std::max(0.0, f.height() + inset - contentTop_);
+    Rect f{frame().origin, asked_};
+    f.size.height = std::max(0.0, asked_.height + inset - contentTop_);
     contentTop_ = inset;
     setFrame(f, false);
 }
@@ -356,20 +432,116 @@ Rect Window::frame() const { return widget() ? toRect(widget()->geometry()) : Re
 
 void Window::setFrame(const Rect& frame, bool display, bool) {
     if (!frameView_) return;
-    // A window the user cannot resize says so to the window manager (no maximise box, no resize handles).
-    if (QWidget* w = widget(); w && !(styleMask_ & WindowStyleMaskResizable)) {
-        w->setFixedSize(std::max(0, static_cast<int>(std::lround(frame.width()))),
-                        std::max(0, static_cast<int>(std::lround(frame.height()))));
-    }
-    frameView_->setFrame(frame);  // the frame view's widget is the top-level one
-    if (content_) content_->setFrame(MakeRect(0, contentTop_, frame.width(), std::max(0.0, frame.height() - contentTop_)));
+    asked_ = frame.size;
+    layOut(toQRect(frame));
+    if (isVisible()) fitToWorkArea();
     if (display) this->display();
 }
 
-void Window::setFrameOrigin(const Point& origin) {
-    Rect f = frame();
-    f.origin = origin;
-    setFrame(f, false);
+void Window::setFrameOrigin(const Point& origin) { setFrame(Rect{origin, asked_}, false); }
+
+bool Window::keptInWorkArea() const { return !ignoresMouse_ && level_ <= NormalWindowLevel; }
+
+void Window::layOut(const QRect& place) {
+    QWidget* w = widget();
+    if (!w) return;
+    const QSize full = toQRect(Rect{{}, asked_}).size();
+    const int top = static_cast<int>(std::lround(contentTop_));
+    // A window the user cannot resize says so to the window manager (no maximise box, no resize handles).
+    if (!(styleMask_ & WindowStyleMaskResizable)) w->setFixedSize(place.size());
+    frameView_->setFrame(toRect(place));  // the frame view's widget is the top-level one
+    const bool scrolls = keptInWorkArea() && (place.width() < full.width() || place.height() < full.height());
+    if (scrolls && !scroll_) {
+        scroll_ = new QScrollArea(w);
+        scroll_->setObjectName(QStringLiteral("appkitContentScroll"));
+        scroll_->setFrameShape(QFrame::NoFrame);
+        scroll_->setWidgetResizable(false);
+        // Its controls are the stops of Tab, not the area, which wears no ring.
+        scroll_->setFocusPolicy(Qt::NoFocus);
+        ui::detail::ScrollToTheKeyboard(scroll_);
+        scroll_->show();
+    } else if (!scrolls && scroll_) {
+        if (QWidget* c = scroll_->takeWidget()) c->setParent(w);
+        delete scroll_;
+        scroll_ = nullptr;
+        if (content_) content_->widget()->setVisible(!content_->isHidden());
+    }
+    const QRect inside(0, top, place.width(), std::max(0, place.height() - top));
+    if (scroll_) {
+        if (content_ && scroll_->widget() != content_->widget()) scroll_->setWidget(content_->widget());
+        scroll_->setHorizontalScrollBarPolicy(place.width() >= full.width() ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        scroll_->setGeometry(inside);
+        if (content_) {
+            const QPoint at = content_->widget()->pos();
+            content_->setFrame(MakeRect(at.x(), at.y(), full.width(), std::max(0, full.height() - top)));
+        }
+    } else if (content_) {
+        content_->setFrame(toRect(inside));
+    }
+}
+
+void Window::fitToWorkArea() {
+    QWidget* w = widget();
+    if (!w || !keptInWorkArea()) return;
+    const std::array<int, 4> m = FrameMargins(w);
+    std::copy(m.begin(), m.end(), margins_);
+    const QSize full = toQRect(Rect{{}, asked_}).size();
+    const QPoint at = w->geometry().topLeft();
+    QRect area = ui::detail::WorkAreaOf(QRect(at - QPoint(m[0], m[1]), full.grownBy(QMargins(m[0], m[1], m[2], m[3]))));
+    // Where the window itself may lie: the work area less the window manager's frame round it.
+    area.adjust(m[0], m[1], -m[2], -m[3]);
+    if (area.width() <= 0 || area.height() <= 0) return;
+    QSize shown = full.boundedTo(area.size());
+    // Cut in height alone, it scrolls up and down only: the window takes the bar's width beside the content.
+    const int bar = w->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w);
+    if (shown.height() < full.height() && shown.width() == full.width() && full.width() + bar <= area.width())
+        shown.setWidth(full.width() + bar);
+    const QPoint placed(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - shown.width())),
+                        std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - shown.height())));
+    const QRect place(placed, shown);
+    if (place != w->geometry() || (scroll_ != nullptr) != (shown != full)) layOut(place);
+}
+
+void Window::moved() {
+    if (autosaveName_.empty() || !isVisible() || !saveTimer_) return;
+    saveTimer_->start(kPlaceRestMs);
+}
+
+void Window::savePlace() {
+    QWidget* w = widget();
+    if (autosaveName_.empty() || !w) return;
+    const QRect g = w->geometry();
+    const std::string place = std::to_string(g.x()) + " " + std::to_string(g.y()) + " " + std::to_string(g.width()) +
+                              " " + std::to_string(g.height());
+    UserDefaults::standardUserDefaults()->setString(place, kFramePrefix + autosaveName_);
+}
+
+bool Window::setFrameUsingName(const std::string& name) {
+    if (name.empty()) return false;
+    const QStringList parts = QString::fromStdString(UserDefaults::standardUserDefaults()->stringForKey(kFramePrefix + name))
+                                  .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    bool okX = false, okY = false;
+    const int x = parts.size() >= 2 ? parts[0].toInt(&okX) : 0;
+    const int y = parts.size() >= 2 ? parts[1].toInt(&okY) : 0;
+    // A place on a screen that has gone (or a file another hand wrote) is not taken: the window could not be reached.
+    if (!okX || !okY || !ui::TitleBarReachable(x, y, toQRect(Rect{{}, asked_}).width())) return false;
+    setFrameOrigin(Point{static_cast<double>(x), static_cast<double>(y)});
+    return true;
+}
+
+void Window::setFrameAutosaveName(const std::string& name) {
+    autosaveName_ = name;
+    QWidget* w = widget();
+    if (name.empty() || !w || saveTimer_) return;
+    saveTimer_ = new QTimer(w);
+    saveTimer_->setSingleShot(true);
+    QObject::connect(saveTimer_, &QTimer::timeout, saveTimer_, [this] { savePlace(); });
+    // A move just before the program quits is kept as well.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, saveTimer_, [this] {
+        if (!saveTimer_->isActive()) return;
+        saveTimer_->stop();
+        savePlace();
+    });
 }
 
 void Window::center() {
@@ -507,6 +679,7 @@ void Window::shapeToDrawing() {
 void Window::makeKeyAndOrderFront() {
     QWidget* w = widget();
     if (!w) return;
+    fitToWorkArea();
     shapeToDrawing();
     if (parent_) parent_->addChildWindow(this);
     // The window that had the keyboard before this one gets it back when this one closes.
@@ -534,6 +707,7 @@ void Window::handKeyboardBack() {
 void Window::orderBack() {
     QWidget* w = widget();
     if (!w) return;
+    fitToWorkArea();
     shapeToDrawing();
     w->show();
     if (!WindowSystemStacks()) return;

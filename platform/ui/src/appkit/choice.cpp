@@ -134,6 +134,12 @@ int TitledChoice::state() const { return button(this)->isChecked() ? ControlStat
 void TitledChoice::setState(int s) { button(this)->setChecked(s != ControlStateValueOff); }
 void TitledChoice::performClick() { button(this)->click(); }
 
+void TitledChoice::drawFocusRing() {
+    // Space presses the choice with the keyboard: it wears the buttons' ring round its mark and title.
+    Graphics* g = graphics();
+    detail::DrawFocusRing(g ? g->painter() : nullptr, QRectF(widget()->rect()), 4);
+}
+
 // ---- radio cells
 
 ButtonCell::ButtonCell(const Rect& frame) : TitledChoice(new RadioWidget(nullptr)) {

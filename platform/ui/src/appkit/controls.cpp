@@ -213,21 +213,23 @@ void Button::performClick() {
     if (isEnabled()) button()->click();
 }
 
-void Button::drawFocusRing() {
-    Graphics* g = graphics();
-    QPainter* p = g ? g->painter() : nullptr;
+void detail::DrawFocusRing(QPainter* p, const QRectF& r, double radius) {
     if (!p) return;
-    // Round where the button's picture is (the pictures are pills), a plain bezel's corners otherwise.
-    const QRectF r(widget()->rect());
-    const double radius = image().isNull() ? 4 : std::min(r.height(), r.width()) / 2;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     p->setBrush(Qt::NoBrush);
-    p->setPen(QPen(detail::ToQColor(kFocusRingOuter), 3));
+    p->setPen(QPen(detail::ToQColor(Button::kFocusRingOuter), 3));
     p->drawRoundedRect(r.adjusted(1.5, 1.5, -1.5, -1.5), std::max(0.0, radius - 1.5), std::max(0.0, radius - 1.5));
-    p->setPen(QPen(detail::ToQColor(kFocusRingInner), 1));
+    p->setPen(QPen(detail::ToQColor(Button::kFocusRingInner), 1));
     p->drawRoundedRect(r.adjusted(3.5, 3.5, -3.5, -3.5), std::max(0.0, radius - 3.5), std::max(0.0, radius - 3.5));
     p->restore();
+}
+
+void Button::drawFocusRing() {
+    Graphics* g = graphics();
+    // Round where the button's picture is (the pictures are pills), a plain bezel's corners otherwise.
+    const QRectF r(widget()->rect());
+    detail::DrawFocusRing(g ? g->painter() : nullptr, r, image().isNull() ? 4 : std::min(r.height(), r.width()) / 2);
 }
 
 void Button::awakeFromNib() {

@@ -11,9 +11,11 @@
 #include <QSystemTrayIcon>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
+#include "../internal.h"
 #include "velkaro_ui/appkit/alert.h"
 #include "velkaro_ui/appkit/application.h"
 #include "velkaro_ui/appkit/view.h"
@@ -181,6 +183,34 @@ void KeepOpenThroughDeactivation(QMenu* menu) {
     });
 }
 
+constexpr const char* kInsideWorkAreaProperty = "appkitInsideWorkArea";
+
+// Keeps a menu inside the work area of the monitor it opens on. The toolkit keeps it on the monitor, but on a desktop
+// of several monitors it counts their panels in: a menu opened from the tray would reach into the panel it lies on.
+class InsideWorkArea : public QObject {
+public:
+    explicit InsideWorkArea(QMenu* menu) : QObject(menu) { menu->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* e) override {
+        if (e->type() != QEvent::Show || !obj->isWidgetType()) return false;
+        auto* menu = static_cast<QWidget*>(obj);
+        const QRect r = menu->geometry();
+        const QRect area = ui::detail::WorkAreaOf(r);
+        if (!area.isValid() || area.contains(r)) return false;
+        const QPoint at(std::clamp(r.left(), area.left(), std::max(area.left(), area.right() + 1 - r.width())),
+                        std::clamp(r.top(), area.top(), std::max(area.top(), area.bottom() + 1 - r.height())));
+        if (at != r.topLeft()) menu->move(at);
+        return false;
+    }
+};
+
+void KeepInsideWorkArea(QMenu* menu) {
+    if (menu->property(kInsideWorkAreaProperty).toBool()) return;
+    menu->setProperty(kInsideWorkAreaProperty, true);
+    new InsideWorkArea(menu);
+}
+
 }  // namespace
 
 void SetDockMenu(Menu* menu) {
@@ -200,6 +230,7 @@ void SetDockMenu(Menu* menu) {
         });
     }
     KeepOpenThroughDeactivation(menu->qmenu());
+    KeepInsideWorkArea(menu->qmenu());
     dock.icon->setContextMenu(menu->qmenu());
     dock.icon->show();
 }

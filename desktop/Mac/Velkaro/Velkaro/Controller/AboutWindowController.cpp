@@ -28,6 +28,8 @@ void AboutWindowController::openAboutWindow() {
     AboutWindowController* c = shared().get();
     CloseOtherSmallWindows(c->window());
     CenterOnMainWindow(c->window());
+    // Return closes it as OK does: OK has the keyboard and wears its ring.
+    if (c->okButton) c->window()->makeFirstResponder(c->okButton);
     c->showWindow();
 }
 

@@ -20,6 +20,7 @@
 
 const char* const RootWindowController::kAppFBYeltDetectKey = "isAppFBYeltDetect";
 const char* const RootWindowController::kHttpDetectYeltIPKey = "HttpDectectYeltIP";
+const char* const RootWindowController::kMainWindowPlace = "Velkaro Main Window";
 
 namespace {
 
@@ -74,9 +75,11 @@ RootWindowController::RootWindowController() {
     const appkit::Rect frame = content->frame();
     rootWindow_->setContentView(content);
     rootWindow_->setFrame(appkit::MakeRect(0, 0, frame.width(), frame.height()), false);
-    // In the middle of the screen: a window asked at the screen's corner would have its title bar above the
-    // screen where a window manager keeps the asked place for the window's inside.
+    // Where the user left it at the last run, else in the middle of the screen: a window asked at the screen's corner
+    // would have its title bar above the screen where a window manager keeps the asked place for the window's inside.
     rootWindow_->center();
+    rootWindow_->setFrameUsingName(kMainWindowPlace);
+    rootWindow_->setFrameAutosaveName(kMainWindowPlace);
     rootWindow_->setTitle(SystemMainMenu::kApplicationName);
     windowDidLoad();
 }

@@ -158,6 +158,8 @@ public:
     // The user-defaults keys of the start-up server test.
     static const char* const kAppFBYeltDetectKey;  // "isAppFBYeltDetect"
     static const char* const kHttpDetectYeltIPKey;  // "HttpDectectYeltIP"
+    // The name the main window's place is kept under in the user defaults ("NSWindow Frame <name>").
+    static const char* const kMainWindowPlace;
     // The delay of the start-up test's check (10 s; tests shorten it before making a controller).
     static double& detectCheckDelay();
 

@@ -66,6 +66,8 @@ void SettingWindowController::openSettingWindowController() {
     CloseOtherSmallWindows(w);
     CenterOnMainWindow(w);
     c->takeSettings();
+    // Return saves as OK does: OK has the keyboard and wears its ring, not a choice Space would change.
+    if (c->settingWindow && c->settingWindow->okButton) w->makeFirstResponder(c->settingWindow->okButton);
     c->showWindow();
 }
 

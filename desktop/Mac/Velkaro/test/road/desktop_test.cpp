@@ -4,6 +4,8 @@
 // quits. These roads need the desktop: they run in the roads' desktop variant.
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,9 +49,10 @@ protected:
     void SetUp() override {
         if (!velkaro::testkit::DesktopFromEnvironment()) GTEST_SKIP() << "a road of the desktop variant";
     }
-    // The program started on its desktop; its main window once the window manager shows it.
-    void Start(velkaro::testkit::RoadSettings settings = {}) {
-        t.StartWith(settings);
+    // The program started on its desktop (on a screen that shape sets, when given); its main window once the window
+    // manager shows it.
+    void Start(velkaro::testkit::RoadSettings settings = {}, const std::function<void(RoadOptions&)>& shape = {}) {
+        t.StartWith(settings, shape);
         if (HasFatalFailure()) return;
         ASSERT_TRUE(t.road->desktop());
         const auto windows = t.road->WaitWindows("the main window shown", [](const std::vector<TopWindow>& w) {
@@ -58,6 +61,31 @@ protected:
         ASSERT_TRUE(windows);
         main = *MainOf(*windows);
         EXPECT_EQ(main.wmClass, "velkaro") << "the class of the Windows program's windows: " << main.describe();
+    }
+    // Drags the main window by its title bar by (dx, dy); the window where it came to rest.
+    std::optional<TopWindow> DragMainBy(int dx, int dy) {
+        // The title bar, between the window's left edge and the middle.
+        const int grabX = main.frameGeometry.x + main.frameGeometry.w / 3;
+        const int grabY = main.frameGeometry.y + main.extents[2] / 2;
+        // A window manager on a loaded machine may take the start of a drag for a click and leave the window where
+        // it was; a hand drags again, and so does the road, while the window has not moved at all.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            t.road->Drag(grabX, grabY, dx, dy);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            bool stirred = false;
+            while (!stirred && std::chrono::steady_clock::now() < until) {
+                const auto now = MainOf(t.road->ProgramWindows());
+                stirred = now && (now->geometry.x != main.geometry.x || now->geometry.y != main.geometry.y);
+                if (!stirred) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            if (stirred) break;
+        }
+        const auto moved = t.road->WaitWindows("the window moved by the drag", [&](const std::vector<TopWindow>& w) {
+            const auto now = MainOf(w);
+            return now && now->geometry.x == main.geometry.x + dx && now->geometry.y == main.geometry.y + dy;
+        });
+        if (!moved) return std::nullopt;
+        return MainOf(*moved);
     }
     MacSteps t;
     TopWindow main;
@@ -125,27 +153,7 @@ TEST_F(UserRoadDesktop, MacTheMainWindowOpensOnTheScreenAndMovesWhenDragged) {
     EXPECT_GE(main.frameGeometry.x, 0) << main.describe();
     EXPECT_TRUE(main.allows("_NET_WM_ACTION_CLOSE"));
     t.road->Screenshot("desktop-start");
-    // The title bar, between the window's left edge and the middle.
-    const int grabX = main.frameGeometry.x + main.frameGeometry.w / 3;
-    const int grabY = main.frameGeometry.y + main.extents[2] / 2;
-    // A window manager on a loaded machine may take the start of a drag for a click and leave the window where
-    // it was; a hand drags again, and so does the road, while the window has not moved at all.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        t.road->Drag(grabX, grabY, 150, 60);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        bool stirred = false;
-        while (!stirred && std::chrono::steady_clock::now() < until) {
-            const auto now = MainOf(t.road->ProgramWindows());
-            stirred = now && (now->geometry.x != main.geometry.x || now->geometry.y != main.geometry.y);
-            if (!stirred) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (stirred) break;
-    }
-    const auto moved = t.road->WaitWindows("the window moved by the drag", [&](const std::vector<TopWindow>& w) {
-        const auto now = MainOf(w);
-        return now && now->geometry.x == main.geometry.x + 150 && now->geometry.y == main.geometry.y + 60;
-    });
-    ASSERT_TRUE(moved);
+    ASSERT_TRUE(DragMainBy(150, 60));
     t.road->Screenshot("desktop-dragged");
     // What the window shows moved with it: a click on the search button there still searches.
     const auto search = t.road->WaitEnabledName("researchButton");
@@ -155,6 +163,76 @@ TEST_F(UserRoadDesktop, MacTheMainWindowOpensOnTheScreenAndMovesWhenDragged) {
     ASSERT_TRUE(t.road->WaitFor("the search running or ended", [](const UiSnapshot& s) {
         return Shows(s, "researchButton", "Stop searching") || Shows(s, "researchButton", "Search again");
     }));
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
+}
+
+// The main window comes back where the user left it: dragged by its title bar, the program quit and started again,
+// it opens at that place.
+TEST_F(UserRoadDesktop, MacTheMainWindowComesBackWhereTheUserLeftIt) {
+    Start();
+    if (HasFatalFailure()) return;
+    const auto moved = DragMainBy(-120, 50);
+    ASSERT_TRUE(moved);
+    t.road->Screenshot("place-left");
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
+    ASSERT_TRUE(t.road->Start()) << t.road->error();
+    const auto again = t.road->WaitWindows("the main window where it was left", [&](const std::vector<TopWindow>& w) {
+        const auto now = MainOf(w);
+        return now && now->geometry.x == moved->geometry.x && now->geometry.y == moved->geometry.y;
+    });
+    ASSERT_TRUE(again);
+    t.road->Screenshot("place-kept");
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
+}
+
+// On a desktop of two monitors the tray's menu opens inside the work area of the tray's monitor: not into the panel
+// that holds the tray, nor off the monitor.
+TEST_F(UserRoadDesktop, MacTheTrayMenuStaysOffThePanelOnTwoMonitors) {
+    const velkaro::testkit::TwoMonitorDesktop screens;
+    Start({}, [&](RoadOptions& o) { screens.Apply(o, 1); });
+    if (HasFatalFailure()) return;
+    const auto icon = t.road->TrayIcon();
+    ASSERT_TRUE(icon);
+    const velkaro::testkit::ScreenRect monitor = screens.right.contains(icon->cx(), icon->cy()) ? screens.right : screens.left;
+    const auto work = velkaro::testkit::XDesktop(t.road->display()).WorkArea();
+    ASSERT_TRUE(work);
+    const int x0 = std::max(monitor.x, work->x), y0 = std::max(monitor.y, work->y);
+    const int x1 = std::min(monitor.x + monitor.w, work->x + work->w), y1 = std::min(monitor.y + monitor.h, work->y + work->h);
+    const auto inside = [&](const UiNode& n) { return n.x >= x0 && n.y >= y0 && n.x + n.w <= x1 && n.y + n.h <= y1; };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(t.road->ClickTrayIcon(3));
+        const auto menu = t.road->WaitFor("the tray's menu", [](const UiSnapshot& s) {
+            const UiNode* quit = s.byTypeText("action", "Quit");
+            return quit && quit->enabled() && s.popup();
+        });
+        ASSERT_TRUE(menu);
+        // Judged where the X server has it.
+        std::optional<UiSnapshot> placed;
+        EXPECT_TRUE(velkaro::testkit::eventually(
+            [&] {
+                const UiSnapshot s = t.road->Snapshot();
+                const UiNode* popup = s.popup();
+                if (!popup || !t.road->XWindowOf(*popup)) return false;
+                placed = s;
+                return inside(*popup);
+            },
+            velkaro::testkit::kRoadWaitMs))
+            << (placed && placed->popup() ? placed->popup()->describe() : std::string("no menu")) << " outside "
+            << x0 << "," << y0 << " - " << x1 << "," << y1;
+        if (placed) {
+            for (const UiNode* item : placed->all([](const UiNode& n) { return n.type == "action"; })) {
+                if (placed->windowOf(*item) != placed->popup()) continue;
+                EXPECT_TRUE(inside(*item)) << item->describe();
+            }
+        }
+        t.road->Screenshot("tray-menu-" + std::to_string(round));
+        t.road->Key(keysym::Escape);
+        ASSERT_TRUE(t.road->WaitFor("the tray's menu closed", [](const UiSnapshot& s) { return !s.popup(); }));
+    }
     t.QuitByMenu();
     t.ExpectCleanEnd();
 }

@@ -1,5 +1,6 @@
 // The macOS-branch program taken by the keyboard, as a person types: Return confirms what has the focus, a
 // locked terminal, a projection code, keys typed where nothing takes them. Each step saves a picture.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,95 @@ TEST(UserRoad, MacEveryPageByKeys) {
     t.road->Key('q', {keysym::Control_L});
     t.ExpectCleanEnd();
     EXPECT_EQ(t.ProgramErrors(), std::vector<std::string>{});
+}
+
+// On a screen of 800 by 480 the main window lies inside the work area (its title bar too, on a desktop) with its
+// menu bar in sight; the connected page, taller than that, scrolls: Disconnect, out of sight below, is scrolled into
+// sight when Tab reaches it (every stop on the way wears the ring), Space presses it, and the menu at the top quits.
+TEST(UserRoad, MacASmallScreen) {
+    MacSteps t;
+    t.own = std::make_unique<OwnTerminal>(MacSteps::PasswordOf(kPassword));
+    ASSERT_TRUE(t.own->ok());
+    constexpr int kWidth = 800, kHeight = 480;
+    t.StartWith(t.own->Settings(), [](RoadOptions& o) {
+        o.screenWidth = kWidth;
+        o.screenHeight = kHeight;
+    });
+    if (::testing::Test::HasFatalFailure()) return;
+    const auto mainOf = [](const UiSnapshot& s) -> const UiNode* {
+        const UiNode* bar = s.byTypeText("action", "Velkaro");
+        return bar ? s.windowOf(*bar) : nullptr;
+    };
+    const auto shown = t.road->WaitFor("the main window with its menu", [&](const UiSnapshot& s) {
+        return mainOf(s) && s.byName("researchButton");
+    });
+    ASSERT_TRUE(shown);
+    // Where the program, the X server and (on a desktop) the window manager agree the window is.
+    velkaro::testkit::ScreenRect area{0, 0, kWidth, kHeight};
+    if (t.road->desktop()) {
+        const auto work = velkaro::testkit::XDesktop(t.road->display()).WorkArea();
+        ASSERT_TRUE(work);
+        area = *work;
+    }
+    const auto inside = [&](const velkaro::testkit::ScreenRect& r) {
+        return r.x >= area.x && r.y >= area.y && r.x + r.w <= area.x + area.w && r.y + r.h <= area.y + area.h;
+    };
+    std::optional<velkaro::testkit::TopWindow> placed;
+    EXPECT_TRUE(velkaro::testkit::eventually(
+        [&] {
+            const UiSnapshot s = t.road->Snapshot();
+            const UiNode* w = mainOf(s);
+            placed = w ? t.road->XWindowOf(*w) : std::nullopt;
+            return placed && inside(placed->frameGeometry) && inside(placed->geometry);
+        },
+        velkaro::testkit::kRoadWaitMs))
+        << (placed ? placed->describe() : std::string("no window")) << " outside " << area.x << "," << area.y << " "
+        << area.w << "x" << area.h;
+    {
+        const UiSnapshot s = t.road->Snapshot();
+        const UiNode* bar = s.byTypeText("action", "Velkaro");
+        ASSERT_TRUE(bar);
+        EXPECT_TRUE(bar->y >= area.y && bar->y + bar->h <= area.y + area.h) << "the menu bar is out of sight: " << bar->describe();
+    }
+    t.road->Screenshot("small-screen");
+
+    t.TypeAddressUpToTheEntry(OwnTerminal::kAddress);
+    if (::testing::Test::HasFatalFailure()) return;
+    t.TypeIntoEntry(kPassword);
+    t.ReturnClosingEntry();
+    const auto connected = t.road->WaitFor("the connected page", [](const UiSnapshot& s) {
+        const UiNode* share = s.byName("shareButton");
+        return Shows(s, "connectTitleLabel", "Connected") && share && share->enabled() && !s.byName("messageLabel");
+    });
+    ASSERT_TRUE(connected);
+    EXPECT_FALSE(connected->byName("cancelOrDisconnectButton")) << "Disconnect in sight: the page does not scroll here";
+    t.road->Screenshot("small-connected");
+    const auto ringed = [&](const std::string& name, const std::string& step) {
+        const auto s = t.road->WaitSteadyName(name);
+        return s ? MacSteps::RingPixels(t.road->Screenshot(step), *s) : 0;
+    };
+    ASSERT_TRUE(t.TabTo("shareButton"));
+    EXPECT_GT(ringed("shareButton", "small-tab-share"), 0);
+    ASSERT_TRUE(t.TabTo("cancelOrDisconnectButton"));
+    const auto reached = t.road->WaitFor("Disconnect scrolled into sight", [&](const UiSnapshot& s) {
+        const UiNode* b = s.byName("cancelOrDisconnectButton");
+        const UiNode* w = mainOf(s);
+        return b && w && b->y >= w->y && b->y + b->h <= w->y + w->h && b->y + b->h <= area.y + area.h;
+    });
+    ASSERT_TRUE(reached);
+    EXPECT_GT(ringed("cancelOrDisconnectButton", "small-disconnect-in-sight"), 0);
+    t.road->Key(keysym::space);
+    const auto question = t.road->WaitFor("the disconnect question with the keyboard", [](const UiSnapshot& s) {
+        const UiNode* ok = InWindowWith(s, "disconnectLabel", "okButton");
+        return ok && ok->focused() && s.windowOf(*ok)->active();
+    });
+    ASSERT_TRUE(question);
+    t.road->Key(keysym::Return);
+    ASSERT_TRUE(t.road->WaitFor("the search page again", [](const UiSnapshot& s) {
+        return !s.byName("disconnectLabel") && s.byName("researchButton") && !s.byName("connectTitleLabel");
+    }));
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
 }
 
 // A password longer than the terminal takes (300 characters typed): the field keeps the first 64 and the panel
@@ -350,7 +440,9 @@ TEST(UserRoad, MacKeysOnPagesGoNowhere) {
     t.ExpectCleanEnd();
 }
 
-// A panel closed by its key leaves the keyboard with the main window: the shortcut that quits acts at once.
+// Each panel opens with the keyboard on what Return presses there, marked (About's and Settings' OK wear the ring;
+// no choice of Settings has it unmarked), or in its first field (the access server, where Return saves); a panel
+// closed by its key leaves the keyboard with the main window: the shortcut that quits acts at once.
 TEST(UserRoad, MacShortcutAfterAPanel) {
     MacSteps t;
     t.StartWith(velkaro::testkit::RoadSettings{});
@@ -358,16 +450,28 @@ TEST(UserRoad, MacShortcutAfterAPanel) {
     struct Panel {
         const char* entry;
         const char* anchor;
+        const char* keys;  // what has the keyboard as the panel opens
         uint32_t key;
-    } panels[] = {{"About", "versionNameLabel", keysym::Return}, {"Settings", "closeMatrix", keysym::Escape},
-                  {"Access server", "adrTextField", keysym::Escape}};
+    } panels[] = {{"Settings", "closeMatrix", "okButton", keysym::Escape},
+                  {"About", "versionNameLabel", "okButton", keysym::Return},
+                  {"Access server", "adrTextField", "adrTextField", keysym::Escape}};
     for (const Panel& p : panels) {
         SCOPED_TRACE(p.entry);
-        ASSERT_TRUE(t.OpenMenuEntry(p.entry, [&](const UiSnapshot& s) {
+        const auto opened = t.OpenMenuEntry(p.entry, [&](const UiSnapshot& s) {
             const UiNode* n = s.byName(p.anchor);
             const UiNode* w = n ? s.windowOf(*n) : nullptr;
-            return w && w->active();
-        }));
+            const UiNode* keys = InWindowWith(s, p.anchor, p.keys);
+            return w && w->active() && keys && keys->focused();
+        });
+        ASSERT_TRUE(opened);
+        const velkaro::testkit::ScreenImage shot = t.road->Screenshot(std::string("panel-keys-") + p.keys);
+        if (std::string(p.keys) == "okButton") {
+            EXPECT_GT(MacSteps::RingPixels(shot, *InWindowWith(*opened, p.anchor, p.keys)), 0) << "OK shows it has the keyboard";
+        }
+        for (const char* choice : {"closeAndQuit", "closeAndMin", "windowHiddenButton"}) {
+            const UiNode* c = opened->byName(choice);
+            EXPECT_FALSE(c && c->focused()) << choice << " has the keyboard";
+        }
         t.road->Key(p.key);
         ASSERT_TRUE(t.road->WaitFor("the panel closed and the main window active", [&](const UiSnapshot& s) {
             const UiNode* search = s.byName("researchButton");
@@ -602,6 +706,30 @@ TEST(UserRoad, MacKeysReachTheListsGroups) {
             << "the last row is not marked";
         t.road->Screenshot("keys-found-terminal");
     }
+    // Return on the marked terminal's row connects, as its connect button does: the password entry, left by Escape;
+    // then Space on the row, marked again by the keyboard.
+    for (const uint32_t key : {keysym::Return, keysym::space}) {
+        SCOPED_TRACE(key == keysym::Return ? "Return" : "Space");
+        if (key == keysym::space) {
+            for (int tabs = 0; tabs < 8 && !listHasKeys(); ++tabs) {
+                t.road->Key(keysym::Tab);
+                velkaro::testkit::eventually([&] { return listHasKeys(); }, 3000);
+            }
+            ASSERT_TRUE(listHasKeys()) << "Tab never reached the list again\n" << t.road->Snapshot().dump();
+            for (int i = 0; i < 8; ++i) t.road->Key(keysym::Down);
+            ASSERT_TRUE(t.road->WaitFor("the found terminal's card again", [](const UiSnapshot& s) {
+                return s.byName("terminalNameField") != nullptr;
+            }));
+        }
+        t.road->Key(key);
+        ASSERT_TRUE(t.WaitEntry("Enter the terminal's password to connect."));
+        t.road->Screenshot(key == keysym::Return ? "keys-row-return" : "keys-row-space");
+        t.road->KeyHeldUntil(keysym::Escape, "the entry closed by Escape", [](const UiSnapshot& s) { return !s.byName("messageLabel"); });
+        ASSERT_TRUE(t.road->WaitFor("the search page again", [](const UiSnapshot& s) {
+            return s.byName("researchButton") && !s.byName("connectTitleLabel");
+        }));
+    }
+    EXPECT_EQ(t.own->SessionRequests(), 3) << "the connect by the field, then one by each key";
     t.road->Key('q', {keysym::Control_L});
     t.ExpectCleanEnd();
 }

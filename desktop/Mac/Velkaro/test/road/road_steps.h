@@ -196,10 +196,12 @@ public:
         config.password = password;
         return config;
     }
-    void StartWith(const velkaro::testkit::RoadSettings& settings) {
+    // The program with those settings, on a screen that shape sets (its size and monitors) when given.
+    void StartWith(const velkaro::testkit::RoadSettings& settings, const std::function<void(RoadOptions&)>& shape = {}) {
         RoadOptions o;
         o.program = "velkaro-mac";
         o.settings = settings;
+        if (shape) shape(o);
         road = std::make_unique<velkaro::testkit::UserRoad>(o);
         ASSERT_TRUE(road->Start()) << road->error();
     }
@@ -416,7 +418,15 @@ public:
         });
         EXPECT_TRUE(told);
         if (!told) return std::string();
-        road->Screenshot("logs-told");
+        // Return closes it as its OK does: OK has the keyboard and wears the ring.
+        const auto marked = road->WaitFor("the warning's OK with the keyboard", [](const UiSnapshot& s) {
+            const UiNode* ok = WarningOk(s);
+            return ok && ok->focused() && s.windowOf(*ok)->active();
+        });
+        EXPECT_TRUE(marked);
+        if (marked) {
+            EXPECT_GT(RingPixels(road->Screenshot("logs-told"), *WarningOk(*marked)), 0) << "OK shows it has the keyboard";
+        }
         const std::string archive = Warning(*told)->text.substr(prefix.size());
         EXPECT_EQ(fs::path(archive).parent_path(), fs::path(road->supportDir()));
         EXPECT_EQ(fs::path(archive).extension(), ".zip");

@@ -136,8 +136,14 @@ TEST(UserRoad, MacTheUpgradeNoticeRefusesAddressesThatReadAsAnotherAndLateAnswer
     ASSERT_TRUE(connectTo("127.0.0.5"));
     const auto good = notice("The upgrade opens 127.0.0.9\nIt is downloaded from " + https);
     ASSERT_TRUE(good);
-    t.road->Screenshot("notice-https");
-    t.road->Click(*InWindowWith(*good, "addressLabel", "upgradeButton"));
+    // Return upgrades: the upgrade button has the keyboard and wears the ring.
+    const auto marked = t.road->WaitFor("the upgrade button with the keyboard", [](const UiSnapshot& s) {
+        const UiNode* b = InWindowWith(s, "addressLabel", "upgradeButton");
+        return b && b->focused() && s.windowOf(*b)->active();
+    });
+    ASSERT_TRUE(marked);
+    EXPECT_GT(MacSteps::RingPixels(t.road->Screenshot("notice-https"), *InWindowWith(*marked, "addressLabel", "upgradeButton")), 0);
+    t.road->Key(keysym::Return);
     ASSERT_NO_FATAL_FAILURE(escapeOnceOpened(https + "\n"));
 
     // The look-alike host: in ASCII only, warned of; the first press asks, Return then opens that form.

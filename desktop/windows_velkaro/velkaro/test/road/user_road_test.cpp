@@ -1255,6 +1255,10 @@ std::string RecordingOpener(const std::string& dir) {
     return opened;
 }
 
+// Where the keyboard is and its mark (below, with the roads by the keyboard).
+const UiNode* KeyboardStop(const UiSnapshot& s);
+void ExpectMarked(UserRoad& road, const std::string& step, const std::string& rowText);
+
 // The update notice of a v99.0.0.1 answer, once it shows message under the version.
 std::optional<UiSnapshot> WaitUpdateNotice(UserRoad& road, const std::string& message) {
     return road.WaitFor("the update notice: " + message, [&](const UiSnapshot& s) {
@@ -1320,8 +1324,13 @@ TEST(UserRoad, WinTheUpdateNoticeOpensOnlyAnHttpsAddressShownInFull) {
     ASSERT_NO_FATAL_FAILURE(EnterPassword(road, kPassword));
     notice = WaitUpdateNotice(road, "The update opens 127.0.0.9\nIt is downloaded from " + https);
     ASSERT_TRUE(notice);
-    road.Screenshot("notice-https");
-    road.Click(*notice->byName("Button17"));
+    // The update button has the keyboard and wears its mark: Return presses it.
+    ASSERT_TRUE(road.WaitFor("the notice with the keyboard on its update button", [](const UiSnapshot& s) {
+        const UiNode* stop = KeyboardStop(s);
+        return s.modal() && s.modal()->active() && stop && stop->name == "Button17";
+    }));
+    ASSERT_NO_FATAL_FAILURE(ExpectMarked(road, "notice-https", ""));
+    road.Key(keysym::Return);
     ASSERT_NO_FATAL_FAILURE(CancelOnceOpened(road, opened, https + "\n"));
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
@@ -2600,8 +2609,13 @@ void ExpectMarked(UserRoad& road, const std::string& step, const std::string& ro
             const ScreenImage shot = velkaro::testkit::GrabScreen(road.display());
             const UiNode* list = DeviceListOf(s);
             if (list && stop->id == list->id) {
-                const UiNode* row = rowText.empty() ? nullptr : s.containing(rowText);
-                return row && ListMarkOn(shot, *list, *row);
+                if (!rowText.empty()) {
+                    const UiNode* row = s.containing(rowText);
+                    return row && ListMarkOn(shot, *list, *row);
+                }
+                // The row the arrows moved to last, whichever it is.
+                const auto rows = s.all([&](const UiNode& n) { return n.type == "painted" && n.parent == list->id && !n.text.empty(); });
+                return std::any_of(rows.begin(), rows.end(), [&](const UiNode* row) { return ListMarkOn(shot, *list, *row); });
             }
             return rowText.empty() && FocusRingAround(shot, *stop);
         },
@@ -2627,8 +2641,7 @@ void TabUntil(UserRoad& road, const std::string& what, const std::function<bool(
         ASSERT_TRUE(moved);
         const UiNode* now = KeyboardStop(*moved);
         const UiNode* list = DeviceListOf(*moved);
-        ASSERT_NO_FATAL_FAILURE(list && now->id == list->id ? ExpectMarked(road, step + "-list", "Recently connected (")
-                                                            : ExpectMarked(road, step + "-" + now->name));
+        ASSERT_NO_FATAL_FAILURE(ExpectMarked(road, step + "-" + (list && now->id == list->id ? "list" : now->name)));
     }
     FAIL() << "Tab never reached " << what << "\n" << road.Snapshot().dump();
 }
@@ -2736,7 +2749,7 @@ TEST(UserRoad, WinKeyboardMenuAndTheListsGroups) {
 
     // Each entry by Return, each dialog closed by its key.
     ASSERT_NO_FATAL_FAILURE(DialogByKeys(road, "Settings", "RadioBox7", "Button11", keysym::Escape));
-    ASSERT_NO_FATAL_FAILURE(DialogByKeys(road, "Access server", "EditCtrl14", nullptr, keysym::Escape));
+    ASSERT_NO_FATAL_FAILURE(DialogByKeys(road, "Access server", "EditCtrl14", "Button113", keysym::Escape));
     ASSERT_NO_FATAL_FAILURE(DialogByKeys(road, "About", "Static18", "Button20", keysym::Return));
     {
         // Each road's program has a home of its own, where its reporter packs the logs.
@@ -2804,6 +2817,178 @@ TEST(UserRoad, WinKeyboardMenuAndTheListsGroups) {
     EXPECT_EQ(road.WaitExit(), 0);
     EXPECT_EQ(road.WaitNoLeftovers(), std::vector<std::string>{});
     EXPECT_EQ(ErrorLines(road), std::vector<std::string>{});
+}
+
+// The keyboard after a page change: on no control (the one it was on went with its page), never on ☰, which Space
+// or Return would then press; on the search page back in the address box.
+void ExpectKeysOffTheMenuButton(UserRoad& road, const std::string& page, const char* control) {
+    const auto s = road.WaitFor("the " + page + " page with the main window active", [&](const UiSnapshot& x) {
+        const UiNode* w = MainWindowOf(x);
+        return Page(x) == page && w && w->active() && !x.modal();
+    });
+    ASSERT_TRUE(s);
+    // The window has settled once the probe answers after the change.
+    const UiSnapshot now = road.Snapshot();
+    const UiNode* stop = KeyboardStop(now);
+    if (control) {
+        EXPECT_TRUE(stop && stop->name == control) << page << ": the keyboard on " << (stop ? stop->describe() : "nothing");
+    } else {
+        EXPECT_TRUE(!stop) << page << ": the keyboard on " << stop->describe();
+    }
+}
+
+// The password dialog left by each way a user has, Escape, its close button and the window manager's close (Alt+F4
+// on a desktop, its close request without one): the attempt ends at once and the search page is back with the typed
+// address in the box, which has the keyboard, so that Return connects again. The page changes leave the keyboard
+// on no control, never on ☰; Return and keypad Enter press the ☰ button as Space does.
+TEST(UserRoad, WinThePasswordDialogLeftByEveryWayGivesTheSearchPageBack) {
+    velkaro::testkit::FakeTerminalHttpsConfig config;
+    config.password = kPassword;
+    OwnTerminal terminal("127.0.0.7", "Room-E", config);
+    ASSERT_TRUE(terminal.ok);
+    UserRoad road(Options(terminal.Settings()));
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.7"));
+    std::vector<std::string> ways = {"Escape", "close button", "close request"};
+    if (road.desktop()) ways.push_back("Alt+F4");
+    for (const std::string& way : ways) {
+        SCOPED_TRACE(way);
+        std::string step = way;
+        std::replace(step.begin(), step.end(), ' ', '-');
+        const auto shown = road.WaitFor("the password dialog with the keyboard in its box", [](const UiSnapshot& s) {
+            const UiNode* box = s.byName("EditCtrl4");
+            return PasswordDialog(s) && box->focused() && s.windowOf(*box)->active();
+        });
+        ASSERT_TRUE(shown);
+        road.Screenshot("password-" + step);
+        if (way == "Escape") {
+            road.Key(keysym::Escape);
+        } else if (way == "close button") {
+            Tap(road, *shown->byName("Button9"));
+        } else if (way == "Alt+F4") {
+            road.PressAltF4();
+        } else {
+            const auto dialog = road.XWindowOf(*shown->modal());
+            ASSERT_TRUE(dialog);
+            ASSERT_TRUE(road.SendDeleteWindow(*dialog));
+        }
+        const auto back = road.WaitFor("the search page with the typed address", [](const UiSnapshot& s) {
+            return Page(s) == "devices" && !PasswordDialog(s) && !s.byName("ConnectingForm") &&
+                   TextOf(s, "IPEditText") == "127.0.0.7";
+        });
+        ASSERT_TRUE(back);
+        ASSERT_NO_FATAL_FAILURE(ExpectKeysOffTheMenuButton(road, "devices", "IPEditText"));
+        road.Screenshot("back-" + step);
+        road.Key(keysym::Return);
+    }
+    // The same address once more, to the connected page.
+    ASSERT_NO_FATAL_FAILURE(TypePassword(road, kPassword, "password-typed"));
+    ASSERT_TRUE(road.WaitFor("the connected page", [](const UiSnapshot& s) {
+        return Page(s) == "connected" && !PasswordDialog(s) && Enabled(s, "Button6");
+    }));
+    ASSERT_NO_FATAL_FAILURE(ExpectKeysOffTheMenuButton(road, "connected", nullptr));
+    road.Screenshot("connected-keys-nowhere");
+    EXPECT_EQ(Count(terminal.https->actions(), "WEB_RequestSessionID"), ways.size() + 1) << "a connect each time";
+
+    // ☰ by Return and by keypad Enter: its menu opens with its first entry marked, and Escape closes it.
+    ASSERT_NO_FATAL_FAILURE(TabTo(road, "SettingBtn", "tab-to-menu"));
+    for (const uint32_t key : {keysym::Return, keysym::KP_Enter}) {
+        SCOPED_TRACE(key);
+        road.Key(key);
+        ASSERT_TRUE(road.WaitFor("the menu open with Settings marked", [](const UiSnapshot& s) {
+            return MenuWindowOf(s) && MenuWindowOf(s)->active() && MarkedEntry(s) == "Settings";
+        }));
+        road.Screenshot(key == keysym::Return ? "menu-by-return" : "menu-by-enter");
+        road.Key(keysym::Escape);
+        ASSERT_TRUE(road.WaitGoneName("SysMenu"));
+        ASSERT_NO_FATAL_FAILURE(ExpectKeysBackOn(road, "SettingBtn"));
+    }
+    // The access server's dialog opens with Save marked, which Return presses.
+    ASSERT_NO_FATAL_FAILURE(DialogByKeys(road, "Access server", "EditCtrl14", "Button113", keysym::Escape));
+    ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+    // – by Return and × by keypad Enter: the window goes to the tray, as the close button's stored action has it
+    // (minimised where there is none, which a bare X server leaves as it is), and a second start brings it back.
+    const auto trayed = [&] {
+        const std::string log = velkaro::testkit::readFile(road.supportDir() + "/log/Velkaro.log");
+        size_t n = 0;
+        for (size_t at = log.find("{CMainWindowDlg::Tray} ENTER"); at != std::string::npos; at = log.find("{CMainWindowDlg::Tray} ENTER", at + 1)) ++n;
+        return n;
+    };
+    for (const auto& [button, key] : {std::pair<const char*, uint32_t>{"minBtn", keysym::Return}, {"btnClose", keysym::KP_Enter}}) {
+        SCOPED_TRACE(button);
+        ASSERT_NO_FATAL_FAILURE(TabTo(road, button, std::string("tab-to-") + button));
+        const size_t before = trayed();
+        road.Key(key);
+        ASSERT_TRUE(road.WaitFor("the window sent to the tray", [&](const UiSnapshot& s) {
+            return trayed() > before && (!road.desktop() || !MainWindowOf(s) || !road.XWindowOf(*MainWindowOf(s)));
+        }));
+        EXPECT_EQ(road.RunAnother(), 0);
+        ASSERT_TRUE(road.WaitFor("the main window back with the keyboard", [&](const UiSnapshot& s) {
+            const UiNode* w = MainWindowOf(s);
+            return w && w->active() && road.XWindowOf(*w);
+        }));
+    }
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+    EXPECT_EQ(ErrorLines(road), std::vector<std::string>{});
+}
+
+// A question asked over a dialog that closes with it (the language's restart, over Settings), answered by Escape or
+// by its Cancel: the main window has the keyboard again, also without a window manager to hand it on, and Tab goes
+// on there without a click.
+TEST(UserRoad, WinTheKeyboardComesBackAfterTheLanguageQuestion) {
+    RoadSettings settings;
+    settings.extra = "close-button-action=2\n";
+    UserRoad road(Options(settings));
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_TRUE(road.WaitEnabledName("Button32"));
+    for (const char* answer : {"Escape", "Cancel"}) {
+        SCOPED_TRACE(answer);
+        ASSERT_NO_FATAL_FAILURE(ChooseMenu(road, "Settings"));
+        const auto list = road.WaitEnabledName("ComboBox3");
+        ASSERT_TRUE(list);
+        const std::string before = list->text;
+        // The other language, chosen by the keyboard in the list.
+        Tap(road, *list);
+        ASSERT_TRUE(road.WaitFor("the language list open", [](const UiSnapshot& s) { return s.popup() != nullptr; }));
+        road.Key(before == "English" ? keysym::Up : keysym::Down);
+        road.Key(keysym::Return);
+        ASSERT_TRUE(road.WaitFor("the other language chosen", [&](const UiSnapshot& s) {
+            const UiNode* l = s.byName("ComboBox3");
+            return l && l->text != before && !s.popup();
+        }));
+        ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button11"));
+        const auto question = road.WaitFor("the restart question with the keyboard", [](const UiSnapshot& s) {
+            const UiNode* yes = s.byName("Button18");
+            return yes && s.modal() && s.windowOf(*yes) == s.modal() && s.modal()->active();
+        });
+        ASSERT_TRUE(question);
+        road.Screenshot(std::string("question-") + answer);
+        if (std::string(answer) == "Escape") {
+            road.Key(keysym::Escape);
+        } else {
+            Tap(road, *question->byName("Button18"));
+        }
+        ASSERT_TRUE(road.WaitFor("the main window with the keyboard", [&](const UiSnapshot& s) {
+            const UiNode* w = MainWindowOf(s);
+            if (!w || !w->active() || s.modal() || s.byName("ComboBox3")) return false;
+            const auto x = road.XWindowOf(*w);
+            const auto focused = road.ActiveWindow();
+            return x && focused && focused->id == x->id;
+        }));
+        // Keys work there at once: Tab moves the keyboard.
+        const UiSnapshot was = road.Snapshot();
+        const UiNode* from = KeyboardStop(was);
+        const std::string fromId = from ? from->id : "";
+        road.Key(keysym::Tab);
+        ASSERT_TRUE(road.WaitFor("Tab taken by the main window", [&](const UiSnapshot& s) {
+            const UiNode* now = KeyboardStop(s);
+            return now && now->id != fromId;
+        }));
+        road.Screenshot(std::string("keys-back-") + answer);
+    }
+    // The menu may speak the language chosen now: the window's own close ends the program.
+    ASSERT_NO_FATAL_FAILURE(CloseByTheUser(road));
+    EXPECT_EQ(road.WaitExit(), 0);
 }
 
 // ---- The window on another monitor than the primary one
@@ -2968,6 +3153,10 @@ TEST(UserRoad, WinTwiceTheScaleAndASmallScreen) {
         const UiNode w = *MainWindowOf(*shown);
         EXPECT_TRUE(w.y >= 0 && w.y + w.h <= o.screenHeight && w.x >= 0 && w.x + w.w <= o.screenWidth) << w.describe();
         road.Screenshot("small-screen");
+        // Every stop of a whole round of Tab wears its mark: the scrolled page's own area is none of them.
+        ASSERT_TRUE(road.WaitEnabledName("Button32"));
+        ASSERT_NO_FATAL_FAILURE(TabTo(road, "btnClose", "small-round"));
+        ASSERT_NO_FATAL_FAILURE(TabTo(road, "IPEditText", "small-round"));
         // The connected page's bottom button, reached by Tab: inside the window, where a click lands on it.
         ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.10"));
         ASSERT_NO_FATAL_FAILURE(TypePassword(road, kPassword, "small-password"));

@@ -18,6 +18,10 @@
 #include "velkaro_ui/appkit/view.h"
 #include "velkaro_ui/cstring.h"
 
+class QRect;
+class QScrollArea;
+class QTimer;
+
 namespace appkit {
 
 // ---- Windows
@@ -54,7 +58,10 @@ public:
 };
 
 // A top-level window: a frame view holding the content view. Closing only hides it; deleting the object
-// deletes the window and its views.
+// deletes the window and its views. A window the user deals with (not one that ignores the mouse, nor one above
+// the normal level) is shown inside the work area of its monitor, its frame included where a window manager
+// draws one: a content taller or wider than that scrolls there, the control that takes the keyboard scrolled into
+// sight; frame() is then the part shown.
 class VELKARO_UI_API Window {
 public:
     explicit Window(const Rect& frame = {}, unsigned styleMask = WindowStyleMaskTitled | WindowStyleMaskClosable);
@@ -80,6 +87,16 @@ public:
     void setFrame(const Rect& frame, bool display = true, bool animate = false);
     void setFrameOrigin(const Point& origin);
     void center();
+    // Whether the content scrolls: the window's monitor has no room for the whole of it.
+    bool scrollsContent() const { return scroll_ != nullptr; }
+
+    // The place kept for the user in the defaults (UserDefaults, "NSWindow Frame <name>"): setFrameUsingName moves
+    // the window there when one is kept and enough of its title bar would lie on a screen (true then);
+    // setFrameAutosaveName keeps the window's place there each time the user (or the window manager) moves it, and
+    // as the program quits. An empty name keeps nothing.
+    bool setFrameUsingName(const std::string& name);
+    void setFrameAutosaveName(const std::string& name);
+    const std::string& frameAutosaveName() const { return autosaveName_; }
 
     std::string title() const;
     void setTitle(const std::string& title);
@@ -154,10 +171,28 @@ private:
     void userClose();
     void handKeyboardBack();
     void shapeToDrawing();
+    // Whether the window is kept inside its monitor's work area (the user's windows, not marks over the screen).
+    bool keptInWorkArea() const;
+    // Lays the window out at place: the content at its own size, in a scroll area where place is smaller.
+    void layOut(const QRect& place);
+    // The asked size at the window's place, cut to its monitor's work area (less the window manager's frame).
+    void fitToWorkArea();
+    // The window moved: its place is kept (once it rests) when it has an autosave name.
+    void moved();
+    void savePlace();
 
     std::unique_ptr<View> frameView_;
     View* content_ = nullptr;
     double contentTop_ = 0;
+    // The size the program asked for (the whole content and the top inset): the window is smaller only where its
+    // monitor has no room.
+    Size asked_;
+    // Holds the content while it scrolls; null otherwise.
+    QScrollArea* scroll_ = nullptr;
+    // The frame's margins the last fit took (the window manager's, 0 before it framed the window).
+    int margins_[4] = {0, 0, 0, 0};
+    std::string autosaveName_;
+    QTimer* saveTimer_ = nullptr;
     QObject* events_ = nullptr;
     unsigned styleMask_;
     bool zoomHidden_ = false;

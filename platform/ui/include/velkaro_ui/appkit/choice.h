@@ -52,6 +52,7 @@ public:
 
 protected:
     using View::View;
+    void drawFocusRing() override;
 };
 
 // A radio cell: a round choice with a title. In a Matrix only one cell is on.

@@ -24,6 +24,8 @@ void AWarningAlert::windowDidLoad() {
     SetAlertButtonLook(okButton_, "btn_Auth_positive", okButtonMessage_, alertcolor::kPositive);
     if (okButton_) okButton_->setAction([this](appkit::Button&) { onOkButtonAction(); });
     if (messageLabel_) messageLabel_->setStringValue(warningMessage_);
+    // Return closes it as OK does: OK opens with the keyboard's ring, so that what is marked is what Return presses.
+    if (okButton_) w->makeFirstResponder(okButton_);
 }
 
 void AWarningAlert::setWarningMessage(const std::string& message) {

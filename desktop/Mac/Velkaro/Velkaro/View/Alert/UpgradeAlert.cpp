@@ -80,6 +80,8 @@ void UpgradeAlert::windowDidLoad() {
     SetAlertButtonLook(cancelButton_, "btn_Auth_Secondary", LocalizedString("VELKARO_BTN_CANCEL"), alertcolor::kNeutral);
     if (upgradeButton_) upgradeButton_->setAction([this](appkit::Button&) { onUpgradeButtonClicked(); });
     if (cancelButton_) cancelButton_->setAction([this](appkit::Button&) { onCancelButtonClicked(); });
+    // Return upgrades: the button opens with the keyboard's ring.
+    if (upgradeButton_) w->makeFirstResponder(upgradeButton_);
     if (freshVersionLabel_) {
         freshVersionLabel_->setStringValue(LocalizedString("VELKARO_ST_NEW_DEVICE"));
         freshVersionLabel_->setTextColor(alertcolor::kNeutral);

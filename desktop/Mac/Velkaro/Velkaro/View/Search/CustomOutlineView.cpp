@@ -71,8 +71,9 @@ appkit::Rect CustomOutlineView::frameOfOutlineCellAtRow(int row) const {
 
 void CustomOutlineView::keyDown(const appkit::KeyEvent& event) {
     const bool enter = appkit::IsConfirmKey(event.keyCode);
+    const bool space = event.characters == " ";
     // Return or Space on a group's row opens or closes it, as a click on its header does.
-    if ((enter || event.characters == " ") && numberOfSelectedRows() == 1) {
+    if ((enter || space) && numberOfSelectedRows() == 1) {
         appkit::Object* item = itemAtRow(selectedRow());
         if (item && isExpandable(item)) {
             if (isItemExpanded(item)) {
@@ -83,7 +84,8 @@ void CustomOutlineView::keyDown(const appkit::KeyEvent& event) {
             return;
         }
     }
-    if (enter) {
+    // On any other row both are the row's own key, as a press of its button.
+    if (enter || space) {
         if (enterKeyDownDelegate_) enterKeyDownDelegate_->outlineViewEnterKeyDown(event);
         return;
     }

@@ -234,6 +234,8 @@ void SearchResultController::disclosureBtnAction(TerminalSectionView& header) {
     if (CustomOutlineView* o = outlineView()) o->disclosureBtnAction(&header);
 }
 
+void SearchResultController::enterKeyDownCustomOutlineViewController(const appkit::KeyEvent&) { outlineViewDoubleClicked(); }
+
 void SearchResultController::outlineViewDoubleClicked() {
     CustomOutlineView* o = outlineView();
     if (!o || !selectedItem_) return;

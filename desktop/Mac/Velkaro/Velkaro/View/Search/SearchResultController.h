@@ -51,6 +51,8 @@ public:
     // Opens the group of that id when it is closed.
     void expandGroup(const std::string& groupId);
     void outlineViewDoubleClicked();
+    // Return, keypad Enter or Space on a chosen terminal's row connects, as its row's connect button does.
+    void enterKeyDownCustomOutlineViewController(const appkit::KeyEvent& event) override;
 
     // The list's data source and delegate.
     std::size_t getChildItemsNumber(appkit::Object* item) override;
