@@ -90,8 +90,9 @@ struct H264Coder::State {
         const int rate = static_cast<int>(std::lround(kbps * scale));
         x->rc.i_bitrate = rate;
         x->rc.i_vbv_max_bitrate = rate;
-        const double seconds = std::max(stream.bufferSeconds, scale / stream.fps);
-        x->rc.i_vbv_buffer_size = std::max(1, static_cast<int>(std::ceil(kbps * seconds)));
+        const long buffer = std::lround(kbps * stream.bufferSeconds);
+        const long picture = std::lround(std::ceil(static_cast<double>(rate) / stream.fps));
+        x->rc.i_vbv_buffer_size = static_cast<int>(std::max({1L, buffer, picture}));
     }
 
     bool Settings(x264_param_t* x) {

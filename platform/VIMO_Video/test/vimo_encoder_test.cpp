@@ -185,6 +185,17 @@ protected:
     void Configure(uint32_t w, uint32_t h, uint32_t profile, uint32_t mode, uint32_t cabac = 0) {
         ASSERT_TRUE(vimotest::Configure(encoder_, w, h, profile, mode, cabac));
     }
+    // The projection stream's settings (Baseline, 1200-byte slices) at a frame rate and a rate, its maximum the
+    // same.
+    void ConfigureShare(uint32_t w, uint32_t h, float fps, uint32_t kbps) {
+        Configure(w, h, 66, 0);
+        VIMO_V_ENCODER_PARAMS p{};
+        ASSERT_EQ(VIMO_V_Encoder_GetParams(encoder_, &p), VIMO_V_OK);
+        p.fFrameRate = fps;
+        p.uiBitRate = kbps;
+        p.uiMaxBitRate = kbps;
+        ASSERT_EQ(VIMO_V_Encoder_SetParams(encoder_, &p), VIMO_V_OK);
+    }
     void Run() {
         ASSERT_EQ(VIMO_V_Encoder_Start(encoder_), VIMO_V_OK);
         ASSERT_EQ(VIMO_V_Capture_Connect(capture_, encoder_), VIMO_V_OK);
@@ -206,6 +217,10 @@ protected:
         return sources;
     }
     VIMO_V_HANDLE capture_ = 0, encoder_ = 0;
+
+public:
+    VIMO_V_HANDLE Capture() const { return capture_; }
+    VIMO_V_HANDLE Encoder() const { return encoder_; }
 };
 
 TEST_F(VimoEncoder, ProjectionStreamDecodesToTheScaledSource) {
@@ -311,23 +326,7 @@ TEST_F(VimoEncoder, Refusals) {
     EXPECT_EQ(VIMO_V_Encoder_Stop(encoder_), VIMO_V_ERR_STATE);
     EXPECT_EQ(VIMO_V_Encoder_Start(0x42), VIMO_V_ERR_HANDLE);
     EXPECT_EQ(VIMO_V_Capture_Connect(capture_, capture_), VIMO_V_ERR_HANDLE);
-    // Input frames above the coder's maximum with no size configured are dropped, not encoded.
-    p = {};
-    p.uiCodecType = VIMO_V_ENCODER_H264;
-    p.fFrameRate = 30;
-    ASSERT_EQ(VIMO_V_Encoder_SetParams(encoder_, &p), VIMO_V_OK);
-    Run();
-    std::vector<uint8_t> big(2560 * 1440 * 3 / 2, 50);
-    VIMO_V_FRAME f{VIMO_V_FORMAT_I420, 2560, 1440, big.data(), static_cast<uint32_t>(big.size())};
-    ASSERT_EQ(VIMO_V_Capture_InputData(capture_, &f), VIMO_V_OK);
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    VIMO_V_ENCODER_STATISTICS stats{};
-    while (stats.uiFramesDropped == 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(5ms);
-        VIMO_V_Encoder_GetStatistics(encoder_, &stats);
-    }
-    EXPECT_EQ(stats.uiFramesDropped, 1u);
-    EXPECT_EQ(stats.uiFramesEncoded, 0u);
+    // Frames above the coder's maximum with no size configured: ACoderThatCannotBeSetUpSaysSoOnce.
 }
 
 TEST_F(VimoEncoder, BusyHookNeverBlocksTheInputAndRatesApplyAtOnce) {
@@ -877,20 +876,21 @@ double MeanOver(const std::vector<double>& v, const std::vector<uint64_t>& ms, u
 // 6 to 10 dB below x264.)
 class VimoEncoderFewerPictures : public VimoEncoder, public ::testing::WithParamInterface<int> {};
 
+// A share of the painter's page at w x h, its encoder set for the frame rate and the rate, with pictures brought at
+// perSecond for seconds, each the page as it stands ms into the share.
+Paced PacedShare(VimoEncoder& test, uint32_t w, uint32_t h, float fps, uint32_t kbps, double perSecond, double seconds,
+                 bool scrolling) {
+    const Page page(w, h);
+    return FeedAndCompare(test.Capture(), test.Encoder(), w, h, fps, kbps, perSecond, seconds,
+                          [&](long long ms) { return scrolling ? page.Scrolled(ms) : page.i420; });
+}
+
 TEST_P(VimoEncoderFewerPictures, EachPictureHasTheRateOfItsOwnTime) {
     constexpr uint32_t kWidth = 1280, kHeight = 720, kKbps = 3400;
     constexpr float kRate = 25;
-    Configure(kWidth, kHeight, 66, 0);
-    VIMO_V_ENCODER_PARAMS p{};
-    ASSERT_EQ(VIMO_V_Encoder_GetParams(encoder_, &p), VIMO_V_OK);
-    p.fFrameRate = kRate;
-    p.uiBitRate = kKbps;
-    p.uiMaxBitRate = kKbps;
-    ASSERT_EQ(VIMO_V_Encoder_SetParams(encoder_, &p), VIMO_V_OK);
+    ConfigureShare(kWidth, kHeight, kRate, kKbps);
     Run();
-    const Page page(kWidth, kHeight);
-    const Paced paced = FeedAndCompare(capture_, encoder_, kWidth, kHeight, kRate, kKbps, GetParam(), 4.0,
-                                       [&](long long ms) { return page.Scrolled(ms); });
+    const Paced paced = PacedShare(*this, kWidth, kHeight, kRate, kKbps, GetParam(), 4.0, true);
     ASSERT_FALSE(HasFailure());
     for (size_t second = 0; second < paced.secondKbit.size(); ++second)
         EXPECT_LE(paced.secondKbit[second], 1.2 * kKbps) << "second " << second;
@@ -909,17 +909,9 @@ INSTANTIATE_TEST_SUITE_P(PicturesASecond, VimoEncoderFewerPictures, ::testing::V
 TEST_F(VimoEncoder, AShareThatStartsOnAStillTextPageSharpensAsX264Does) {
     constexpr uint32_t kWidth = 1920, kHeight = 1080, kKbps = 7600;
     constexpr float kRate = 25;
-    Configure(kWidth, kHeight, 66, 0);
-    VIMO_V_ENCODER_PARAMS p{};
-    ASSERT_EQ(VIMO_V_Encoder_GetParams(encoder_, &p), VIMO_V_OK);
-    p.fFrameRate = kRate;
-    p.uiBitRate = kKbps;
-    p.uiMaxBitRate = kKbps;
-    ASSERT_EQ(VIMO_V_Encoder_SetParams(encoder_, &p), VIMO_V_OK);
+    ConfigureShare(kWidth, kHeight, kRate, kKbps);
     Run();
-    const Page page(kWidth, kHeight);
-    const Paced paced = FeedAndCompare(capture_, encoder_, kWidth, kHeight, kRate, kKbps, kRate, 2.0,
-                                       [&](long long) { return page.i420; });
+    const Paced paced = PacedShare(*this, kWidth, kHeight, kRate, kKbps, kRate, 2.0, false);
     ASSERT_FALSE(HasFailure());
     ASSERT_FALSE(paced.secondKbit.empty());
     EXPECT_LE(paced.secondKbit[0], 1.2 * kKbps);
@@ -966,6 +958,10 @@ TEST_F(VimoEncoder, ACoderThatCannotBeSetUpSaysSoOnce) {
             return VIMO_V_Encoder_GetStatistics(encoder_, &stats) == VIMO_V_OK && stats.uiFramesDropped >= n;
         }));
     }
+    VIMO_V_ENCODER_STATISTICS stats{};
+    ASSERT_EQ(VIMO_V_Encoder_GetStatistics(encoder_, &stats), VIMO_V_OK);
+    EXPECT_EQ(stats.uiFramesDropped, 3u);
+    EXPECT_EQ(stats.uiFramesEncoded, 0u);
     {
         std::lock_guard<std::mutex> hold(g_errorsLock);
         EXPECT_EQ(g_errors, (std::vector<int32_t>{VIMO_V_ERR_PARAM}));
