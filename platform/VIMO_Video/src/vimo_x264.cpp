@@ -16,10 +16,11 @@
 namespace vimo {
 namespace {
 
-// The coder's rounding dead zone of intra blocks (its default: 11): small text and fine edges of a new picture keep
-// their detail for the bits, at no cost in time. Inter blocks keep x264's own (21): narrowed too, they spent the
-// bits of a still page's sharpening on its smallest differences, and it sharpened a few dB behind x264 alone.
-constexpr int kIntraDeadzone = 6;
+// The coder's rounding dead zones, intra and inter (its defaults: 11 and 21), narrowed: small text and fine edges
+// keep their detail for the bits (about 2 dB on full motion against x264's own), at no cost in time. The inter one
+// less so: at 6 a still page's sharpening spent its bits on the smallest differences and fell 1.5 dB behind x264's
+// in its first second; at 9 it keeps within half a dB of it, and full motion within 0.1 dB of 6.
+constexpr int kIntraDeadzone = 6, kInterDeadzone = 9;
 
 // The longest a picture stands for when the pictures come slowly: a capture that stalls longer earns its next
 // picture no more.
@@ -117,6 +118,7 @@ struct H264Coder::State {
         x->i_keyint_max = X264_KEYINT_MAX_INFINITE;
         x->i_scenecut_threshold = 0;
         x->i_frame_reference = 1;  // a repeat is the reference the next picture refers to
+        x->analyse.i_luma_deadzone[0] = kInterDeadzone;
         x->analyse.i_luma_deadzone[1] = kIntraDeadzone;
         // The coder keeps the stream within the rate over any stretch but for its buffer, which its first picture
         // and a screen turning busy may spend at once; the first picture finds it full.

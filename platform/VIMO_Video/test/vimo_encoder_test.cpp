@@ -890,7 +890,7 @@ TEST_P(VimoEncoderFewerPictures, EachPictureHasTheRateOfItsOwnTime) {
     constexpr float kRate = 25;
     ConfigureShare(kWidth, kHeight, kRate, kKbps);
     Run();
-    const Paced paced = PacedShare(*this, kWidth, kHeight, kRate, kKbps, GetParam(), 4.0, true);
+    const Paced paced = PacedShare(*this, kWidth, kHeight, kRate, kKbps, GetParam(), 5.0, true);
     ASSERT_FALSE(HasFailure());
     for (size_t second = 0; second < paced.secondKbit.size(); ++second)
         EXPECT_LE(paced.secondKbit[second], 1.2 * kKbps) << "second " << second;
@@ -905,7 +905,7 @@ INSTANTIATE_TEST_SUITE_P(PicturesASecond, VimoEncoderFewerPictures, ::testing::V
 // A share that starts on a still text page (the painter's page, not moving) at 1920 x 1080, 25 pictures a second and
 // 7,600 kbit/s, as the share road asks: its first picture and the mean of the next second within 1 dB of what x264
 // makes of the same pictures, the first second within 1.2 times the rate. (With the inter blocks' dead zone narrowed
-// the page sharpened 2 dB and more behind x264 in that second.)
+// to 6 the page sharpened 1.5 dB behind x264 in that second.)
 TEST_F(VimoEncoder, AShareThatStartsOnAStillTextPageSharpensAsX264Does) {
     constexpr uint32_t kWidth = 1920, kHeight = 1080, kKbps = 7600;
     constexpr float kRate = 25;
