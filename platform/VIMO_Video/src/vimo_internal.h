@@ -208,6 +208,8 @@ class RateControl {
 public:
     // The part of a second of the rate the coder's buffer holds: a fifth, or two frames at a low frame rate.
     static constexpr double kBufferSeconds = 0.2;
+    // The longest interval a frame counts for (Interval).
+    static constexpr double kLongestInterval = 0.5;
     static double BufferSeconds(float fps) { return std::max(kBufferSeconds, fps > 0 ? 2.0 / fps : kBufferSeconds); }
     // A new stream at a rate in kbit/s and a frame rate.
     void Start(uint32_t kbps, float fps);

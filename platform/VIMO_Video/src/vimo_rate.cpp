@@ -7,8 +7,7 @@ namespace vimo {
 namespace {
 
 constexpr double kCreditSeconds = 1.0 / 30;
-// The longest interval a frame brings to the measure, and the weight of the newest one in it.
-constexpr double kLongestInterval = 0.5;
+// The weight of the newest interval in the measure.
 constexpr double kIntervalWeight = 0.5;
 
 }  // namespace

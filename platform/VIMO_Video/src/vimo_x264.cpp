@@ -22,10 +22,6 @@ namespace {
 // in its first second; at 9 it keeps within half a dB of it, and full motion within 0.1 dB of 6.
 constexpr int kIntraDeadzone = 6, kInterDeadzone = 9;
 
-// The longest a picture stands for when the pictures come slowly: a capture that stalls longer earns its next
-// picture no more.
-constexpr double kLongestPicture = 0.5;
-
 // A share of the rate told anew only when it moves by more than this part (each telling sets x264's rate up again).
 constexpr double kScaleStep = 0.05;
 
@@ -172,7 +168,10 @@ void H264Coder::SetRate(uint32_t kbps) {
 bool H264Coder::Encode(const uint8_t* i420, uint64_t timeMs, double seconds, bool key, CodedUnit& out) {
     State& s = *s_;
     out.Clear();
-    const double scale = std::clamp(seconds * s.stream.fps, 1.0, std::max(1.0, kLongestPicture * s.stream.fps));
+    // A picture stands for a frame interval at least, and for no more than the longest interval a frame counts for
+    // (a capture that stalls longer earns its next picture no more).
+    const double longest = std::max(1.0, RateControl::kLongestInterval * s.stream.fps);
+    const double scale = std::clamp(seconds * s.stream.fps, 1.0, longest);
     if (std::fabs(scale - s.scale) > kScaleStep * s.scale) {
         s.scale = scale;
         s.Reconfigure();
