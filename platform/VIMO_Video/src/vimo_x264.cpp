@@ -17,9 +17,9 @@ namespace vimo {
 namespace {
 
 // The coder's rounding dead zones, intra and inter (its defaults: 11 and 21), narrowed: small text and fine edges
-// keep their detail for the bits (about 2 dB on full motion against x264's own), at no cost in time. The inter one
-// less so: at 6 a still page's sharpening spent its bits on the smallest differences and fell 1.5 dB behind x264's
-// in its first second; at 9 it keeps within half a dB of it, and full motion within 0.1 dB of 6.
+// keep their detail for the bits, at no cost in time (the share road's full motion: 25.2 dB with inter 21, 25.7
+// with 9, 25.8 with 6). The inter one less than the intra one: at 6 a still page's sharpening spent its bits on the
+// smallest differences and fell 1.5 dB behind x264's own in its first second; at 9 it keeps within half a dB.
 constexpr int kIntraDeadzone = 6, kInterDeadzone = 9;
 
 // A share of the rate told anew only when it moves by more than this part (each telling sets x264's rate up again).
@@ -57,7 +57,7 @@ struct H264Coder::State {
     x264_t* enc = nullptr;
     x264_param_t param{};
     CoderStream stream;
-    double scale = 1;  // the part of a second each picture stands for, in frame intervals of the stream
+    double scale = 1;  // the frame intervals of the stream each picture stands for
     bool clockStarted = false;
     uint64_t clockStartMs = 0;
     int64_t lastPts = -1;
