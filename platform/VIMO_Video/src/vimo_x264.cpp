@@ -24,6 +24,9 @@ constexpr int kIntraDeadzone = 6, kInterDeadzone = 9;
 
 // A share of the rate told anew only when it moves by more than this part (each telling sets x264's rate up again).
 constexpr double kScaleStep = 0.05;
+// Pictures that come at four fifths of the frame rate or faster keep a frame interval each: the jitter of a capture
+// at the frame rate, counted, would give its pictures more than the rate on the whole.
+constexpr double kSlowPictures = 1.25;
 
 // x264's level for the engine's: the coder makes no message the engine's log would not keep.
 int X264Level(uint32_t level) {
@@ -171,7 +174,8 @@ bool H264Coder::Encode(const uint8_t* i420, uint64_t timeMs, double seconds, boo
     // A picture stands for a frame interval at least, and for no more than the longest interval a frame counts for
     // (a capture that stalls longer earns its next picture no more).
     const double longest = std::max(1.0, RateControl::kLongestInterval * s.stream.fps);
-    const double scale = std::clamp(seconds * s.stream.fps, 1.0, longest);
+    double scale = std::clamp(seconds * s.stream.fps, 1.0, longest);
+    if (scale < kSlowPictures) scale = 1;
     if (std::fabs(scale - s.scale) > kScaleStep * s.scale) {
         s.scale = scale;
         s.Reconfigure();
