@@ -1,7 +1,8 @@
 // The share road end to end, on a 1920 × 1080 × 24 Xvfb of the program's own on which velkaro-demo-painter
 // --time-code paints a busy picture that scrolls every 10 ms and carries the time it was painted (time_code.h);
 // the full-motion case paints it with --full-motion (scrolling both ways, a block of random bytes crossing it, every
-// pixel new in every picture), the hardest picture for the bit rate.
+// pixel new in every picture), the hardest picture for the bit rate; the 10-pictures case paints the time-coded one
+// in steps of 100 ms (--steps 10), so that most grabs repeat the picture before.
 // Ours: velkaro-demo shares that screen with fake_terminal_share (capture, conversion, the encoder, the HTTPS
 // upload, and the terminal's decoder); the terminal asks for the highest frame rate its codec information can get
 // from the policy, and writes each decoded picture's time code and decoding time. The peer: ffmpeg's own pipeline
@@ -102,6 +103,7 @@ struct RoadCase {
     bool sound = false;                // the sound shared too, measured over the sound window
     bool fullMotion = false;           // the painter's full-motion picture in place of the time-coded one
     bool mac = false;                  // ours takes the macOS-branch program's capture road (its own conversion)
+    int paintSteps = 0;                // the screen's new pictures a second (the painter's --steps; 0: every 10 ms)
 };
 
 // Level 4.x at 1080p: the policy caps 1920 × 1080 (8,040 macroblocks) at 25 frames a second. Level 3.1: it
@@ -115,6 +117,9 @@ constexpr RoadCase kCases[] = {
     {"share_road.1080p_full_motion", 85, 57, 30, 8000, 1920, 1080, 25, 7600, false, true},
     {"share_road.1080p_mac", 85, 57, 30, 8000, 1920, 1080, 25, 7600, false, false, true},
     {"share_road.1080p_full_motion_mac", 85, 57, 30, 8000, 1920, 1080, 25, 7600, false, true, true},
+    // A screen that changes 10 times a second (the page scrolling at the same speed in steps of 100 ms): the
+    // grabs come at the frame rate, most of them of a picture already sent.
+    {"share_road.1080p_10_pictures", 85, 57, 30, 8000, 1920, 1080, 25, 7600, false, false, false, 10},
 };
 
 // The latency's steps in order, as the table shows them.
@@ -161,6 +166,7 @@ struct Screen {
     std::unique_ptr<velkaro::testkit::PulseServer> pulse;
     std::unique_ptr<Child> painter;
     bool paintingFullMotion = false;
+    int paintingSteps = 0;
     uint64_t originUs = 0;  // where the painter's steps count from
     std::string error;
     std::string soundError;
@@ -173,14 +179,16 @@ struct Screen {
         if (!pulse || !pulse->ok())
             soundError = "no sound server: " + (pulse ? pulse->error() : std::string("pulseaudio is not installed"));
     }
-    // The case's picture on the screen (the painter started again when it paints the other one); false, the error
+    // The case's picture on the screen (the painter started again when it paints another one); false, the error
     // set, when it does not come up.
     bool Paint(const RoadCase& c) {
         if (!error.empty()) return false;
-        if (painter && paintingFullMotion == c.fullMotion) return true;
+        if (painter && paintingFullMotion == c.fullMotion && paintingSteps == c.paintSteps) return true;
         painter.reset();
         paintingFullMotion = c.fullMotion;
+        paintingSteps = c.paintSteps;
         std::vector<std::string> args = {c.fullMotion ? "--full-motion" : "--time-code"};
+        if (c.paintSteps > 0) args.insert(args.end(), {"--steps", std::to_string(c.paintSteps)});
         if (soundError.empty()) args.insert(args.end(), {"--tone", "1000", "--marks"});
         painter = std::make_unique<Child>(VELKARO_PAINTER, args, std::vector<std::string>{"DISPLAY=" + xvfb.display()});
         const std::string painting = painter->WaitLine("painting", 20000);
@@ -1098,6 +1106,8 @@ void PrintFigures() {
                 "(5s most) <= 1.2 x the asked rate (5s/asked)\n");
     std::printf("       the Windows program's road (cases without \"mac\"): new/s o/p >= 0.9, PSNR o/p >= -1 dB, p50 o/p "
                 "<= 1.2, every whole second from the share's first picture (1s/asked) <= 1.2 x the asked rate\n");
+    std::printf("       10_pictures (a screen of 10 new pictures a second, each grab's time code that of its step): "
+                "PSNR o/p >= -1 dB and 1s/asked <= 1.2 only\n");
     std::printf("new/s: new pictures a second (repeats left out); new 1st s: those of the share's first second; PSNR: "
                 "median over a sample of the new pictures, against the painter's picture at their time code (the "
                 "code's band and the mark left out; o/p: the difference); 1st s kbit: the share's first second\n");

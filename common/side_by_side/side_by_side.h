@@ -4,9 +4,17 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 namespace velkaro {
+
+// A large frame: more pixels than 1280 x 720. Its conversion and scaling in the video engine and the Windows
+// capture's 24-bit frames go in bands side by side; below it one pass beats waking the helpers. The engine's coder
+// splits a picture among threads from exactly this size up, 720p itself included: one thread codes a 720p picture
+// too slowly for its frame interval, while converting or scaling it in one pass takes well under a millisecond.
+inline constexpr uint64_t kLargeFramePixels = 1280u * 720u;
+inline bool LargeFrame(uint64_t width, uint64_t height) { return width * height > kLargeFramePixels; }
 
 // The helper threads run while a use of them lives: the first use starts them, the end of the last one ends them
 // (it waits for a call running bands on them). A share's capture or coder holds one while it runs, so that no

@@ -1,8 +1,10 @@
 // velkaro-demo-painter: paints the demonstration's moving picture (demo_pattern.h) on the X display of DISPLAY
 // until interrupted. Every part is a window whose background the server paints itself; only the square moves.
-//   velkaro-demo-painter [--time-code | --full-motion] [--tone HZ [--marks]]
+//   velkaro-demo-painter [--time-code | --full-motion] [--steps N] [--tone HZ [--marks]]
 // With --time-code it paints instead, for measuring the share, a busy desktop-like picture that scrolls sideways
-// every 10 ms with the time code of time_code.h in its corner, renewed every 2 ms. --full-motion paints the same
+// every 10 ms with the time code of time_code.h in its corner, renewed every 2 ms. With --steps N (1 to 99) it
+// scrolls N times a second at the same speed and renews the code only with each step, so that the screen gives
+// N new pictures a second, however often it is grabbed. --full-motion paints the same
 // picture scrolling sideways and downwards at once, with a block of random bytes crossing it: every pixel changes
 // from one picture to the next, as in a film.
 // With --tone it plays a sine of HZ (at 0.3 of full scale, 48 kHz stereo) into the default output of the sound
@@ -218,7 +220,7 @@ xcb_rectangle_t Rect(int x, int y, int w, int h) {
 // The time-code picture on the root window until interrupted; with fullMotion it also scrolls downwards and a
 // block of random bytes crosses it. The corner is drawn off screen and copied in one request, so a capture sees
 // either the old code or the new one, never half of each.
-int PaintTimeCode(xcb_connection_t* c, xcb_screen_t* s, bool fullMotion) {
+int PaintTimeCode(xcb_connection_t* c, xcb_screen_t* s, bool fullMotion, int stepsPerSecond) {
     using velkaro::testkit::TimeCodeEdge;
     const int w = s->width_in_pixels, h = s->height_in_pixels;
     const int codeW = TimeCodeEdge(velkaro::testkit::kTimeCodeColumns, w);
@@ -251,7 +253,9 @@ int PaintTimeCode(xcb_connection_t* c, xcb_screen_t* s, bool fullMotion) {
 
     using clock = std::chrono::steady_clock;
     constexpr auto kCodeEvery = std::chrono::milliseconds(2);
-    constexpr int kScrollEveryMs = velkaro::testkit::kPaintStepMs;
+    // Steps of whole milliseconds at the painting's speed (testkit/painted_picture.h tells the screen at any time).
+    const int scrollEveryMs = stepsPerSecond > 0 ? 1000 / stepsPerSecond : velkaro::testkit::kPaintStepMs;
+    const bool codeEachStep = stepsPerSecond > 0;
     const auto t0 = clock::now();
     // Both clocks are CLOCK_MONOTONIC: the origin of the steps, as a reader of the pictures needs it.
     const auto originUs = std::chrono::duration_cast<std::chrono::microseconds>(t0.time_since_epoch()).count();
@@ -260,9 +264,10 @@ int PaintTimeCode(xcb_connection_t* c, xcb_screen_t* s, bool fullMotion) {
     bool announced = false;
     while (g_stop == 0 && xcb_connection_has_error(c) == 0) {
         const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - t0).count();
-        if (ms / kScrollEveryMs != lastScroll) {
-            lastScroll = ms / kScrollEveryMs;
-            const long long at = lastScroll * kScrollEveryMs;
+        const bool step = ms / scrollEveryMs != lastScroll;
+        if (step) {
+            lastScroll = ms / scrollEveryMs;
+            const long long at = lastScroll * scrollEveryMs;
             const velkaro::testkit::PaintedLayout layout = velkaro::testkit::LayoutAt(at, w, h, fullMotion);
             const int offset = layout.offset, down = layout.down;
             // Everything but the corner and the mark's square, which only their own fills touch.
@@ -282,6 +287,15 @@ int PaintTimeCode(xcb_connection_t* c, xcb_screen_t* s, bool fullMotion) {
         }
         const uint64_t us = velkaro::testkit::MonotonicMicros();
         Fill(c, root, gc, MarkOn(us) ? 0xFFFFFF : 0x000000, {Rect(0, h - markSide, markSide, markSide)});
+        if (codeEachStep && !step && announced) {
+            Sync(c);
+            TellFlash(us);
+            next += kCodeEvery;
+            const auto now = clock::now();
+            if (next < now) next = now;
+            SleepUntilTickOrMark(next);
+            continue;
+        }
         const uint32_t value = static_cast<uint32_t>(velkaro::testkit::MonotonicMicros());
         std::vector<xcb_rectangle_t> on;
         for (int row = 0; row < velkaro::testkit::kTimeCodeRows; ++row)
@@ -315,6 +329,7 @@ int PaintTimeCode(xcb_connection_t* c, xcb_screen_t* s, bool fullMotion) {
 int main(int argc, char** argv) {
     bool timeCode = false, fullMotion = false, marks = false;
     double toneHz = 0;
+    int steps = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--time-code") == 0) {
             timeCode = true;
@@ -322,6 +337,10 @@ int main(int argc, char** argv) {
             fullMotion = true;
         } else if (std::strcmp(argv[i], "--marks") == 0) {
             marks = true;
+        } else if (std::strcmp(argv[i], "--steps") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            const long n = std::strtol(argv[++i], &end, 10);
+            steps = *end == '\0' && n >= 1 && n <= 99 ? static_cast<int>(n) : -1;
         } else if (std::strcmp(argv[i], "--tone") == 0 && i + 1 < argc) {
             char* end = nullptr;
             toneHz = std::strtod(argv[++i], &end);
@@ -330,8 +349,10 @@ int main(int argc, char** argv) {
             toneHz = -1;
         }
     }
-    if (toneHz < 0 || (marks && toneHz == 0) || (timeCode && fullMotion)) {
-        std::fprintf(stderr, "usage: velkaro-demo-painter [--time-code | --full-motion] [--tone HZ [--marks]]\n");
+    if (toneHz < 0 || (marks && toneHz == 0) || (timeCode && fullMotion) || steps < 0 ||
+        (steps > 0 && !timeCode && !fullMotion)) {
+        std::fprintf(stderr,
+                     "usage: velkaro-demo-painter [--time-code | --full-motion] [--steps N] [--tone HZ [--marks]]\n");
         return 2;
     }
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -350,7 +371,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    if (timeCode || fullMotion) return PaintTimeCode(c, s, fullMotion);
+    if (timeCode || fullMotion) return PaintTimeCode(c, s, fullMotion, steps);
     const int w = s->width_in_pixels, h = s->height_in_pixels;
     const uint32_t band = velkaro::demo::kBandRgb;
     xcb_change_window_attributes(c, s->root, XCB_CW_BACK_PIXEL, &band);

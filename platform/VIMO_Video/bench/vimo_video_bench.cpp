@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -105,37 +106,31 @@ void Engine(benchmark::State& state) {
     VIMO_V_Engine_Exit();
 }
 
-// x264 alone with the engine's settings for this stream (the slices within 1200-byte packets, less the repeats' growth).
+// The engine's coder alone, x264 with the engine's settings for this stream (the slices within 1200-byte packets,
+// less the repeats' growth).
 void BareX264(benchmark::State& state) {
-    vimo::X264Stream stream;
+    vimo::CoderStream stream;
     stream.width = kW;
     stream.height = kH;
     stream.fps = 30;
     stream.kbps = 4000;
     stream.sliceBytes = 1200 - vimo::RtpPacketizer::kHeaderBytes - vimo::PictureRepeater::kGrowth;
-    x264_param_t x;
-    vimo::X264Settings(stream, &x);
-    x264_t* enc = x264_encoder_open(&x);
-    std::vector<uint8_t> unit;
-    std::vector<std::pair<size_t, size_t>> nals;
+    std::unique_ptr<vimo::H264Coder> coder;
+    if (vimo::H264Coder::Open(stream, &coder) != VIMO_V_OK) {
+        state.SkipWithError("the coder did not open");
+        return;
+    }
+    vimo::CodedUnit unit;
     size_t n = 0;
     uint64_t frames = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        x264_picture_t pic, out;
-        vimo::X264Picture(Frames()[n % kFrames].data(), kW, kH, &pic);
-        pic.i_pts = static_cast<int64_t>(n++);
-        x264_nal_t* nal = nullptr;
-        int count = 0;
-        x264_encoder_encode(enc, &nal, &count, &pic, &out);
-        unit.clear();
-        nals.clear();
-        vimo::X264Unit(nal, count, unit, nals);
-        benchmark::DoNotOptimize(unit.data());
+        coder->Encode(Frames()[n % kFrames].data(), static_cast<uint64_t>(n) * 33, 1.0 / 30, false, unit);
+        ++n;
+        benchmark::DoNotOptimize(unit.bytes.data());
         ++frames;
     }
     g_bare_ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / frames;
-    x264_encoder_close(enc);
 }
 
 // Access units of a 1080p key frame's size: slices within 1200 bytes (mode 0) and one large slice (mode 1).

@@ -318,6 +318,10 @@ typedef enum VIMO_V_MSG_TYPE {
     VIMO_V_MSG_IDR_RECIEVE = 404,
     VIMO_V_MSG_RECV_TMMBR = 408,              /* data: u32 bit rate */
     VIMO_V_MSG_SENDER_TMMBR = 409,            /* data: u32 rate */
+    /* data: int32_t, the VIMO_V_ERR_* why a started encoder's coder cannot be set up for its frames (their size or
+     * its settings); once for each refusal, on the coder's thread. Its frames are dropped until the settings (or,
+     * with no size configured, the frames' size) change. */
+    VIMO_V_MSG_ENCODER_ERROR = 410,
     VIMO_V_MSG_RECORDER_OVERFLOW = 600,
     VIMO_V_MSG_RECORDER_ERROR_UNKNOWN = 609,
     VIMO_V_MSG_BITRATE_REPORT = 620           /* data: u32 bit rate */
@@ -435,7 +439,9 @@ VIMO_V_API int32_t VIMO_V_Encoder_GetParams(VIMO_V_HANDLE hEncoder, VIMO_V_ENCOD
 VIMO_V_API int32_t VIMO_V_Encoder_SetH264Params(VIMO_V_HANDLE hEncoder, const VIMO_V_ENCODER_H264_PARAMS* pstParams);
 /* Keeps the send settings (copied). VIMO_V_ERR_HANDLE for an unknown encoder, VIMO_V_ERR_PARAM for null. */
 VIMO_V_API int32_t VIMO_V_Encoder_SetSendParams(VIMO_V_HANDLE hEncoder, const VIMO_V_ENCODER_SEND_PARAMS* pstParams);
-/* Starts taking frames. VIMO_V_ERR_STATE when started. */
+/* Starts taking frames. With a size configured the coder is set up first: its refusal is returned
+ * (VIMO_V_ERR_PARAM, VIMO_V_ERR_UNSUPPORTED) and the encoder stays stopped; without one it is set up for the first
+ * frame, and a refusal then comes as message VIMO_V_MSG_ENCODER_ERROR. VIMO_V_ERR_STATE when started. */
 VIMO_V_API int32_t VIMO_V_Encoder_Start(VIMO_V_HANDLE hEncoder);
 /* Stops, waiting for the frame being encoded. VIMO_V_ERR_STATE when not started. */
 VIMO_V_API int32_t VIMO_V_Encoder_Stop(VIMO_V_HANDLE hEncoder);

@@ -399,7 +399,7 @@ int32_t VIMO_V_Capture_InputData(VIMO_V_HANDLE hCapture, const VIMO_V_FRAME* pst
         if (!rgb) {
             memcpy(c->slot.data.data(), pstFrame->pData, c->slot.data.size());
         } else {
-            Rgb24ToI420(pstFrame->pData, c->slot, static_cast<uint64_t>(w) * h > 1280u * 720u);
+            Rgb24ToI420(pstFrame->pData, c->slot, velkaro::LargeFrame(w, h));
         }
         c->slotFull = true;
     }

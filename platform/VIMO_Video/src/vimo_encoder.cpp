@@ -2,7 +2,6 @@
 // captures connected to it; frames of another size are scaled (libyuv) to the configured size; each access unit
 // goes to hook point 3 in Annex-B form.
 #include <malloc.h>
-#include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -27,7 +26,6 @@ namespace vimo {
 namespace {
 
 constexpr uint32_t kMaxWidth = 1920, kMaxHeight = 1088;
-constexpr uint32_t kMaxRate = 120;
 constexpr uint32_t kDefaultPacket = 1200;
 
 using Clock = std::chrono::steady_clock;
@@ -50,6 +48,8 @@ __attribute__((destructor)) void FreeFeedLockAtUnload() {
     if (EngineIdleAtUnload()) delete g_feedLock.exchange(nullptr);
 }
 
+class Coder;
+
 struct EncoderObject {
     VIMO_V_HANDLE handle = 0;
     std::mutex lock;
@@ -60,6 +60,9 @@ struct EncoderObject {
     bool started = false, stop = false, forceKey = false;
     bool rtcpOnly = false;  // create mode 2: carries a linked decoder's RTCP, codes nothing
     bool reconfigure = false;  // settings changed since the coder was set up
+    uint32_t settings = 0;     // counts the changes of the coder's settings
+    std::unique_ptr<Coder> ready;  // the coder the start set up, until the coder thread takes it
+    uint32_t readyRate = 0;
     SharedFrame slot;  // the capture's frame, shared with it and with the other encoders it feeds
     bool slotFull = false;
     // Engine-private settings, kept and read back.
@@ -99,9 +102,15 @@ struct EncoderObject {
 
 EncoderObject* Find(VIMO_V_HANDLE handle) { return static_cast<EncoderObject*>(HandleFind(handle, Kind::Encoder)); }
 
+// The coder is set up again for the next frame. Called with the lock held.
+void SettingsChanged(EncoderObject* e) {
+    e->reconfigure = true;
+    ++e->settings;
+}
+
 // The target bit rate in kbit/s under the TMMBR limit and the send range. Called with the lock held.
 uint32_t TargetRate(const EncoderObject* e) {
-    uint32_t rate = e->params.uiBitRate != 0 ? e->params.uiBitRate : 1000;
+    uint32_t rate = e->params.uiBitRate != 0 ? e->params.uiBitRate : kDefaultKbps;
     if (e->tmmbr != 0) rate = std::min(rate, e->tmmbr);
     if (e->maxRate != 0) rate = std::min(rate, e->maxRate);
     if (e->minRate != 0) rate = std::max(rate, e->minRate);
@@ -109,27 +118,33 @@ uint32_t TargetRate(const EncoderObject* e) {
 }
 
 float FrameRate(const VIMO_V_ENCODER_PARAMS& p) {
-    return p.fFrameRate > 0.5f && p.fFrameRate <= static_cast<float>(kMaxRate) ? p.fFrameRate : 30.0f;
+    return p.fFrameRate > 0.5f && p.fFrameRate <= static_cast<float>(kMaxFrameRate) ? p.fFrameRate
+                                                                                      : kDefaultFrameRate;
 }
 
-// One x264 coder set up for a size and the settings in force.
+// The engine's H.264 coder set up for a size and the settings in force, with the bucket behind its rate control
+// and the repeats of the frames it leaves out.
 class Coder {
 public:
+    Coder() = default;
+    Coder(Coder&&) = default;
+    Coder& operator=(Coder&&) = default;
     ~Coder() { Close(); }
     // repeat: a frame the rate control leaves out goes as a picture repeating the last one (the far end wants a
-    // picture for every frame); otherwise it goes as nothing.
-    bool Open(uint32_t w, uint32_t h, const VIMO_V_ENCODER_PARAMS& p, const VIMO_V_ENCODER_H264_PARAMS& h264,
-              uint32_t rate_kbps, bool repeat) {
+    // picture for every frame); otherwise it goes as nothing. VIMO_V_OK, or H264Coder::Open's refusal (the coder
+    // then stays closed).
+    int32_t Open(uint32_t w, uint32_t h, const VIMO_V_ENCODER_PARAMS& p, const VIMO_V_ENCODER_H264_PARAMS& h264,
+                 uint32_t rate_kbps, bool repeat) {
         Close();
         // A frame left out is repeated where the far end wants every frame; a stream the repeats cannot follow
         // (CABAC) leaves nothing out there, and the coder alone holds the rate.
-        X264Stream stream;
+        CoderStream stream;
         stream.width = w;
         stream.height = h;
         stream.fps = FrameRate(p);
         stream.kbps = rate_kbps;
         stream.bufferSeconds = RateControl::BufferSeconds(stream.fps);
-        stream.main = h264.uiProfile == 77 || h264.uiProfile == 100;
+        stream.main = h264.uiProfile == kProfileMain || h264.uiProfile == kProfileHigh;
         stream.cabac = stream.main && h264.uiCabac != 0;
         mayLeaveOut_ = !repeat || !stream.cabac;
         repeat_ = repeat && !stream.cabac;
@@ -144,117 +159,57 @@ public:
         // A slice numbered on behind repeats may grow by a few bytes.
         if (slice > 2 * PictureRepeater::kGrowth && repeat_) slice -= PictureRepeater::kGrowth;
         stream.sliceBytes = slice;
-        const uint32_t level = LogLevel();
-        stream.logLevel = level >= kLogDebug     ? X264_LOG_DEBUG
-                          : level >= kLogInfo    ? X264_LOG_INFO
-                          : level >= kLogWarning ? X264_LOG_WARNING
-                          : level >= kLogError   ? X264_LOG_ERROR
-                                                 : X264_LOG_NONE;
-        x264_param_t x;
-        if (!X264Settings(stream, &x)) return false;
         // The coder's messages go to the engine's log, not to the process's standard error.
-        x.pf_log = Log;
-        x.p_log_private = nullptr;
-        buffer_ = stream.bufferSeconds;
-        enc_ = x264_encoder_open(&x);
-        if (enc_ == nullptr) return false;
-        param_ = x;
-        rate_.Start(rate_kbps, FrameRate(p));
+        stream.logLevel = LogLevel();
+        stream.log = LogWrite;
+        const int32_t result = H264Coder::Open(stream, &coder_);
+        if (result != VIMO_V_OK) return result;
+        rate_.Start(rate_kbps, stream.fps);
         keyInterval_ = p.iKeyFrameInterval > 0 ? static_cast<uint32_t>(p.iKeyFrameInterval) : 0;
         frames_ = 0;
-        width_ = w;
-        height_ = h;
         repeater_.Reset();
-        clockStarted_ = false;
-        lastPts_ = -1;
-        return true;
+        return VIMO_V_OK;
     }
     void Close() {
-        if (enc_ != nullptr) {
-            x264_encoder_close(enc_);
-            enc_ = nullptr;
-            // The coder's threads allocated in heaps of their own, which keep what they freed: it goes back to the
-            // system now, or share after share would leave the process's resident memory higher.
-            malloc_trim(0);
-        }
+        if (coder_ == nullptr) return;
+        coder_.reset();
+        // The coder's threads allocated in heaps of their own, which keep what they freed: it goes back to the
+        // system now, or share after share would leave the process's resident memory higher.
+        malloc_trim(0);
     }
-    bool IsOpen() const { return enc_ != nullptr; }
-    uint32_t Width() const { return width_; }
-    uint32_t Height() const { return height_; }
+    bool IsOpen() const { return coder_ != nullptr; }
+    uint32_t Width() const { return coder_ != nullptr ? coder_->Width() : 0; }
+    uint32_t Height() const { return coder_ != nullptr ? coder_->Height() : 0; }
     // The rate changes from the next picture on.
     void SetRate(uint32_t kbps) {
         rate_.SetRate(kbps);
-        if (enc_ == nullptr) return;
-        X264SetRate(&param_, kbps, buffer_);
-        x264_encoder_reconfig(enc_, &param_);
+        if (coder_ != nullptr) coder_->SetRate(kbps);
     }
-    // Encodes one frame of the coder's size; out receives the Annex-B access unit (a repeat of the last picture,
-    // or empty, when the rate control leaves the frame out). nals receives the NAL units' byte ranges in out, start
-    // codes left out.
-    bool Encode(const I420Frame& frame, bool key, std::vector<uint8_t>& out,
-                std::vector<std::pair<size_t, size_t>>& nals, bool* idr) {
-        out.clear();
-        nals.clear();
-        *idr = false;
+    // Encodes one frame of the coder's size; unit receives the access unit (a repeat of the last picture, or
+    // empty, when the rate control leaves the frame out).
+    bool Encode(const I420Frame& frame, bool key, CodedUnit& unit) {
+        unit.Clear();
         if (keyInterval_ != 0 && frames_ != 0 && frames_ % keyInterval_ == 0) key = true;
         ++frames_;
         if (!rate_.Plan(frame.timestampMs, key, mayLeaveOut_)) {
-            if (repeat_) repeater_.Repeat(out, nals);
-            rate_.Sent(out.size());
+            if (repeat_) repeater_.Repeat(unit.bytes, unit.nals);
+            rate_.Sent(unit.bytes.size());
             return true;
         }
-        if (!clockStarted_) {
-            clockStarted_ = true;
-            clockStartMs_ = frame.timestampMs;
-        }
-        x264_picture_t pic;
-        X264Picture(frame.data.data(), width_, height_, &pic);
-        // The coder wants its times to rise: a frame of the same millisecond (or of a clock gone back) is a
-        // millisecond on.
-        const int64_t pts =
-            static_cast<int64_t>(frame.timestampMs > clockStartMs_ ? frame.timestampMs - clockStartMs_ : 0);
-        lastPts_ = std::max(pts, lastPts_ + 1);
-        pic.i_pts = lastPts_;
-        pic.i_type = key ? X264_TYPE_IDR : X264_TYPE_AUTO;
-        x264_nal_t* nal = nullptr;
-        int count = 0;
-        x264_picture_t coded;
-        if (x264_encoder_encode(enc_, &nal, &count, &pic, &coded) < 0) return false;
-        *idr = coded.b_keyframe != 0 && count > 0;
-        X264Unit(nal, count, out, nals);
-        if (out.empty()) return true;
-        if (repeat_) repeater_.Take(out, nals);
-        rate_.Coded(out.size());
+        // Each picture is given the time the frames take to come, however fast the capture brings them.
+        if (!coder_->Encode(frame.data.data(), frame.timestampMs, rate_.Interval(), key, unit)) return false;
+        if (unit.bytes.empty()) return true;
+        if (repeat_) repeater_.Take(unit.bytes, unit.nals);
+        rate_.Coded(unit.bytes.size());
         return true;
     }
 
 private:
-    // x264's levels: 0 error, 1 warning, 2 information, 3 debugging.
-    static void Log(void*, int level, const char* format, va_list args) {
-        const uint32_t ours = level <= X264_LOG_ERROR     ? kLogError
-                              : level <= X264_LOG_WARNING ? kLogWarning
-                              : level <= X264_LOG_INFO    ? kLogInfo
-                                                          : kLogDebug;
-        if (ours > LogLevel()) return;
-        char text[512];
-        const int prefix = snprintf(text, sizeof text, "[x264] ");
-        vsnprintf(text + prefix, sizeof text - static_cast<size_t>(prefix), format, args);
-        // One line each: the coder ends its messages in a line end of its own.
-        size_t length = strlen(text);
-        while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r')) text[--length] = '\0';
-        LogWrite(ours, text);
-    }
-    x264_t* enc_ = nullptr;
-    x264_param_t param_{};
-    double buffer_ = RateControl::kBufferSeconds;  // seconds of the rate
-    uint32_t width_ = 0, height_ = 0;
+    std::unique_ptr<H264Coder> coder_;
     bool repeat_ = false, mayLeaveOut_ = true;
     PictureRepeater repeater_;
     RateControl rate_;
     uint32_t keyInterval_ = 0, frames_ = 0;
-    bool clockStarted_ = false;
-    uint64_t clockStartMs_ = 0;
-    int64_t lastPts_ = -1;
 };
 
 struct PacketTarget {
@@ -305,16 +260,57 @@ void SendPackets(EncoderObject* e, const std::vector<uint8_t>& unit, const std::
     Deliver(target, 1, report, length);
 }
 
+// What a coder is set up with for a size, as the encoder's settings stand. Called with the lock held.
+struct CoderSetup {
+    uint32_t width = 0, height = 0;
+    VIMO_V_ENCODER_PARAMS params{};
+    VIMO_V_ENCODER_H264_PARAMS h264{};
+    uint32_t rate = 0;
+    bool repeat = true;
+};
+
+CoderSetup SetupOf(const EncoderObject* e, uint32_t w, uint32_t h) {
+    CoderSetup setup;
+    setup.width = w;
+    setup.height = h;
+    setup.params = e->params;
+    setup.h264 = e->h264;
+    setup.rate = TargetRate(e);
+    // The far end's policy: with wireless skipping it takes fewer pictures; otherwise it wants one a frame.
+    setup.repeat = e->wirelessSkip == 0;
+    return setup;
+}
+
+int32_t OpenCoder(Coder& coder, const CoderSetup& setup) {
+    return coder.Open(setup.width, setup.height, setup.params, setup.h264, setup.rate, setup.repeat);
+}
+
+// A coder that cannot be set up, in the engine's log at error level.
+void LogRefusal(uint32_t w, uint32_t h, int32_t result, const char* after) {
+    char text[200];
+    snprintf(text, sizeof text, "the coder cannot be set up for %ux%u (%d)%s", w, h, static_cast<int>(result), after);
+    LogWrite(kLogError, text);
+}
+
 void CoderLoop(EncoderObject* e) {
     // The scaling's helpers, while the coder runs.
     const velkaro::SideBySideUse bands;
     Coder coder;
     SharedFrame frame;
     I420Frame scaled;
-    std::vector<uint8_t> unit;
-    std::vector<std::pair<size_t, size_t>> nals;
+    CodedUnit unit;
     uint32_t rateInUse = 0;
+    // The size and result of the last set-up that failed, told once: frames are dropped until the settings or the
+    // frames' size change.
+    bool refused = false;
+    uint32_t refusedWidth = 0, refusedHeight = 0;
     std::unique_lock<std::mutex> hold(e->lock);
+    // The coder the start set up, when it could.
+    if (e->ready != nullptr) {
+        coder = std::move(*e->ready);
+        e->ready.reset();
+        rateInUse = e->readyRate;
+    }
     for (;;) {
         // The frame coded last goes back to its capture before the wait.
         frame.reset();
@@ -330,56 +326,71 @@ void CoderLoop(EncoderObject* e) {
             w = coder.IsOpen() && !e->reconfigure ? coder.Width() : got.width & ~1u;
             h = coder.IsOpen() && !e->reconfigure ? coder.Height() : got.height & ~1u;
         }
-        if (w == 0 || h == 0 || w > kMaxWidth || h > kMaxHeight) {
-            ++e->stats.uiFramesDropped;  // no size the coder can take
+        if (refused && !e->reconfigure && w == refusedWidth && h == refusedHeight) {
+            ++e->stats.uiFramesDropped;  // told already
             continue;
         }
-        const uint32_t rate = TargetRate(e);
         const bool reopen = !coder.IsOpen() || e->reconfigure || coder.Width() != w || coder.Height() != h;
-        const VIMO_V_ENCODER_PARAMS params = e->params;
-        const VIMO_V_ENCODER_H264_PARAMS h264 = e->h264;
-        // The far end's policy: with wireless skipping it takes fewer pictures; otherwise it wants one a frame.
-        const bool repeat = e->wirelessSkip == 0;
+        const CoderSetup setup = SetupOf(e, w, h);
         bool key = e->forceKey;
         e->forceKey = false;
         e->reconfigure = false;
         hold.unlock();
 
-        bool ok = true;
-        if (reopen) {
-            ok = coder.Open(w, h, params, h264, rate, repeat);
-            rateInUse = rate;
-        } else if (rate != rateInUse) {
-            coder.SetRate(rate);
-            rateInUse = rate;
+        int32_t result = VIMO_V_OK;
+        if (w == 0 || h == 0 || w > kMaxWidth || h > kMaxHeight) {
+            coder.Close();
+            result = VIMO_V_ERR_PARAM;  // no size the coder can take
+        } else if (reopen) {
+            result = OpenCoder(coder, setup);
+            rateInUse = setup.rate;
+        } else if (setup.rate != rateInUse) {
+            coder.SetRate(setup.rate);
+            rateInUse = setup.rate;
         }
+        if (result != VIMO_V_OK) {
+            // The encoder's callers hear of it once (its message), then the frames go uncoded until they change
+            // what the coder cannot take.
+            LogRefusal(w, h, result, ": frames are dropped until the settings change");
+            int32_t told = result;
+            PostMessage(VIMO_V_MSG_ENCODER_ERROR, e->handle, &told);
+            hold.lock();
+            refused = true;
+            refusedWidth = w;
+            refusedHeight = h;
+            ++e->stats.uiFramesDropped;
+            continue;
+        }
+        refused = false;
         const I420Frame* input = &got;
-        if (ok && (got.width != w || got.height != h)) {
+        if (got.width != w || got.height != h) {
             scaled.Resize(w, h);
             scaled.timestampMs = got.timestampMs;
             // A large frame in bands on threads side by side: one pass over a 1080p frame takes a millisecond and
             // more of every picture's delay.
-            ScaleI420(got, scaled, static_cast<uint64_t>(got.width) * got.height > 1280u * 720u);
+            ScaleI420(got, scaled, velkaro::LargeFrame(got.width, got.height));
             input = &scaled;
         }
-        bool idr = false;
         const uint64_t encodeStart = velkaro_timeline::On() ? velkaro_timeline::NowMicros() : 0;
-        ok = ok && coder.Encode(*input, key, unit, nals, &idr);
-        if (ok && !unit.empty() && velkaro_timeline::On()) {
-            const uint64_t unitKey = velkaro_timeline::KeyOf(unit.data(), unit.size());
+        const bool ok = coder.Encode(*input, key, unit);
+        if (!ok) LogWrite(kLogError, "the coder failed on a picture: it is set up again for the next frame");
+        const std::vector<uint8_t>& bytes = unit.bytes;
+        if (ok && !bytes.empty() && velkaro_timeline::On()) {
+            const uint64_t unitKey = velkaro_timeline::KeyOf(bytes.data(), bytes.size());
             if (got.inputMicros != 0) velkaro_timeline::NoteAt("input", unitKey, got.inputMicros);
             velkaro_timeline::NoteAt("encoding", unitKey, encodeStart);
             velkaro_timeline::Note("encoded", unitKey);
         }
-        if (ok && !unit.empty()) {
-            VIMO_V_FRAME record{VIMO_V_ENCODER_H264, w, h, unit.data(), static_cast<uint32_t>(unit.size())};
+        if (ok && !bytes.empty()) {
+            VIMO_V_FRAME record{VIMO_V_ENCODER_H264, w, h, const_cast<uint8_t*>(bytes.data()),
+                                static_cast<uint32_t>(bytes.size())};
             CallHook(e->handle, VIMO_V_HOOK_ENCODER_OUTPUT, &record);
-            RecorderFeed(e->handle, unit.data(), unit.size(), idr);
-            SendPackets(e, unit, nals, got.timestampMs, params, h264.uiPacketMode);
+            RecorderFeed(e->handle, bytes.data(), bytes.size(), unit.idr);
+            SendPackets(e, bytes, unit.nals, got.timestampMs, setup.params, setup.h264.uiPacketMode);
         }
 
         hold.lock();
-        if (!ok || unit.empty()) {
+        if (!ok || bytes.empty()) {
             ++e->stats.uiFramesDropped;
             if (!ok) e->reconfigure = true;  // set the coder up again for the next frame
             continue;
@@ -392,8 +403,8 @@ void CoderLoop(EncoderObject* e) {
         }
         ++e->unitsThisSecond;
         ++e->stats.uiFramesEncoded;
-        if (idr) ++e->stats.uiKeyFrames;
-        e->stats.ullBytesOut += unit.size();
+        if (unit.idr) ++e->stats.uiKeyFrames;
+        e->stats.ullBytesOut += bytes.size();
         e->stats.uiWidth = w;
         e->stats.uiHeight = h;
         e->stats.uiBitRate = rateInUse;
@@ -447,10 +458,10 @@ int32_t VIMO_V_Encoder_Create(VIMO_V_HANDLE* phEncoder, uint32_t uiKind, uint32_
     e->params.uiVersion = 2;
     e->params.uiCodecType = VIMO_V_ENCODER_H264;
     e->params.iKeyFrameInterval = -1;
-    e->params.fFrameRate = 30.0f;
-    e->params.uiBitRate = 1000;
+    e->params.fFrameRate = kDefaultFrameRate;
+    e->params.uiBitRate = kDefaultKbps;
     e->params.uiMaxPacketLength = kDefaultPacket;
-    e->h264.uiProfile = 66;
+    e->h264.uiProfile = kProfileBaseline;
     e->h264.uiAlwaysOne = 1;
     e->handle = HandleAdd(Kind::Encoder, e);
     *phEncoder = e->handle;
@@ -478,12 +489,12 @@ int32_t VIMO_V_Encoder_SetParams(VIMO_V_HANDLE hEncoder, const VIMO_V_ENCODER_PA
     const VIMO_V_ENCODER_PARAMS& p = *pstParams;
     if (p.uiCodecType != VIMO_V_ENCODER_H264) return VIMO_V_ERR_UNSUPPORTED;
     if (p.uiWidth > kMaxWidth || p.uiHeight > kMaxHeight || (p.uiWidth == 0) != (p.uiHeight == 0) ||
-        (p.uiWidth | p.uiHeight) & 1 || !(p.fFrameRate >= 0.0f && p.fFrameRate <= static_cast<float>(kMaxRate)))
+        (p.uiWidth | p.uiHeight) & 1 || !(p.fFrameRate >= 0.0f && p.fFrameRate <= static_cast<float>(kMaxFrameRate)))
         return VIMO_V_ERR_PARAM;
     {
         std::lock_guard<std::mutex> hold(e->lock);
         e->params = p;
-        e->reconfigure = true;
+        SettingsChanged(e);
     }
     return VIMO_V_OK;
 }
@@ -501,11 +512,12 @@ int32_t VIMO_V_Encoder_SetH264Params(VIMO_V_HANDLE hEncoder, const VIMO_V_ENCODE
     EncoderObject* e = Find(hEncoder);
     if (e == nullptr) return VIMO_V_ERR_HANDLE;
     if (pstParams == nullptr) return VIMO_V_ERR_PARAM;
-    if (pstParams->uiProfile != 66 && pstParams->uiProfile != 77 && pstParams->uiProfile != 100)
+    if (pstParams->uiProfile != kProfileBaseline && pstParams->uiProfile != kProfileMain &&
+        pstParams->uiProfile != kProfileHigh)
         return VIMO_V_ERR_PARAM;
     std::lock_guard<std::mutex> hold(e->lock);
     e->h264 = *pstParams;
-    e->reconfigure = true;
+    SettingsChanged(e);
     return VIMO_V_OK;
 }
 
@@ -521,12 +533,37 @@ int32_t VIMO_V_Encoder_SetSendParams(VIMO_V_HANDLE hEncoder, const VIMO_V_ENCODE
 int32_t VIMO_V_Encoder_Start(VIMO_V_HANDLE hEncoder) {
     EncoderObject* e = Find(hEncoder);
     if (e == nullptr) return VIMO_V_ERR_HANDLE;
+    // With a size configured, the coder is set up here, outside the lock (the capture's feeds take it): its caller
+    // hears at once that it cannot be, and the first frame finds it ready.
+    std::unique_ptr<Coder> ready;
+    CoderSetup setup;
+    uint32_t settings = 0;
+    {
+        std::lock_guard<std::mutex> hold(e->lock);
+        if (e->started) return VIMO_V_ERR_STATE;
+        if (!e->rtcpOnly && e->params.uiWidth != 0 && e->params.uiHeight != 0) {
+            setup = SetupOf(e, e->params.uiWidth, e->params.uiHeight);
+            settings = e->settings;
+            ready = std::make_unique<Coder>();
+        }
+    }
+    if (ready != nullptr) {
+        const int32_t result = OpenCoder(*ready, setup);
+        if (result != VIMO_V_OK) {
+            LogRefusal(setup.width, setup.height, result, ": the encoder does not start");
+            return result;
+        }
+    }
     std::lock_guard<std::mutex> hold(e->lock);
     if (e->started) return VIMO_V_ERR_STATE;
     if (e->worker.joinable()) e->worker.join();
     e->started = true;
     e->stop = false;
-    e->reconfigure = true;  // a new start begins with SPS, PPS and an IDR picture
+    // A new start begins with SPS, PPS and an IDR picture: a coder of its own, set up anew where the settings
+    // changed while the start set one up.
+    e->reconfigure = ready == nullptr || e->settings != settings;
+    e->ready = std::move(ready);
+    e->readyRate = setup.rate;
     e->secondStart = Clock::now();
     if (!e->rtcpOnly) e->worker = std::thread(CoderLoop, e);
     return VIMO_V_OK;
@@ -657,7 +694,7 @@ int32_t VIMO_V_Encoder_SetHighExtAttribute(VIMO_V_HANDLE hEncoder, uint32_t uiAt
         void* field = AttributeField(e, uiAttribute, &size);
         if (field == nullptr) return VIMO_V_ERR_PARAM;
         // Wireless skipping decides what a skipped frame becomes: the coder is set up again for it.
-        if (uiAttribute == VIMO_V_ENCODER_WIRELESS_SKIP && memcmp(field, pValue, size) != 0) e.reconfigure = true;
+        if (uiAttribute == VIMO_V_ENCODER_WIRELESS_SKIP && memcmp(field, pValue, size) != 0) SettingsChanged(&e);
         memcpy(field, pValue, size);
         return VIMO_V_OK;
     });

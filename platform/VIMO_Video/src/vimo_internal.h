@@ -192,6 +192,14 @@ private:
     std::vector<std::vector<uint8_t>> rewritten_;
 };
 
+// The encoder's defaults: what a new encoder reads back before it is given settings, and what a bit rate of 0 and a
+// frame rate of 0.5 or less (or above kMaxFrameRate) stand for. The H.264 profiles it takes: Baseline, Main, and
+// High, which it codes as Main.
+constexpr uint32_t kDefaultKbps = 1000;
+constexpr float kDefaultFrameRate = 30.0f;
+constexpr uint32_t kMaxFrameRate = 120;
+constexpr uint32_t kProfileBaseline = 66, kProfileMain = 77, kProfileHigh = 100;
+
 // What the coder sent against the rate: a bucket of the bits sent beyond it, counted by the pictures' times, that
 // leaves frames out while it holds more than the coder's buffer (the coder holds the rate within that itself, so
 // frames are left out only when they come faster than its frame rate or even its coarsest pictures cost more than a
@@ -200,6 +208,8 @@ class RateControl {
 public:
     // The part of a second of the rate the coder's buffer holds: a fifth, or two frames at a low frame rate.
     static constexpr double kBufferSeconds = 0.2;
+    // The longest interval a frame counts for (Interval).
+    static constexpr double kLongestInterval = 0.5;
     static double BufferSeconds(float fps) { return std::max(kBufferSeconds, fps > 0 ? 2.0 / fps : kBufferSeconds); }
     // A new stream at a rate in kbit/s and a frame rate.
     void Start(uint32_t kbps, float fps);
@@ -214,11 +224,17 @@ public:
     void Sent(size_t bytes) { fill_ += static_cast<double>(bytes) * 8.0; }
     // Bits sent beyond the rate so far (below 0: unspent, at most a thirtieth of a second of it).
     double Overspent() const { return fill_; }
+    // The seconds between the frames that come, as their times tell it (every frame planned, coded or left out),
+    // smoothed over the last few and each counted for half a second at most (a stalled capture's next frame brings
+    // no long interval along); 0 before the second frame. Frames of a capture that cannot keep the frame rate come
+    // further apart than its frame interval: the rate is theirs all the same.
+    double Interval() const { return interval_; }
 
 private:
     double rate_ = 0;  // bits a second
     double buffer_ = kBufferSeconds;
     double fill_ = 0;
+    double interval_ = 0;
     bool timed_ = false, coded_ = false;
     uint64_t lastMs_ = 0;
 };

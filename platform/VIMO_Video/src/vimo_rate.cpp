@@ -7,6 +7,8 @@ namespace vimo {
 namespace {
 
 constexpr double kCreditSeconds = 1.0 / 30;
+// The weight of the newest interval in the measure.
+constexpr double kIntervalWeight = 0.5;
 
 }  // namespace
 
@@ -19,7 +21,12 @@ void RateControl::Start(uint32_t kbps, float fps) {
 void RateControl::SetRate(uint32_t kbps) { rate_ = static_cast<double>(std::max<uint32_t>(kbps, 1)) * 1000.0; }
 
 bool RateControl::Plan(uint64_t timeMs, bool key, bool mayLeaveOut) {
-    if (timed_ && timeMs > lastMs_) fill_ -= rate_ * static_cast<double>(timeMs - lastMs_) / 1000.0;
+    if (timed_ && timeMs > lastMs_) {
+        const double seconds = static_cast<double>(timeMs - lastMs_) / 1000.0;
+        fill_ -= rate_ * seconds;
+        const double counted = std::min(seconds, kLongestInterval);
+        interval_ = interval_ == 0 ? counted : interval_ + (counted - interval_) * kIntervalWeight;
+    }
     fill_ = std::max(fill_, -kCreditSeconds * rate_);
     if (!timed_ || timeMs > lastMs_) lastMs_ = timeMs;
     timed_ = true;

@@ -1,41 +1,74 @@
-// The engine's x264 settings, pictures and access units, in one place for the coder, its tests and its benchmark.
+// The engine's H.264 coder, in the engine's own terms: what a stream is coded as, I420 pictures in, Annex-B access
+// units out. x264 codes behind it (vimo_x264.cpp); nothing else in the engine, its tests or its benchmark reaches
+// x264, so its types stay out of this header.
 #ifndef VIMO_X264_H
 #define VIMO_X264_H
 
 #include <stddef.h>
 #include <stdint.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
-#include <x264.h>
+#include "vimo_internal.h"
 
 namespace vimo {
 
 // What a stream is coded as.
-struct X264Stream {
+struct CoderStream {
     uint32_t width = 0, height = 0;
-    float fps = 30;
-    uint32_t kbps = 1000;
-    double bufferSeconds = 0.2;  // the rate's buffer (RateControl::BufferSeconds)
+    float fps = kDefaultFrameRate;  // the pictures a second the coder is set for
+    uint32_t kbps = kDefaultKbps;
+    double bufferSeconds = RateControl::kBufferSeconds;  // the rate's buffer (RateControl::BufferSeconds)
     bool main = false, cabac = false;
-    uint32_t sliceBytes = 0;  // 0: no limit
-    int logLevel = X264_LOG_NONE;
+    uint32_t sliceBytes = 0;  // each slice's NAL unit within this, its start code counted; 0: no limit
+    // The coder's messages, one line each at the engine's level (kLogError to kLogDebug), go to log; the coder
+    // makes none above logLevel, and none at all without a log.
+    uint32_t logLevel = 0;
+    void (*log)(uint32_t level, const char* line) = nullptr;
 };
 
-// Threads coding one picture of the size, each its own slices.
-int X264Threads(uint32_t w, uint32_t h);
-// The settings of the stream; false for settings x264 refuses. The messages go where x264 sends them (its own
-// standard error) until the caller sets its log.
-bool X264Settings(const X264Stream& stream, x264_param_t* x);
-// The rate and its buffer.
-void X264SetRate(x264_param_t* x, uint32_t kbps, double bufferSeconds);
-// An I420 frame of the size (planes one after another) as x264's input picture.
-void X264Picture(const uint8_t* i420, uint32_t w, uint32_t h, x264_picture_t* pic);
-// Appends a coded picture's NAL units to out in Annex-B form, leaving out x264's own note of itself (user-data
-// SEI, for nobody at the far end); nals receives their byte ranges in out, start codes left out.
-void X264Unit(const x264_nal_t* nal, int count, std::vector<uint8_t>& out,
-              std::vector<std::pair<size_t, size_t>>& nals);
+// One access unit of the coder: its bytes in Annex-B form, the byte ranges of its NAL units in them (start codes left
+// out) and whether it holds an IDR picture. Empty when the coder had nothing to send.
+struct CodedUnit {
+    std::vector<uint8_t> bytes;
+    std::vector<std::pair<size_t, size_t>> nals;
+    bool idr = false;
+    void Clear() {
+        bytes.clear();
+        nals.clear();
+        idr = false;
+    }
+};
+
+// The threads that code one picture of the size.
+int CoderThreads(uint32_t w, uint32_t h);
+
+class H264Coder {
+public:
+    // A coder for the stream into *coder: VIMO_V_OK, VIMO_V_ERR_PARAM for a stream x264 refuses (a size of 0, an odd
+    // side), VIMO_V_ERR_UNSUPPORTED when x264 cannot open a coder for settings it took.
+    static int32_t Open(const CoderStream& stream, std::unique_ptr<H264Coder>* coder);
+    ~H264Coder();
+    H264Coder(const H264Coder&) = delete;
+    H264Coder& operator=(const H264Coder&) = delete;
+
+    uint32_t Width() const;
+    uint32_t Height() const;
+    // The rate changes from the next picture on.
+    void SetRate(uint32_t kbps);
+    // Codes one I420 picture of the stream's size (planes one after another), taken at timeMs of the capture's clock
+    // (times that do not rise are taken as a millisecond on) and standing for the seconds since the picture before
+    // it came, those the rate gives it; key asks for an IDR picture. The unit goes out at once, never held back for a
+    // later picture. False when x264 fails.
+    bool Encode(const uint8_t* i420, uint64_t timeMs, double seconds, bool key, CodedUnit& out);
+
+private:
+    struct State;
+    explicit H264Coder(std::unique_ptr<State> state);
+    std::unique_ptr<State> s_;
+};
 
 }  // namespace vimo
 

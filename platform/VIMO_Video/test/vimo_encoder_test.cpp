@@ -20,17 +20,21 @@
 #include <thread>
 #include <vector>
 
+#include <x264.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
 #include <libavutil/log.h>
 }
 
+#include "testkit/h264_decode.h"
 #include "testkit/painted_picture.h"
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
 #include "vimo_test_pictures.h"
 #include "vimo_video.h"
+#include "vimo_x264.h"
 
 namespace {
 
@@ -181,6 +185,17 @@ protected:
     void Configure(uint32_t w, uint32_t h, uint32_t profile, uint32_t mode, uint32_t cabac = 0) {
         ASSERT_TRUE(vimotest::Configure(encoder_, w, h, profile, mode, cabac));
     }
+    // The projection stream's settings (Baseline, 1200-byte slices) at a frame rate and a rate, its maximum the
+    // same.
+    void ConfigureShare(uint32_t w, uint32_t h, float fps, uint32_t kbps) {
+        Configure(w, h, 66, 0);
+        VIMO_V_ENCODER_PARAMS p{};
+        ASSERT_EQ(VIMO_V_Encoder_GetParams(encoder_, &p), VIMO_V_OK);
+        p.fFrameRate = fps;
+        p.uiBitRate = kbps;
+        p.uiMaxBitRate = kbps;
+        ASSERT_EQ(VIMO_V_Encoder_SetParams(encoder_, &p), VIMO_V_OK);
+    }
     void Run() {
         ASSERT_EQ(VIMO_V_Encoder_Start(encoder_), VIMO_V_OK);
         ASSERT_EQ(VIMO_V_Capture_Connect(capture_, encoder_), VIMO_V_OK);
@@ -202,6 +217,10 @@ protected:
         return sources;
     }
     VIMO_V_HANDLE capture_ = 0, encoder_ = 0;
+
+public:
+    VIMO_V_HANDLE Capture() const { return capture_; }
+    VIMO_V_HANDLE Encoder() const { return encoder_; }
 };
 
 TEST_F(VimoEncoder, ProjectionStreamDecodesToTheScaledSource) {
@@ -307,23 +326,7 @@ TEST_F(VimoEncoder, Refusals) {
     EXPECT_EQ(VIMO_V_Encoder_Stop(encoder_), VIMO_V_ERR_STATE);
     EXPECT_EQ(VIMO_V_Encoder_Start(0x42), VIMO_V_ERR_HANDLE);
     EXPECT_EQ(VIMO_V_Capture_Connect(capture_, capture_), VIMO_V_ERR_HANDLE);
-    // Input frames above the coder's maximum with no size configured are dropped, not encoded.
-    p = {};
-    p.uiCodecType = VIMO_V_ENCODER_H264;
-    p.fFrameRate = 30;
-    ASSERT_EQ(VIMO_V_Encoder_SetParams(encoder_, &p), VIMO_V_OK);
-    Run();
-    std::vector<uint8_t> big(2560 * 1440 * 3 / 2, 50);
-    VIMO_V_FRAME f{VIMO_V_FORMAT_I420, 2560, 1440, big.data(), static_cast<uint32_t>(big.size())};
-    ASSERT_EQ(VIMO_V_Capture_InputData(capture_, &f), VIMO_V_OK);
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    VIMO_V_ENCODER_STATISTICS stats{};
-    while (stats.uiFramesDropped == 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(5ms);
-        VIMO_V_Encoder_GetStatistics(encoder_, &stats);
-    }
-    EXPECT_EQ(stats.uiFramesDropped, 1u);
-    EXPECT_EQ(stats.uiFramesEncoded, 0u);
+    // Frames above the coder's maximum with no size configured: ACoderThatCannotBeSetUpSaysSoOnce.
 }
 
 TEST_F(VimoEncoder, BusyHookNeverBlocksTheInputAndRatesApplyAtOnce) {
@@ -468,6 +471,56 @@ TEST_F(VimoEncoder, CoderMessagesGoToTheEngineLogAtTheirLevel) {
         }
     }
     EXPECT_EQ(console.Text().find("x264"), std::string::npos);
+}
+
+// The coder's lines as its log sink receives them, at the engine's levels.
+std::mutex g_linesLock;
+std::vector<std::pair<uint32_t, std::string>> g_lines;
+void KeepLine(uint32_t level, const char* line) {
+    std::lock_guard<std::mutex> hold(g_linesLock);
+    g_lines.emplace_back(level, line);
+}
+
+// x264's account of a picture larger than its buffer held (a share's first picture, a screen turning busy) is
+// information, not a warning: here a hard first picture at 20 kbit/s, whose buffer holds a twenty-fifth of it. The
+// coder's other lines keep their levels.
+TEST(VimoCoderLog, AVbvUnderflowIsInformation) {
+    {
+        std::lock_guard<std::mutex> hold(g_linesLock);
+        g_lines.clear();
+    }
+    vimo::CoderStream stream;
+    stream.width = 640;
+    stream.height = 360;
+    stream.fps = 25;
+    stream.kbps = 20;
+    stream.logLevel = 4;
+    stream.log = KeepLine;
+    std::unique_ptr<vimo::H264Coder> coder;
+    ASSERT_EQ(vimo::H264Coder::Open(stream, &coder), VIMO_V_OK);
+    vimo::CodedUnit unit;
+    for (int n = 0; n < 3; ++n) {
+        std::vector<uint8_t> frame = vimotest::HardPicture(640, 360, n);
+        ASSERT_TRUE(coder->Encode(frame.data(), static_cast<uint64_t>(n) * 40, 0.04, n == 0, unit));
+    }
+    coder.reset();
+    std::lock_guard<std::mutex> hold(g_linesLock);
+    bool underflow = false, summary = false;
+    for (const auto& [level, line] : g_lines) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(line.rfind("[x264] ", 0), 0u);
+        if (line.find("VBV underflow") != std::string::npos) {
+            underflow = true;
+            EXPECT_EQ(level, 3u);
+        }
+        if (line.find("frame I:") != std::string::npos) {
+            summary = true;
+            EXPECT_EQ(level, 3u);
+        }
+        EXPECT_NE(level, 1u);  // nothing went wrong
+    }
+    EXPECT_TRUE(underflow);
+    EXPECT_TRUE(summary);
 }
 
 // Frames make(i) fed as a capture delivers them, one each interval from now, each coded or left out before the next
@@ -646,6 +699,280 @@ TEST_F(VimoEncoder, AShareThatStartsOnAScrollingPageHoldsItsRateAndKeepsItsPictu
     }
     uint32_t w = 0, h = 0;
     EXPECT_EQ(Decode(g_units.bytes, &w, &h).size(), g_units.bytes.size());
+}
+
+// ---- The rate of pictures that come slowly, the first picture, a coder that cannot be set up ----
+
+// x264 as its own command line codes a share's pictures, for comparison: its fastest settings with no delay, Baseline,
+// the asked rate within the same buffer of a fifth of a second, each picture at its own time (x264 then holds one
+// back, to know how long it stands), the engine's threads and the projection stream's slices (1200-byte packets
+// less the RTP header and the repeats' growth). Annex-B units in the pictures' order.
+class ReferenceX264 {
+public:
+    static constexpr uint32_t kSliceBytes = 1200 - 12 - 4;
+    ReferenceX264(uint32_t w, uint32_t h, float fps, uint32_t kbps) : w_(w), h_(h) {
+        x264_param_t x;
+        EXPECT_EQ(x264_param_default_preset(&x, "ultrafast", "zerolatency"), 0);
+        x.i_log_level = X264_LOG_NONE;
+        x.i_width = static_cast<int>(w);
+        x.i_height = static_cast<int>(h);
+        x.i_csp = X264_CSP_I420;
+        x.i_threads = vimo::CoderThreads(w, h);
+        x.i_fps_num = static_cast<uint32_t>(std::lround(fps * 1000));
+        x.i_fps_den = 1000;
+        x.b_vfr_input = 1;
+        x.i_timebase_num = 1;
+        x.i_timebase_den = 1000;
+        x.rc.i_rc_method = X264_RC_ABR;
+        x.rc.i_bitrate = static_cast<int>(kbps);
+        x.rc.i_vbv_max_bitrate = static_cast<int>(kbps);
+        x.rc.i_vbv_buffer_size = static_cast<int>(kbps / 5);
+        x.b_annexb = 1;
+        x.i_slice_max_size = static_cast<int>(kSliceBytes);
+        EXPECT_EQ(x264_param_apply_profile(&x, "baseline"), 0);
+        enc_ = x264_encoder_open(&x);
+        EXPECT_NE(enc_, nullptr);
+    }
+    ~ReferenceX264() {
+        if (enc_ != nullptr) x264_encoder_close(enc_);
+    }
+    void Encode(std::vector<uint8_t>& i420, uint64_t ms) {
+        if (enc_ == nullptr) return;
+        x264_picture_t pic, out;
+        x264_picture_init(&pic);
+        pic.img.i_csp = X264_CSP_I420;
+        pic.img.i_plane = 3;
+        pic.img.plane[0] = i420.data();
+        pic.img.plane[1] = i420.data() + w_ * h_;
+        pic.img.plane[2] = i420.data() + w_ * h_ * 5 / 4;
+        pic.img.i_stride[0] = static_cast<int>(w_);
+        pic.img.i_stride[1] = pic.img.i_stride[2] = static_cast<int>(w_ / 2);
+        pic.i_pts = static_cast<int64_t>(ms);
+        Take(&pic, &out);
+    }
+    // Every unit, the one held back too.
+    std::vector<std::vector<uint8_t>> Finish() {
+        x264_picture_t out;
+        while (enc_ != nullptr && x264_encoder_delayed_frames(enc_) > 0) Take(nullptr, &out);
+        return units_;
+    }
+
+private:
+    void Take(x264_picture_t* pic, x264_picture_t* out) {
+        x264_nal_t* nal = nullptr;
+        int count = 0;
+        if (x264_encoder_encode(enc_, &nal, &count, pic, out) <= 0) return;
+        std::vector<uint8_t> unit;
+        for (int n = 0; n < count; ++n) unit.insert(unit.end(), nal[n].p_payload, nal[n].p_payload + nal[n].i_payload);
+        units_.push_back(std::move(unit));
+    }
+    uint32_t w_, h_;
+    x264_t* enc_ = nullptr;
+    std::vector<std::vector<uint8_t>> units_;
+};
+
+// The painter's page (testkit/painted_picture.h) as I420, and as it stands ms into its scrolling.
+struct Page {
+    uint32_t w, h;
+    std::vector<uint8_t> i420;
+    Page(uint32_t width, uint32_t height) : w(width), h(height), i420(width * height * 3 / 2) {
+        const std::vector<uint32_t> rgb = velkaro::testkit::BusyPicture(static_cast<int>(w), static_cast<int>(h));
+        libyuv::ARGBToI420(reinterpret_cast<const uint8_t*>(rgb.data()), static_cast<int>(w * 4), i420.data(),
+                           static_cast<int>(w), i420.data() + w * h, static_cast<int>(w / 2),
+                           i420.data() + w * h * 5 / 4, static_cast<int>(w / 2), static_cast<int>(w),
+                           static_cast<int>(h));
+    }
+    std::vector<uint8_t> Scrolled(long long ms) const {
+        const uint32_t by = static_cast<uint32_t>(
+                                velkaro::testkit::LayoutAt(ms, static_cast<int>(w), static_cast<int>(h), false).offset) &
+                            ~1u;
+        std::vector<uint8_t> f(i420.size());
+        auto plane = [](const uint8_t* from, uint8_t* to, uint32_t pw, uint32_t ph, uint32_t shift) {
+            for (uint32_t y = 0; y < ph; ++y) {
+                memcpy(to + y * pw, from + y * pw + shift, pw - shift);
+                memcpy(to + y * pw + (pw - shift), from + y * pw, shift);
+            }
+        };
+        plane(i420.data(), f.data(), w, h, by);
+        plane(i420.data() + w * h, f.data() + w * h, w / 2, h / 2, by / 2);
+        plane(i420.data() + w * h * 5 / 4, f.data() + w * h * 5 / 4, w / 2, h / 2, by / 2);
+        return f;
+    }
+};
+
+// A share's pictures as a capture that brings them at pictures a second hands them in, each once the one before it
+// went out, the engine's encoder and x264 coding the same pictures at the times they came; the luma PSNR of each
+// decoded picture against its own, and each whole second's bits, by the pictures' times.
+struct Paced {
+    std::vector<double> ours, theirs;  // dB, picture by picture
+    std::vector<double> secondKbit;    // ours
+    std::vector<uint64_t> ms;          // each picture's time from the first
+};
+
+Paced FeedAndCompare(VIMO_V_HANDLE capture, VIMO_V_HANDLE encoder, uint32_t w, uint32_t h, float fps, uint32_t kbps,
+                     double picturesPerSecond, double seconds,
+                     const std::function<std::vector<uint8_t>(long long ms)>& picture) {
+    Paced out;
+    ReferenceX264 reference(w, h, fps, kbps);
+    std::vector<std::vector<uint8_t>> sources;
+    const auto interval = std::chrono::duration<double>(1.0 / picturesPerSecond);
+    const int count = static_cast<int>(seconds * picturesPerSecond);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) {
+        std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(i * interval));
+        const auto at = std::chrono::steady_clock::now();
+        const uint64_t ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(at - start).count());
+        sources.push_back(picture(static_cast<long long>(ms)));
+        VIMO_V_FRAME f{VIMO_V_FORMAT_I420, w, h, sources.back().data(), static_cast<uint32_t>(sources.back().size())};
+        EXPECT_EQ(VIMO_V_Capture_InputData(capture, &f), VIMO_V_OK);
+        out.ms.push_back(ms);
+        reference.Encode(sources.back(), ms);
+        const bool done = velkaro::testkit::eventually([&] {
+            VIMO_V_ENCODER_STATISTICS stats{};
+            return VIMO_V_Encoder_GetStatistics(encoder, &stats) == VIMO_V_OK &&
+                   stats.uiFramesEncoded + stats.uiFramesDropped >= static_cast<uint32_t>(i + 1);
+        });
+        EXPECT_TRUE(done) << "picture " << i;
+        if (!done) return out;
+    }
+    std::vector<std::vector<uint8_t>> units;
+    {
+        std::lock_guard<std::mutex> hold(g_units.lock);
+        units = g_units.bytes;
+    }
+    EXPECT_EQ(units.size(), sources.size()) << "a unit for every picture";
+    out.secondKbit.assign(static_cast<size_t>(out.ms.back() / 1000 + 1), 0);
+    for (size_t i = 0; i < units.size() && i < out.ms.size(); ++i)
+        out.secondKbit[out.ms[i] / 1000] += static_cast<double>(units[i].size()) * 8 / 1000;
+    out.secondKbit.pop_back();  // the last second is not whole
+    auto measure = [&](const std::vector<std::vector<uint8_t>>& coded, std::vector<double>& db) {
+        const auto pictures = velkaro::testkit::DecodeH264(coded);
+        EXPECT_EQ(pictures.size(), sources.size());
+        for (size_t i = 0; i < pictures.size() && i < sources.size(); ++i)
+            db.push_back(Psnr(pictures[i].i420.data(), sources[i].data(), static_cast<size_t>(w) * h));
+    };
+    measure(units, out.ours);
+    measure(reference.Finish(), out.theirs);
+    return out;
+}
+
+// The mean of v over the pictures from..to (their times, ms).
+double MeanOver(const std::vector<double>& v, const std::vector<uint64_t>& ms, uint64_t from, uint64_t to) {
+    double sum = 0;
+    int n = 0;
+    for (size_t i = 0; i < v.size() && i < ms.size(); ++i)
+        if (ms[i] >= from && ms[i] < to) {
+            sum += v[i];
+            ++n;
+        }
+    return n > 0 ? sum / n : 0;
+}
+
+// A capture that brings fewer pictures than the encoder's frame rate (a busy computer: 4, 7 or 11 a second to an
+// encoder set for 25) at 1280 x 720 and 3,400 kbit/s, the page scrolling as the painter's: each picture has the rate
+// of the time it stands for. Every whole second within 1.2 times the rate, and from the second second on (past the
+// share's first picture) the pictures within 1 dB of x264's given the same pictures at their own times. (Told 25 a
+// second, the coder spent a twenty-fifth of a second of the rate on each picture: a sixth of it at 4 a second, at
+// 6 to 10 dB below x264.)
+class VimoEncoderFewerPictures : public VimoEncoder, public ::testing::WithParamInterface<int> {};
+
+// A share of the painter's page at w x h, its encoder set for the frame rate and the rate, with pictures brought at
+// perSecond for seconds, each the page as it stands ms into the share.
+Paced PacedShare(VimoEncoder& test, uint32_t w, uint32_t h, float fps, uint32_t kbps, double perSecond, double seconds,
+                 bool scrolling) {
+    const Page page(w, h);
+    return FeedAndCompare(test.Capture(), test.Encoder(), w, h, fps, kbps, perSecond, seconds,
+                          [&](long long ms) { return scrolling ? page.Scrolled(ms) : page.i420; });
+}
+
+TEST_P(VimoEncoderFewerPictures, EachPictureHasTheRateOfItsOwnTime) {
+    constexpr uint32_t kWidth = 1280, kHeight = 720, kKbps = 3400;
+    constexpr float kRate = 25;
+    ConfigureShare(kWidth, kHeight, kRate, kKbps);
+    Run();
+    const Paced paced = PacedShare(*this, kWidth, kHeight, kRate, kKbps, GetParam(), 5.0, true);
+    ASSERT_FALSE(HasFailure());
+    for (size_t second = 0; second < paced.secondKbit.size(); ++second)
+        EXPECT_LE(paced.secondKbit[second], 1.2 * kKbps) << "second " << second;
+    const uint64_t end = paced.ms.back() + 1;
+    const double ours = MeanOver(paced.ours, paced.ms, 1000, end), theirs = MeanOver(paced.theirs, paced.ms, 1000, end);
+    EXPECT_GE(ours, theirs - 1.0) << "ours " << ours << " dB, x264's " << theirs << " dB";
+}
+
+INSTANTIATE_TEST_SUITE_P(PicturesASecond, VimoEncoderFewerPictures, ::testing::Values(4, 7, 11),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
+
+// A share that starts on a still text page (the painter's page, not moving) at 1920 x 1080, 25 pictures a second and
+// 7,600 kbit/s, as the share road asks: its first picture and the mean of the next second within 1 dB of what x264
+// makes of the same pictures, the first second within 1.2 times the rate. (With the inter blocks' dead zone narrowed
+// to 6 the page sharpened 1.5 dB behind x264 in that second.)
+TEST_F(VimoEncoder, AShareThatStartsOnAStillTextPageSharpensAsX264Does) {
+    constexpr uint32_t kWidth = 1920, kHeight = 1080, kKbps = 7600;
+    constexpr float kRate = 25;
+    ConfigureShare(kWidth, kHeight, kRate, kKbps);
+    Run();
+    const Paced paced = PacedShare(*this, kWidth, kHeight, kRate, kKbps, kRate, 2.0, false);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_FALSE(paced.secondKbit.empty());
+    EXPECT_LE(paced.secondKbit[0], 1.2 * kKbps);
+    EXPECT_GE(paced.ours[0], paced.theirs[0] - 1.0) << "the first picture";
+    const uint64_t next = paced.ms[0] + 1000;
+    const double ours = MeanOver(paced.ours, paced.ms, 1, next + 1), theirs = MeanOver(paced.theirs, paced.ms, 1, next + 1);
+    EXPECT_GE(ours, theirs - 1.0) << "the next second: ours " << ours << " dB, x264's " << theirs << " dB";
+}
+
+// Messages of the encoder-error kind, as an application's callback receives them.
+std::mutex g_errorsLock;
+std::vector<int32_t> g_errors;
+void OnEncoderError(uint64_t, uint32_t type, void* data) {
+    std::lock_guard<std::mutex> hold(g_errorsLock);
+    if (type == VIMO_V_MSG_ENCODER_ERROR && data != nullptr) g_errors.push_back(*static_cast<int32_t*>(data));
+}
+size_t Errors() {
+    std::lock_guard<std::mutex> hold(g_errorsLock);
+    return g_errors.size();
+}
+
+// An encoder whose coder cannot be set up for its frames (no size configured, frames larger than the coder takes)
+// says so: one error line in the engine's log and one message to its callers, its frames counted as dropped; a frame
+// it can take sets the coder up, and pictures come again. (It dropped them without a word.)
+TEST_F(VimoEncoder, ACoderThatCannotBeSetUpSaysSoOnce) {
+    {
+        std::lock_guard<std::mutex> hold(g_errorsLock);
+        g_errors.clear();
+    }
+    velkaro::testkit::TempDir logs;
+    SetEngineLog(logs.path(), 1);
+    ASSERT_EQ(VIMO_V_Engine_SetMsgCallback(9, VIMO_V_MSG_ENCODER_ERROR, encoder_, OnEncoderError), VIMO_V_OK);
+    VIMO_V_ENCODER_PARAMS p{};
+    p.uiCodecType = VIMO_V_ENCODER_H264;
+    p.fFrameRate = 30;
+    ASSERT_EQ(VIMO_V_Encoder_SetParams(encoder_, &p), VIMO_V_OK);
+    Run();
+    std::vector<uint8_t> big(2560 * 1440 * 3 / 2, 50);
+    VIMO_V_FRAME f{VIMO_V_FORMAT_I420, 2560, 1440, big.data(), static_cast<uint32_t>(big.size())};
+    for (uint32_t n = 1; n <= 3; ++n) {
+        ASSERT_EQ(VIMO_V_Capture_InputData(capture_, &f), VIMO_V_OK);
+        ASSERT_TRUE(velkaro::testkit::eventually([&] {
+            VIMO_V_ENCODER_STATISTICS stats{};
+            return VIMO_V_Encoder_GetStatistics(encoder_, &stats) == VIMO_V_OK && stats.uiFramesDropped >= n;
+        }));
+    }
+    VIMO_V_ENCODER_STATISTICS stats{};
+    ASSERT_EQ(VIMO_V_Encoder_GetStatistics(encoder_, &stats), VIMO_V_OK);
+    EXPECT_EQ(stats.uiFramesDropped, 3u);
+    EXPECT_EQ(stats.uiFramesEncoded, 0u);
+    {
+        std::lock_guard<std::mutex> hold(g_errorsLock);
+        EXPECT_EQ(g_errors, (std::vector<int32_t>{VIMO_V_ERR_PARAM}));
+    }
+    const std::string text = velkaro::testkit::readFile(logs.file("vimo_video.log"));
+    EXPECT_NE(text.find("[Err][VIMO] the coder cannot be set up for 2560x1440"), std::string::npos) << text;
+    Feed(320, 240, 1);
+    EXPECT_EQ(Errors(), 1u);
+    std::lock_guard<std::mutex> hold(g_units.lock);
+    ASSERT_EQ(g_units.sizes.size(), 1u);
+    EXPECT_EQ(g_units.sizes[0], std::make_pair(320u, 240u));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The bucket behind the coder alone, with made-up picture sizes: what it leaves out after overspending and when it
-// may not, what unspent rate counts for and a new rate. The rate on real pictures through the coder is in
-// vimo_encoder_test.cpp.
+// may not, what unspent rate counts for, a new rate and the interval of the frames that come. The rate on real
+// pictures through the coder is in vimo_encoder_test.cpp.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "vimo_internal.h"
 
@@ -65,6 +67,33 @@ TEST(VimoRateControl, ANewRateActsOnTheNextFrame) {
     // 1 s of 1000 kbit/s at once, then 500 kbit/s: the bucket must fall from 1000 to 100 kbit at 500 a second.
     EXPECT_EQ(FirstCodedAfterABurst(1000, true, 500), 1840u);
     EXPECT_EQ(FirstCodedAfterABurst(1000, true, 2000), 320u);
+}
+
+// The frames' interval as the coder is given it: from the second frame on, every frame counted whether coded or
+// left out, half a second at most of each, the newest weighing half.
+TEST(VimoRateControl, TheIntervalIsThatOfTheFramesThatCome) {
+    struct Case {
+        const char* name;
+        std::vector<uint64_t> ms;  // the frames' times
+        double interval;
+    };
+    const Case cases[] = {
+        {"one frame", {1000}, 0},
+        {"a capture at 4 a second", {0, 250, 500, 750, 1000}, 0.25},
+        {"one at 25 a second, then 5", {0, 40, 240}, 0.12},
+        {"a stall counts for half a second", {0, 250, 3250}, 0.375},
+        {"a clock going back or standing brings nothing", {0, 100, 100, 50}, 0.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RateControl rate;
+        rate.Start(1000, 25);
+        for (const uint64_t ms : c.ms) {
+            // Every other frame of a large picture: some are left out, and count all the same.
+            if (rate.Plan(ms, false, true)) rate.Coded(20000);
+        }
+        EXPECT_DOUBLE_EQ(rate.Interval(), c.interval);
+    }
 }
 
 }  // namespace

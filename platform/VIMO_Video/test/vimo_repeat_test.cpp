@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "testkit/h264_decode.h"
@@ -28,42 +29,37 @@ struct Unit {
     bool skipped = false;
 };
 
-// x264 with the engine's settings for the projection stream: Baseline with size-limited slices, or Main with CABAC.
+// The engine's coder with its settings for the projection stream: Baseline with size-limited slices, or Main with
+// CABAC.
 class Coder {
 public:
     explicit Coder(bool cabac) {
-        vimo::X264Stream stream;
+        vimo::CoderStream stream;
         stream.width = kWidth;
         stream.height = kHeight;
         stream.fps = 25;
         stream.kbps = 200;
         stream.main = stream.cabac = cabac;
         if (!cabac) stream.sliceBytes = kSlice - vimo::PictureRepeater::kGrowth;
-        x264_param_t x;
-        EXPECT_TRUE(vimo::X264Settings(stream, &x));
-        enc_ = x264_encoder_open(&x);
-        EXPECT_NE(enc_, nullptr);
+        EXPECT_EQ(vimo::H264Coder::Open(stream, &coder_), VIMO_V_OK);
     }
-    ~Coder() { x264_encoder_close(enc_); }
-    // Frame n of the hard picture; an IDR picture when asked. A frame left out is not given to the coder.
+    // Frame n of the hard picture, a frame interval after the one before; an IDR picture when asked. A frame left
+    // out is not given to the coder.
     Unit Encode(int n, bool idr = false, bool leaveOut = false) {
         Unit unit;
         unit.skipped = leaveOut;
-        if (leaveOut) return unit;
+        if (leaveOut || coder_ == nullptr) return unit;
         std::vector<uint8_t> frame = vimotest::HardPicture(kWidth, kHeight, n);
-        x264_picture_t pic, out;
-        vimo::X264Picture(frame.data(), kWidth, kHeight, &pic);
-        pic.i_pts = n;
-        pic.i_type = idr ? X264_TYPE_IDR : X264_TYPE_AUTO;
-        x264_nal_t* nal = nullptr;
-        int count = 0;
-        EXPECT_GT(x264_encoder_encode(enc_, &nal, &count, &pic, &out), 0);
-        vimo::X264Unit(nal, count, unit.bytes, unit.nals);
+        vimo::CodedUnit coded;
+        EXPECT_TRUE(coder_->Encode(frame.data(), static_cast<uint64_t>(n) * 40, 0.04, idr, coded));
+        EXPECT_FALSE(coded.bytes.empty());
+        unit.bytes = std::move(coded.bytes);
+        unit.nals = std::move(coded.nals);
         return unit;
     }
 
 private:
-    x264_t* enc_ = nullptr;
+    std::unique_ptr<vimo::H264Coder> coder_;
 };
 
 // The pictures (all three planes) of the access units, decoded by libavcodec in order.

@@ -184,6 +184,9 @@ typedef void (*MEDIA_TAKE_PICTURE_CALLBACK)(unsigned int, unsigned int, unsigned
 #define MEDIA_NTF_RAW_AUDIO 100u
 #define MEDIA_NTF_RAW_VIDEO 101u
 #define MEDIA_NTF_RAW_DATA 102u
+/* Notify type of a channel side that failed to start or cannot go on (word 1 the session; in word 2 its first byte
+ * the kind, 1 audio, 2 video, 3 data, and its second byte the side, 1 send, 2 receive). */
+#define MEDIA_NTF_START_ERROR 18u
 /* Number of parameter words after the notify type. */
 #define MEDIA_NTF_WORDS 68
 

@@ -56,15 +56,15 @@ void FreeFrame(IMG_DATA* frame) {
     std::free(frame);
 }
 
-// A 1080p screen's pass takes a millisecond and more, all of it in every picture's delay: larger screens go in
-// bands of rows side by side.
+// A 1080p screen's pass takes a millisecond and more, all of it in every picture's delay: a large frame
+// (velkaro::LargeFrame, above 720p) goes in bands of rows side by side.
 constexpr uint32_t kBands = 4;
 
 // The screen's picture turned into a frame: width truncated to 16, height to 2, 3 bytes a pixel, rows bottom-up
 // (libyuv's RGB24 is blue, green, red in memory; a negative height reads the rows last first). A band of screen
 // rows lands in the frame's rows below those of the bands above it.
 void ToBottomUpBgr(const sc_picture& picture, uint8_t* out, uint32_t width, uint32_t height) {
-    const uint32_t bands = static_cast<uint64_t>(width) * height > 1280u * 720u ? kBands : 1;
+    const uint32_t bands = velkaro::LargeFrame(width, height) ? kBands : 1;
     velkaro::SideBySide(bands, [&](size_t b) {
         const auto r0 = static_cast<uint32_t>(height * b / bands), r1 = static_cast<uint32_t>(height * (b + 1) / bands);
         libyuv::ARGBToRGB24(picture.pixels + static_cast<size_t>(r0) * picture.stride,

@@ -61,7 +61,7 @@ bool CMediaCallBack::ProcessErrorInfo(uint32_t kind, uint32_t session, uint8_t d
     if (kind == kKindAudio) {
         MEDIA_LOG(MEDIA_LOG_INFO, "%s", direction == 1 ? "MMA_ERROR_START_SEND_ERROR" : "MMA_ERROR_START_RECV_ERROR");
     }
-    params.notifyType = 18;
+    params.notifyType = MEDIA_NTF_START_ERROR;
     SetSession(params, session);
     *MediaNtfByte(params, 8) = KindCodeC(kind);
     *MediaNtfByte(params, 9) = direction;

@@ -207,6 +207,7 @@ void SarvoClientProcessAppMsg(tagMSG_S_Block* block, const KeltoMsgHead& head, c
             break;
         case SARVO_E_MSG_MEDIA_SERVICE_CALLBACK:
             SARVO_LOG_DATA(SARVO_LOG_INF, "media service callback msg, type:%u, buffer:%u", head.param1, head.param2);
+            SarvoCM_MediaEvent(data, data != nullptr ? head.dataLen : 0);
             break;
         case SARVO_E_MSG_CONNECT_DEV:
             if (moduleType != 0 && moduleType != 2) {

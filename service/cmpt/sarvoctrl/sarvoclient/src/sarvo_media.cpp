@@ -1012,6 +1012,31 @@ uint32_t SarvoCM_SetDataEncQuality(uint32_t quality) {
 
 // ---- Media events ----
 
+namespace {
+
+// The kind and side of a failed channel start (MEDIA_NTF_START_ERROR): the data channel's send side is the share's
+// encoder.
+constexpr uint8_t kKindData = 3, kSideSend = 1;
+// The host's code of a share that could not start or go on (its "Failed to start sharing." text).
+constexpr uint32_t kShareFailed = 12;
+
+}  // namespace
+
+void SarvoCM_MediaEvent(const void* data, uint32_t len) {
+    _CallBackParams params;
+    if (data == nullptr || len < sizeof params) return;
+    std::memcpy(&params, data, sizeof params);
+    if (params.notifyType != MEDIA_NTF_START_ERROR) return;
+    const uint32_t session = static_cast<uint32_t>(params.auWord[0]);
+    if (session == 0 || session != SarvoCM_MediaSession() || !SarvoCM_IsEncOpened()) {
+        SARVO_LOG_DATA(SARVO_LOG_INF, "a failed send start of session %u, which no share's encoder holds", session);
+        return;
+    }
+    // The encoder codes nothing more: the share fails, and the host stops it as it stops a refused one.
+    SARVO_LOG_DATA(SARVO_LOG_ERR, "the share's encoder cannot code the screen: the share failed");
+    SarvoClientNotifyRsqSendData(kShareFailed);
+}
+
 void MediaCallBackFunc(void*, _CallBackParams* params) {
     if (params == nullptr) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "invalid input param!");
@@ -1027,6 +1052,12 @@ void MediaCallBackFunc(void*, _CallBackParams* params) {
             MEDIA_DoSecondVideoCallBack(reinterpret_cast<void*>(w[0]), static_cast<uint32_t>(w[1]),
                                         reinterpret_cast<void*>(w[3]), static_cast<uint32_t>(w[4]));
             break;
+        case MEDIA_NTF_START_ERROR: {
+            // The send side of the data channel (the share's encoder) failed: the main thread ends the share.
+            const auto* side = reinterpret_cast<const uint8_t*>(&w[1]);
+            if (side[0] == kKindData && side[1] == kSideSend) SarvoCM_NotifyCallBack(nullptr, params);
+            break;
+        }
         case 105: {
             // A playback diagnosis: the output device is reset once after a play error.
             const auto result = static_cast<uint32_t>(w[0]);

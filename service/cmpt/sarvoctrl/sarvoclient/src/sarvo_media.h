@@ -218,15 +218,22 @@ uint32_t SarvoCM_EnableNetAte(uint32_t mode);
 // Stores the data encoder quality in the channel parameters. 1 without block.
 uint32_t SarvoCM_SetDataEncQuality(uint32_t quality);
 
-// The media service's notify function (its notify thread): hands audio and data events back to the service and
-// resets the output device once after a playback error report.
+// The media service's notify function (its notify thread): hands audio and data events back to the service, resets
+// the output device once after a playback error report, and posts a failed start of the share encoder's side to the
+// main thread (message 42).
 void MediaCallBackFunc(void* user, _CallBackParams* params);
 // Makes SarvoCM_NotifyCallBack the media service's notify function in place of MediaCallBackFunc. 0, or 1 when
 // the media service refused it.
 uint32_t SarvoCM_RegisterNotifyCallback();
 // A notify function that copies each event (a data event with its buffer, when it fits a message) and posts it to
-// the main thread as message 42, which logs it.
+// the main thread as message 42, which logs it and hands it to SarvoCM_MediaEvent. MediaCallBackFunc posts the
+// share encoder's failed start this way.
 void SarvoCM_NotifyCallBack(void* user, _CallBackParams* params);
+// On the main thread, message 42's copy of an event: a failed start of the share encoder's side
+// (MEDIA_NTF_START_ERROR of the share's session, data, send) while the encoder is open fails the share, told to the
+// host as the result of its share (event 9, SARVO_E_C_EVT_SEND_DATA_RESULT, with the host's share-failed code 12),
+// which stops it. Anything else is ignored.
+void SarvoCM_MediaEvent(const void* data, uint32_t len);
 
 // ---- The share encoder of a connection (main thread; the control channel's open and close of the encoder) ----
 

@@ -845,6 +845,44 @@ TEST_F(ShareUploadEncoder, TheTerminalDrivesThisComputerOnlyInTheShareTheUserSta
     Disconnect();
 }
 
+// The media service tells of the share encoder's failed send side (the video engine cannot code the screen, event
+// 11 of the data channel): the share fails, told to the host as its share's result with the host's share-failed
+// code (12), on which the host stops it. The same notice of the receive side or of another session changes
+// nothing. (It was dropped: the share went on with no pictures.)
+TEST_F(ShareUploadEncoder, AShareWhoseEncoderCannotCodeTheScreenFails) {
+    FakeTerminalHttps terminal(*identity_, Config());
+    FakeTerminalControl control;
+    ConnectTo(terminal, control);
+    ASSERT_NO_FATAL_FAILURE(StartShare(control));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_SEND_DATA_RESULT));
+    const size_t results = Events::Get().Of(SARVO_E_C_EVT_SEND_DATA_RESULT).size();
+    auto notice = [](uint32_t session, uint8_t kind, uint8_t side) {
+        _CallBackParams params{};
+        params.notifyType = MEDIA_NTF_START_ERROR;
+        params.auWord[0] = session;
+        auto* word = reinterpret_cast<uint8_t*>(&params.auWord[1]);
+        word[0] = kind;
+        word[1] = side;
+        MediaCallBackFunc(nullptr, &params);
+    };
+    const uint32_t session = SarvoCM_MediaSession();
+    ASSERT_NE(0u, session);
+    notice(session, 3, 2);
+    notice(session + 1, 3, 1);
+    notice(session, 3, 1);
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_SEND_DATA_RESULT, results + 1));
+    EXPECT_EQ(12u, Events::Get().Of(SARVO_E_C_EVT_SEND_DATA_RESULT).back().param1);
+    // The notices went to the main thread in order: nothing more comes of the first two.
+    const size_t stops = control.count(20006);
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_notify_dev_stop_send());
+    ASSERT_TRUE(control.waitFor(20006, stops + 1));
+    ASSERT_TRUE(control.sendCmd(21007, 0, 0, 0));
+    ASSERT_TRUE(eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_CONNECT; })) << SarvoCtrlGetStatus();
+    EXPECT_EQ(results + 1, Events::Get().Of(SARVO_E_C_EVT_SEND_DATA_RESULT).size());
+    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS).empty()) << "the connection stays";
+    Disconnect();
+}
+
 // The user stops and the terminal never answers (no 21007, the channel open): within the stop's bound the client
 // ends the share itself (sending state left, encoder closed, sound no longer taken) and reports the stop's result
 // (event 11 with 0); the next share starts from frame 0. The terminal's late answer then ends nothing, and a stop it

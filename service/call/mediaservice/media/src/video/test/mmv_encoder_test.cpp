@@ -615,7 +615,8 @@ TEST_F(MmvEncoderSteps, OpenTwiceReconfigures) {
     EXPECT_EQ(mmv->bCaptureConnected, 1u);
     EXPECT_EQ(Names(),
               (std::vector<std::string>{
-                  "VIMO_V_Encoder_Create", "VIMO_V_Encoder_SetHighExtAttribute", "VIMO_V_Encoder_SetHighExtAttribute",
+                  "VIMO_V_Encoder_Create", "VIMO_V_Engine_SetMsgCallback", "VIMO_V_Encoder_SetHighExtAttribute",
+                  "VIMO_V_Encoder_SetHighExtAttribute",
                   "VIMO_V_Encoder_SetParams", "VIMO_V_Encoder_SetChrParams", "VIMO_V_Encoder_SetH264Params",
                   "VIMO_V_Encoder_Enable_ComplexityControlQP", "VIMO_V_Encoder_SetFirResponseInterval",
                   "VIMO_V_Encoder_SetPktCallBack", "VIMO_V_Encoder_SetUnsentPktCallBack",
@@ -707,9 +708,11 @@ TEST_F(MmvEncoderSteps, ProjectionStreamHookAndCallbacks) {
     const auto grell = FakeVimoCalls("VIMO_V_Encoder_SetHighExtAttribute")[0];
     EXPECT_EQ(grell.record, (std::vector<uint8_t>{0, 0, 0, 0, 1, 0, 0, 0}));
     const auto msg = FakeVimoCalls("VIMO_V_Engine_SetMsgCallback");
-    ASSERT_EQ(msg.size(), 1u);
-    EXPECT_EQ(msg[0].args[1], static_cast<uint64_t>(VIMO_V_MSG_SENDER_TMMBR));
+    ASSERT_EQ(msg.size(), 2u);
+    EXPECT_EQ(msg[0].args[1], static_cast<uint64_t>(VIMO_V_MSG_ENCODER_ERROR));
     EXPECT_EQ(msg[0].args[2], mmv->hEncChannel);
+    EXPECT_EQ(msg[1].args[1], static_cast<uint64_t>(VIMO_V_MSG_SENDER_TMMBR));
+    EXPECT_EQ(msg[1].args[2], mmv->hEncChannel);
     {
         SCOPED_TRACE("a failed hook registration still opens the encoder");
         FakeVimoFail("VIMO_V_DFX_SetHookCallback", 3);
@@ -730,6 +733,25 @@ TEST_F(MmvEncoderSteps, ProjectionStreamHookAndCallbacks) {
         EXPECT_EQ(mmv->hEncChannel, 0u);
         EXPECT_EQ(mmv->uiOpenedStatus, 0u);
     }
+}
+
+// A new encoder asks the engine to tell of a coder it cannot set up for its frames; the engine's message is a
+// failed start of the send side (event 11) to the channel's callback, with an error line. (The engine's refusal
+// reached nobody.)
+TEST_F(MmvEncoderSteps, AnEncoderTheEngineCannotSetUpIsAFailedSendStart) {
+    Start();
+    tagMMV* mmv = Wanted(MMV_CAPTURE_SARVO_AUX, MMV_SARVO_AUX);
+    ASSERT_EQ(OpenEncoder(mmv), 1u);
+    const auto msg = FakeVimoCalls("VIMO_V_Engine_SetMsgCallback");
+    ASSERT_EQ(msg.size(), 1u);
+    EXPECT_EQ(msg[0].args[0], reinterpret_cast<uintptr_t>(mmv));
+    EXPECT_EQ(msg[0].args[1], static_cast<uint64_t>(VIMO_V_MSG_ENCODER_ERROR));
+    EXPECT_EQ(msg[0].args[2], mmv->hEncChannel);
+    int32_t reason = VIMO_V_ERR_UNSUPPORTED;
+    EXPECT_EQ(velkaro::testkit::FakeVimoFire(VIMO_V_MSG_ENCODER_ERROR, mmv->hEncChannel, &reason), 1);
+    EXPECT_TRUE(Logged("err>the engine cannot code the channel's frames:5"));
+    std::lock_guard<std::mutex> hold(g_events.lock);
+    EXPECT_EQ(g_events.seen, (std::vector<std::pair<uint32_t, std::string>>{{11u, std::string()}}));
 }
 
 TEST_F(MmvEncoderSteps, FailedCreateAndConnect) {

@@ -61,8 +61,13 @@ void SetUpNewEncoder(tagMMV* mmv) {
             MMV_LOG_ERR("Register HookEncoderOutput err!");
         }
     }
+    // An encoder whose coder the engine cannot set up for its frames tells the channel: its send side failed.
+    int32_t ret = VIMO_V_Engine_SetMsgCallback(UserOf(mmv), VIMO_V_MSG_ENCODER_ERROR, enc, NotifyFromVIMO);
+    if (ret != 0)
+        MMV_LOG_ERR("err>VIMO_V_Engine_SetMsgCallback(VIMO_V_MSG_ENCODER_ERROR) err ret(%d)!userId:%p", ret,
+                    static_cast<void*>(mmv));
     const uint32_t grell[2] = {mmv->uiGrellMode1 == 1 ? 1u : 0u, mmv->uiGrellMode2 == 1 ? 1u : 0u};
-    int32_t ret = VIMO_V_Encoder_SetHighExtAttribute(enc, VIMO_V_ENCODER_GRELL_MODE, grell);
+    ret = VIMO_V_Encoder_SetHighExtAttribute(enc, VIMO_V_ENCODER_GRELL_MODE, grell);
     if (ret != 0)
         MMV_LOG_ERR("err>VIMO_V_Encoder_SetHighExtAttribute(VIMO_V_ENCODER_GRELL_MODE) local:%u remote:%u ret(%d)",
                     grell[0], grell[1], ret);

@@ -42,7 +42,8 @@ uint32_t Word(const void* data) {
 // Messages that carry data.
 bool NeedsData(uint32_t type) {
     return type == VIMO_V_MSG_CAMERA_CHANGED || type == VIMO_V_MSG_DECODE_SIZE_CHANGED ||
-           type == VIMO_V_MSG_RECV_TMMBR || type == VIMO_V_MSG_SENDER_TMMBR || type == VIMO_V_MSG_BITRATE_REPORT;
+           type == VIMO_V_MSG_RECV_TMMBR || type == VIMO_V_MSG_SENDER_TMMBR || type == VIMO_V_MSG_BITRATE_REPORT ||
+           type == VIMO_V_MSG_ENCODER_ERROR;
 }
 
 void CameraChanged(const void* data) {
@@ -129,6 +130,20 @@ void SenderTmmbr(tagMMV* mmv, const void* data) {
     mmv->uiLastFlowCtrlRate.store(rate);
 }
 
+// The engine cannot code the channel's frames (its coder cannot be set up for them): as a failed start of the
+// send side, which the application hears of.
+void EncoderError(tagMMV* mmv, const void* data) {
+    int32_t reason = 0;
+    memcpy(&reason, data, sizeof reason);
+    if (mmv == nullptr) {
+        MMV_LOG_ERR("err>mmv is null");
+        return;
+    }
+    MMV_LOG_ERR("err>the engine cannot code the channel's frames:%d, %s", static_cast<int>(reason),
+                CaptureTypeText(mmv->enCaptureType));
+    MmvRaiseEvent(mmv, MMV_ERROR_START_SEND_ERROR, nullptr, 0);
+}
+
 }  // namespace
 
 void NotifyFromVIMO(uint64_t ullUser, uint32_t uiType, void* pData) {
@@ -152,6 +167,7 @@ void NotifyFromVIMO(uint64_t ullUser, uint32_t uiType, void* pData) {
         Tmmbr(mmv, MMV_VIDEO_TMMBR_INFO, mmv != nullptr ? mmv->enCaptureType : 0, pData);
         break;
     case VIMO_V_MSG_SENDER_TMMBR: SenderTmmbr(mmv, pData); break;
+    case VIMO_V_MSG_ENCODER_ERROR: EncoderError(mmv, pData); break;
     case VIMO_V_MSG_RECORDER_OVERFLOW:
     case VIMO_V_MSG_RECORDER_ERROR_UNKNOWN: MMV_LOG_ERR("Record error:%d", uiType); break;
     case VIMO_V_MSG_BITRATE_REPORT: Tmmbr(mmv, MMV_LOCAL_TMMBR_INFO, 0, pData); break;
