@@ -261,6 +261,41 @@ TEST_F(EndToEndShare, SharesThePaintersPicture) {
     ExpectNoClientLinesOnTheConsole();
 }
 
+// A terminal asked for its first two pictures and the newest three (--latest) keeps those five files and no other:
+// a road finds pictures of its late steps however many came before.
+class LatestPicturesShare : public EndToEndShare {
+protected:
+    void SetUp() override { Start({"--pictures", "2", "--latest", "3"}); }
+};
+
+TEST_F(LatestPicturesShare, TheFirstPicturesAndTheNewestAreKept) {
+    ASSERT_EQ(0, RunDemo({"--share-seconds", "3"})) << demoOutput_;
+    terminal_->Stop();
+    const std::string summary = terminal_->WaitLine("uploads:", 60000);
+    int videos = 0, sounds = 0, decoded = 0, written = 0;
+    ASSERT_EQ(4, std::sscanf(summary.c_str(), "uploads: %d video, %d sound; pictures decoded: %d, written: %d", &videos,
+                             &sounds, &decoded, &written))
+        << terminal_->output();
+    ASSERT_GT(written, 5) << summary;
+    EXPECT_LE(written, decoded);
+    std::vector<std::string> kept;
+    for (const auto& e : fs::directory_iterator(frames_)) kept.push_back(e.path().filename().string());
+    std::sort(kept.begin(), kept.end());
+    std::vector<std::string> want;
+    for (const int n : {0, 1, written - 3, written - 2, written - 1}) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%03d.png", n);
+        want.push_back(name);
+    }
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(kept, want) << summary;
+    for (const std::string& name : kept) {
+        velkaro::demo::RgbPicture p;
+        ASSERT_TRUE(velkaro::demo::ReadPng(frames_ + "/" + name, &p)) << name;
+        EXPECT_EQ(velkaro::demo::PatternMismatch(p, 24), "") << name;
+    }
+}
+
 // A share that starts on a busy page scrolling sideways (the painter's time-coded picture) on a 1024 x 576 screen, as
 // the Windows program takes it, for a terminal whose policy gives that size at 25 frames a second and 2,090 kbit/s
 // (about the bits a pixel of 1080p at 7,600): judged by what the terminal decodes, from the share's first picture
