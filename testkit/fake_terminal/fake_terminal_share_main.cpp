@@ -305,10 +305,12 @@ public:
         if (first_ > 0 || latest_ > 0) thread_ = std::thread([this] { Run(); });
     }
     ~PictureKeeper() { Finish(); }
-    // Takes the picture when it is one to keep.
+    // Takes the picture when it is one to keep. Only while many of the first ones wait for the writing does it wait:
+    // the decoded pictures would fill the memory.
     void Offer(const IQOR264D_OUTARGS_S& out) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
         if (offered_ < first_) {
+            taken_.wait(lock, [this] { return queue_.size() < kMostWaiting; });
             ++offered_;
             queue_.push_back(CopyPicture(out));
         } else if (latest_ > 0) {
@@ -358,6 +360,7 @@ private:
                 return;
             }
             const int number = written_ + errors_;
+            taken_.notify_one();
             lock.unlock();
             char name[32];
             std::snprintf(name, sizeof name, "frame-%03d.png", number);
@@ -373,10 +376,11 @@ private:
         }
     }
 
+    static constexpr size_t kMostWaiting = 16;
     std::string folder_;
     int first_, latest_;
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable wake_, taken_;
     std::deque<DecodedPicture> queue_;
     std::optional<DecodedPicture> newest_;
     int offered_ = 0, written_ = 0, errors_ = 0, skipped_ = 0;
