@@ -56,7 +56,9 @@
 // "ports: discovery=D https=H control=C access=A" once listening, "share stopped: V video uploads, D pictures decoded"
 // (counted from the start; with --sound followed by "; sound: " and the share's sound, "; in step: " with the
 // offsets of the clicks from the marks when there were marks, and "; arrived: picture US, sound US" with when the
-// upload of the share's first picture and its first sound packet came, CLOCK_MONOTONIC) at each stop of a share, "client quit" when the client
+// upload of the share's first picture and its first sound packet came, CLOCK_MONOTONIC) at each stop of a share;
+// an upload that comes after a share's stop and before the next share request is refused, as no share takes it,
+// with "upload after the stop refused: picture|sound, Frame-No N" (the first ten); "client quit" when the client
 // says it leaves (its disconnect), with --sound "sound heard: " and the share's sound once it has held a tone for a
 // second, and when interrupted a summary: "uploads: ..." and, with --sound, "sound: " with all the sound received and
 // its file.
@@ -806,8 +808,10 @@ int main(int argc, char** argv) {
     // a long run keeps no history.
     const std::vector<uint8_t> codec = CodecInfo(ask);
     size_t handledFrames = 0;
-    int uploads = 0, sounds = 0, refusedSounds = 0;
+    int uploads = 0, sounds = 0, refusedSounds = 0, afterStop = 0;
     bool stopAsked = false, heardTone = false;
+    // Between a share's stop and the next share request nothing of a share may come.
+    bool stoppedShare = false;
     // When the share's first decoded picture and its first sound packet came (0: not yet).
     uint64_t firstPictureUs = 0, firstSoundUs = 0;
     int heldStopAnswers = 0;  // --stop-answer late: answers owed, sent once the next share was taken
@@ -854,6 +858,7 @@ int main(int argc, char** argv) {
                 case 30002: control.sendCmd(31002, 0, 0, 0); break;       // token granted
                 case 20004: control.sendData(21004, codec); break;        // capabilities: the codec to use
                 case 20005:                                               // share request: taken
+                    stoppedShare = false;
                     sound.NewRun(true);
                     heardTone = false;
                     firstPictureUs = firstSoundUs = 0;
@@ -901,6 +906,17 @@ int main(int argc, char** argv) {
         // Woken by an upload at once, so that a picture is decoded as soon as it arrives.
         if (!stopped && !https->waitUploads(1, 20)) continue;
         for (const FakeTerminalHttps::Upload& upload : https->takeUploads()) {
+            // A share request that came first opens the next share.
+            if (stoppedShare) answerControl();
+            if (stoppedShare) {
+                // Refused: the share it belongs to has stopped.
+                if (++afterStop <= 10) {
+                    std::printf("upload after the stop refused: %s, Frame-No %s\n", upload.sound ? "sound" : "picture",
+                                upload.request.header("Frame-No").c_str());
+                    std::fflush(stdout);
+                }
+                continue;
+            }
             if (upload.sound) {
                 ++sounds;
                 const std::string why = takeSound ? sound.Take(upload.request, upload.arrivedUs) : std::string();
@@ -955,6 +971,7 @@ int main(int argc, char** argv) {
             std::printf("share stopped: %d video uploads, %d pictures decoded%s\n", uploads, pictures.decoded(),
                         heard.c_str());
             std::fflush(stdout);
+            stoppedShare = true;
         }
     }
     pictures.Finish();
@@ -965,9 +982,9 @@ int main(int argc, char** argv) {
         return CannotWrite(sync);
     }
     std::printf("uploads: %d video, %d sound; pictures decoded: %d, written: %d; decode errors: %d; "
-                "write errors: %d; passed over while writing: %d\n",
+                "write errors: %d; passed over while writing: %d; refused after a stop: %d\n",
                 uploads, sounds, pictures.decoded(), pictures.written(), pictures.errors(), pictures.writeErrors(),
-                pictures.skipped());
+                pictures.skipped(), afterStop);
     if (takeSound) {
         const bool written = sound.Flush();
         std::printf("sound: %s; file %s%s\n",
