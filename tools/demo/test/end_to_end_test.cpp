@@ -16,8 +16,10 @@
 
 #include "pattern_check.h"
 #include "testkit/child.h"
+#include "testkit/cpu_share.h"
 #include "testkit/full_disk.h"
 #include "testkit/pulse.h"
+#include "testkit/terminal_sound.h"
 #include "testkit/tempdir.h"
 #include "testkit/time_code.h"
 #include "testkit/xvfb.h"
@@ -89,8 +91,8 @@ protected:
         ports_ = terminal_->WaitLine("ports:", 20000);
         ASSERT_FALSE(ports_.empty()) << terminal_->output();
     }
-    // Runs velkaro-demo with the fake terminal's ports and extra arguments; its exit code.
-    int RunDemo(const std::vector<std::string>& extra) {
+    // Runs velkaro-demo with the fake terminal's ports and extra arguments, within share when given; its exit code.
+    int RunDemo(const std::vector<std::string>& extra, velkaro::testkit::CpuShare* share = nullptr) {
         auto port = [&](const std::string& key) {
             size_t at = ports_.find(key + "=");
             return at == std::string::npos ? std::string() : ports_.substr(at + key.size() + 1, ports_.find(' ', at) - at - key.size() - 1);
@@ -102,6 +104,7 @@ protected:
         // Through the shell, so that what the program writes to its standard error is read too: the console.
         args.insert(args.begin(), {"-c", "exec \"$0\" \"$@\" 2>&1", BuildDir() + "/out/velkaro-demo"});
         Child demo("/bin/sh", args, {display_, password_});
+        if (share != nullptr && !share->Confine(demo.pid())) ADD_FAILURE() << share->error();
         const int code = demo.Wait(120000);
         demoEndedUs_ = velkaro::testkit::MonotonicMicros();
         demoOutput_ = demo.output();
@@ -470,6 +473,48 @@ TEST_F(SoundShare, TheTerminalHearsTheToneInStepWithThePicture) {
     // With the sound loopback started: its lines are in the logs.
     ExpectNoClientLinesOnTheConsole();
     EXPECT_THAT(FolderText(logs_), ::testing::HasSubstr("g_AppController alloc frist blood"));
+}
+
+// With a fifth of a core the share keeps its sound with its picture: what it cannot send in time is dropped (the
+// terminal counts those packets lost) and logged, so that no click comes more than 200 ms from its mark; the sound's
+// timeline covers the whole share, and what played at the stop reached the terminal before the stop. The sound used
+// to fall seconds behind, slower than it played, and most of it never came.
+TEST_F(SoundShare, WithAFifthOfACoreTheSoundKeepsStepWithThePicture) {
+    velkaro::testkit::CpuShare share(0.2);
+    ::testing::Test::RecordProperty("cpu", share.How());
+    constexpr int kSeconds = 12;
+    ASSERT_EQ(0, RunDemo({"--share-seconds", std::to_string(kSeconds), "--sound"}, &share)) << demoOutput_;
+    const std::string stopped = terminal_->WaitLine("share stopped:", 30000);
+    ASSERT_FALSE(stopped.empty()) << terminal_->output();
+    terminal_->Stop();
+    ASSERT_FALSE(terminal_->WaitLine("uploads:", 30000).empty()) << terminal_->output();
+    ::testing::Test::RecordProperty("stopped", stopped);
+    SCOPED_TRACE(share.How() + ": " + stopped);
+    velkaro::testkit::TerminalSound::Counts counts;
+    velkaro::testkit::ToneReading tone;
+    ASSERT_TRUE(velkaro::testkit::TerminalSound::Parse(stopped, &counts, &tone));
+    // The share's time in sound, sent or counted lost: the sound never went slower than it played.
+    EXPECT_GE(static_cast<double>(counts.packets + counts.lost) * 0.06, kSeconds - 2.5);
+    EXPECT_GT(counts.seconds(), kSeconds / 2.0) << "most of the sound reached the terminal";
+    EXPECT_NEAR(tone.hz, 1000, 5);
+    const double marks = After(stopped, "; in step: "), heard = After(stopped, " marks, ");
+    EXPECT_GE(marks, kSeconds - 4);
+    EXPECT_GE(heard, marks - 2) << "clicks heard";
+    EXPECT_LE(std::abs(After(stopped, ", worst ")), 200) << "a click more than 200 ms from its mark";
+    // The last mark shown before the stop: its click came too.
+    std::vector<uint64_t> shown, clicks;
+    for (const std::string& line : Lines(ReadAll(dir_.file("sync")))) {
+        unsigned long long us = 0;
+        if (std::sscanf(line.c_str(), "mark %llu", &us) == 1) shown.push_back(us);
+        if (std::sscanf(line.c_str(), "click %llu", &us) == 1) clicks.push_back(us);
+    }
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(velkaro::testkit::PairOffsets({shown.back()}, clicks).size(), 1u) << "the sound at the stop was cut";
+    // What was dropped the client logs; nothing of the share came after its stop.
+    if (counts.lost != 0) {
+        EXPECT_THAT(FolderText(logs_), ::testing::HasSubstr("dropped"));
+    }
+    EXPECT_EQ(terminal_->output().find("after the stop"), std::string::npos) << terminal_->output();
 }
 
 // The same losses while the share carries sound: the client's sound threads and its media session are still

@@ -39,7 +39,7 @@ constexpr uint32_t kMaxMissedHeartbeats = 2;
 constexpr size_t kIdLen = 32;
 // The user's stop waits this long for what played at the stop to come through the capture (the recording's read and
 // a sound packet's 60 ms), then until every upload is answered, kStopDrainMs at most in all.
-constexpr uint32_t kStopTailMs = 120;
+constexpr uint32_t kStopTailMs = 200;
 constexpr uint32_t kStopDrainMs = 600;
 
 // The channel's part of the control state. The socket, the identifiers and the key are guarded by sendMutex (the

@@ -31,7 +31,7 @@ constexpr uint32_t kHoldSleepMs = 2;
 constexpr uint32_t kIdleSleepMs = 1;
 constexpr uint32_t kUsbTimeoutPostEvery = 5;
 // The most a sound block may wait from its offer (the hold-back included) to its turn to be sent.
-constexpr uint64_t kMostSoundWaitMs = 80;
+constexpr uint64_t kMostSoundWaitMs = 200;
 
 uint64_t SteadyMs() {
     return static_cast<uint64_t>(

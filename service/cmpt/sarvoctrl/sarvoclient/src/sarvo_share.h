@@ -29,7 +29,7 @@ uint32_t FindEmptyAudioDataQueue();
 void FreeAudioFirstQueueData();
 // System sound (the caller's thread): queues the block with its marker once the first video frame of the
 // connection went out. 0 (also when refused before the first frame or after the share's stop, or for no data), 1
-// when not connected. A block whose turn to be sent comes more than 80 ms after this call is dropped then,
+// when not connected. A block whose turn to be sent comes more than 200 ms after this call is dropped then,
 // counted in the share's summary: a live share never lets its sound fall behind its picture.
 uint32_t AudioDataSendToServerByHttp(const uint8_t* data, uint32_t len);
 
