@@ -221,7 +221,9 @@ struct PaintedArea {
 bool PaintBackground(const std::string& display, const std::vector<PaintedArea>& areas, uint32_t rest = 0);
 
 // The pointer as the X server draws it now (XFixes): its place on the screen, its image (premultiplied ARGB, rows
-// top down) and the image's hot spot, the pixel that lies at the place. nullopt when the display cannot be reached.
+// top down) and the image's hot spot, the pixel that lies at the place; also of a cursor whose maker has gone, which
+// the server gives only to a client in that maker's empty place among its clients (the kit's connections take it).
+// nullopt when the display cannot be reached.
 struct PointerImage {
     int x = 0, y = 0;
     int width = 0, height = 0, xhot = 0, yhot = 0;

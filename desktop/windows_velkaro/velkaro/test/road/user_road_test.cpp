@@ -586,21 +586,32 @@ TEST(UserRoad, WinTwoMonitorsTheSharedOneIsThePrimaryOneWithThePointer) {
 
     // The cursor changed during the share to one made after the share began, and back, each by a program that
     // leaves at once (as the root cursor of xsetroot is made): from the first picture that shows the pointer at its
-    // new place, every picture shows it there, and none at the place before.
+    // new place, every picture shows it there as the X server shows it (the hand, the animated watch, the arrow),
+    // never the standard arrow in the hand's or the watch's place, and none at the place before.
     const struct {
         const char* cursor;
         int x, y;
-    } changes[] = {{"hand2", 420, 180}, {"left_ptr", 620, 420}};
+    } changes[] = {{"hand2", 420, 180}, {"watch", 160, 420}, {"left_ptr", 620, 420}};
     std::pair<int, int> before = places[1];
     for (const auto& change : changes) {
         SCOPED_TRACE(std::string("the cursor changed to ") + change.cursor);
         Child set("/usr/bin/xsetroot", {"-cursor_name", change.cursor}, {"DISPLAY=" + road.display()});
         ASSERT_EQ(set.Wait(velkaro::testkit::kRoadWaitMs), 0) << set.output();
         road.input().Move(change.x, change.y);
+        // Between two pictures of an animated cursor the server may give an empty one of none.
+        std::optional<velkaro::testkit::PointerImage> pointer;
+        ASSERT_TRUE(velkaro::testkit::eventually(
+            [&] {
+                pointer = velkaro::testkit::PointerImageOf(road.display());
+                return pointer && std::any_of(pointer->argb.begin(), pointer->argb.end(), [](uint32_t p) { return p != 0; });
+            },
+            velkaro::testkit::kRoadWaitMs))
+            << "the X server shows no cursor";
+        const uint32_t under = screens.BandAt(change.x), underBefore = screens.BandAt(before.first);
         const auto there = [&](const ScreenImage& p) -> std::string {
-            const size_t at = velkaro::testkit::PointerMarkPixels(p, screens.left, change.x, change.y, screens.BandAt(change.x));
-            if (at < 30) return "no pointer at its place (" + std::to_string(at) + " pixels of it)";
-            if (velkaro::testkit::PointerMarkPixels(p, screens.left, before.first, before.second, screens.BandAt(before.first)) > 5)
+            const double at = velkaro::testkit::PointerShownShare(p, screens.left, *pointer, change.x, change.y, under);
+            if (at < 0.6) return "the cursor shows at its place in " + std::to_string(static_cast<int>(at * 100)) + " %";
+            if (velkaro::testkit::PointerMarkPixels(p, screens.left, before.first, before.second, underBefore) > 5)
                 return "a pointer at the place before";
             return screens.LeftFault(p);
         };
