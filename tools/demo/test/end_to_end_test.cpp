@@ -473,6 +473,12 @@ TEST_F(SoundShare, TheTerminalHearsTheToneInStepWithThePicture) {
     // With the sound loopback started: its lines are in the logs.
     ExpectNoClientLinesOnTheConsole();
     EXPECT_THAT(FolderText(logs_), ::testing::HasSubstr("g_AppController alloc frist blood"));
+    // The loopback output no Linux computer has is no warning.
+    for (const std::string& line : Lines(FolderText(logs_))) {
+        if (line.find("Soundflower") != std::string::npos) {
+            EXPECT_EQ(line.find("WARN"), std::string::npos) << line;
+        }
+    }
 }
 
 // With a fifth of a core the share keeps its sound with its picture: what it cannot send in time is dropped (the
