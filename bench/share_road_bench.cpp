@@ -38,7 +38,9 @@
 // the peer's as ffmpeg's pulse input beside the picture in the same stream (16-bit PCM). Each receiver plays a
 // sound packet as it arrives and shows a picture as it is decoded: the offset of each click from its mark over a
 // minute (median and the worst, positive when the sound comes after the picture) and the sound's own latency
-// from the painter's click to the receiver (median and the most) join the table.
+// from the painter's click to the receiver (median and the most) join the table. The fifth-of-a-core case gives
+// each side's sending program (velkaro-demo, ffmpeg) a fifth of one processor (testkit/cpu_share.h), as a busy
+// computer leaves it, and counts the sound our terminal found lost.
 //   bench_share_road [--share_window=SECONDS] [--sound_window=SECONDS] [--share_runs=N] [benchmark options]
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -72,6 +74,7 @@ extern "C" {
 #include "bench_main.h"
 #include "testkit/av_marks.h"
 #include "testkit/child.h"
+#include "testkit/cpu_share.h"
 #include "testkit/painted_picture.h"
 #include "testkit/pulse.h"
 #include "testkit/time_code.h"
@@ -102,6 +105,7 @@ struct RoadCase {
     bool sound = false;                // the sound shared too, measured over the sound window
     bool fullMotion = false;           // the painter's full-motion picture in place of the time-coded one
     bool mac = false;                  // ours takes the macOS-branch program's capture road (its own conversion)
+    double cpuShare = 0;               // the share of one processor each side's sending program gets (0: no limit)
 };
 
 // Level 4.x at 1080p: the policy caps 1920 × 1080 (8,040 macroblocks) at 25 frames a second. Level 3.1: it
@@ -115,6 +119,9 @@ constexpr RoadCase kCases[] = {
     {"share_road.1080p_full_motion", 85, 57, 30, 8000, 1920, 1080, 25, 7600, false, true},
     {"share_road.1080p_mac", 85, 57, 30, 8000, 1920, 1080, 25, 7600, false, false, true},
     {"share_road.1080p_full_motion_mac", 85, 57, 30, 8000, 1920, 1080, 25, 7600, false, true, true},
+    // A busy computer: the sending program (velkaro-demo, or ffmpeg) gets a fifth of a core, the sound beside the
+    // picture.
+    {"share_road.sound_fifth_core", 85, 57, 30, 8000, 1920, 1080, 25, 7600, true, false, false, 0.2},
 };
 
 // The latency's steps in order, as the table shows them.
@@ -147,6 +154,8 @@ struct Figures {
     double offsetWorstMs = 0;
     double soundP50Ms = 0;
     double soundMaxMs = 0;
+    // Of the sound packets the share made, the share the terminal counted lost (-1: not counted).
+    double soundLost = -1;
 };
 
 std::mutex g_resultsMutex;
@@ -468,6 +477,14 @@ bool RunOurs(const RoadCase& c, Figures* out, std::string* error) {
     if (c.sound) demoArgs.push_back("--sound");
     demoArgs.insert(demoArgs.end(), {"--capture", c.mac ? "macos" : "windows"});
     Child demo(VELKARO_DEMO, demoArgs, {"DISPLAY=" + screen.xvfb.display(), timelineEnv});
+    std::unique_ptr<velkaro::testkit::CpuShare> share;
+    if (c.cpuShare > 0) {
+        share = std::make_unique<velkaro::testkit::CpuShare>(c.cpuShare);
+        if (!share->Confine(demo.pid())) {
+            *error = "velkaro-demo cannot be given its share of a core: " + share->error();
+            return false;
+        }
+    }
     if (demo.WaitLine("share: ok", 60000).empty()) {
         *error = "the share did not start: " + demo.output();
         return false;
@@ -560,6 +577,14 @@ bool RunOurs(const RoadCase& c, Figures* out, std::string* error) {
         unsigned long long us = 0;
         while (events >> what >> us) (what == "mark" ? marks : clicks).push_back(us);
         InStep(marks, clicks, screen.Flashes(), window.fromUs, window.toUs, out);
+        // "N packets, L lost" of the share's stop line.
+        const std::string told = terminal.output();
+        const size_t stop = told.rfind("share stopped:");
+        unsigned long long packets = 0, lost = 0;
+        if (stop != std::string::npos && told.find("packets, ", stop) != std::string::npos &&
+            std::sscanf(told.c_str() + told.rfind(" s of sound, ") + 13, "%llu packets, %llu lost", &packets, &lost) == 2 &&
+            packets + lost > 0)
+            out->soundLost = static_cast<double>(lost) / static_cast<double>(packets + lost);
     }
     return true;
 }
@@ -864,6 +889,14 @@ bool RunPeer(const RoadCase& c, Figures* out, std::string* error) {
     if (c.sound) args.insert(args.end(), {"-c:a", "pcm_s16le", "-ar", "48000", "-ac", "2"});
     args.insert(args.end(), {"-f", "nut", "-flush_packets", "1", "tls://" + where});
     Child ffmpeg("/bin/sh", args, {});
+    std::unique_ptr<velkaro::testkit::CpuShare> share;
+    if (c.cpuShare > 0) {
+        share = std::make_unique<velkaro::testkit::CpuShare>(c.cpuShare);
+        if (!share->Confine(ffmpeg.pid())) {
+            *error = "ffmpeg cannot be given its share of a core: " + share->error();
+            return false;
+        }
+    }
     BenchLines lines(ffmpeg);
     if (!receiver.WaitFirst(30000)) {
         lines.Stop();
@@ -929,6 +962,7 @@ void Report(benchmark::State& state, const RoadCase& c, const char* side, const 
         state.counters["offset_worst_ms"] = f.offsetWorstMs;
         state.counters["sound_p50_ms"] = f.soundP50Ms;
         state.counters["sound_max_ms"] = f.soundMaxMs;
+        if (f.soundLost >= 0) state.counters["sound_lost"] = f.soundLost;
     }
     std::lock_guard<std::mutex> hold(g_resultsMutex);
     g_results[c.name][side].push_back(f);
@@ -1024,6 +1058,7 @@ std::vector<Column> Columns() {
     columns.push_back(sound("off worst", 9, [](const Figures& f) { return Signed(f.offsetWorstMs, 1); }));
     columns.push_back(sound("snd p50", 8, [](const Figures& f) { return Signed(f.soundP50Ms, 1); }));
     columns.push_back(sound("snd max", 8, [](const Figures& f) { return Signed(f.soundMaxMs, 1); }));
+    columns.push_back(sound("lost %", 7, [](const Figures& f) { return Fixed(f.soundLost * 100, 1); }));
     return columns;
 }
 
@@ -1056,6 +1091,7 @@ Figures MedianOfRuns(const std::vector<Figures>& runs) {
     m.offsetWorstMs = median([](const Figures& f) { return f.offsetWorstMs; });
     m.soundP50Ms = median([](const Figures& f) { return f.soundP50Ms; });
     m.soundMaxMs = median([](const Figures& f) { return f.soundMaxMs; });
+    m.soundLost = median([](const Figures& f) { return f.soundLost; });
     return m;
 }
 
@@ -1104,6 +1140,10 @@ void PrintFigures() {
     std::printf("       sound from %d ms ahead of the picture to %d ms behind it (off, ms, positive behind), aiming for "
                 "+/-%d ms; off and snd (the sound's latency from the painter's click) over %d s\n",
                 45, 125, 45, g_soundWindowSeconds);
+    std::printf("       with a fifth of a core (\"fifth_core\": the sending program's own share, %s): every click within "
+                "200 ms of its mark (off worst), the sound dropped counted (lost %%: of the packets the share made, "
+                "those the terminal counted lost)\n",
+                velkaro::testkit::CpuShare(0.2).How().c_str());
     // The machine that measured: its processor and the vector extensions the coders may use.
     std::ifstream cpuinfo("/proc/cpuinfo");
     std::string line, model, flags;

@@ -85,8 +85,8 @@ CpuShare::CpuShare(double share) : share_(std::clamp(share, 0.01, 1.0)) {
                 CPU_ZERO(&one);
                 CPU_SET(cpu_, &one);
                 sched_setaffinity(0, sizeof one, &one);
-                for (volatile unsigned long n = 0;; n += 1) {
-                }
+                // Spins until killed; the empty statement of its own keeps the compiler from dropping the loop.
+                for (;;) __asm__ __volatile__("");
             }
             if (pid > 0) loops_.push_back(pid);
         }

@@ -115,6 +115,9 @@ TEST(UserRoad, MacMainRoad) {
     t.QuitByMenu();
     t.ExpectCleanEnd();
     EXPECT_EQ(t.ProgramErrors(), std::vector<std::string>{}) << "a normal road writes no error line";
+    // Nothing of the share came after its stop.
+    EXPECT_FALSE(t.terminal->child().WaitLine("client quit", velkaro::testkit::kRoadWaitMs).empty());
+    EXPECT_EQ(t.terminal->child().output().find("after the stop"), std::string::npos) << t.terminal->child().output();
 }
 
 // Quitting while the screen is shared: the terminal is told the share stops and the client leaves before the

@@ -434,6 +434,9 @@ TEST(UserRoad, WinPasswordShareAndQuit) {
     ASSERT_NO_FATAL_FAILURE(Quit(road));
     // A wrong password, a share and its end are no errors.
     EXPECT_EQ(ErrorLines(road), std::vector<std::string>{});
+    // Nothing of the share came after its stop.
+    EXPECT_FALSE(terminal.child().WaitLine("client quit", velkaro::testkit::kRoadWaitMs).empty());
+    EXPECT_EQ(terminal.child().output().find("after the stop"), std::string::npos) << terminal.child().output();
 }
 
 // ---- The sharing frame
