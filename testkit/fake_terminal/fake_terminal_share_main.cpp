@@ -23,8 +23,8 @@
 // line per decoded picture to FILE: the time code of the painter's picture (time_code.h) or "-" when it shows none, the
 // monotonic microseconds at which the picture came out of the decoder, the bytes of the upload it came in, the
 // upload's key on the share's timeline (share_timeline.h), whose "received" and "decoding" steps the terminal notes
-// when VELKARO_SHARE_TIMELINE is set, and 1 for a new picture or 0 for one the same as the picture before it (a
-// repeat). With --source, the painter's picture, its screen and the instant its steps count from, lines
+// when VELKARO_SHARE_TIMELINE is set, 1 for a new picture or 0 for one the same as the picture before it (a
+// repeat), and the monotonic microseconds at which its upload arrived. With --source, the painter's picture, its screen and the instant its steps count from, lines
 // "psnr US DB" follow for a sample of the new pictures that show a time code: their PSNR against the screen as the
 // painter painted it (testkit/painted_picture.h), US the picture's decoding time. --hold-decoder keeps the uploads from the decoder while FILE exists, as a decoder
 // that falls behind the share would (a test's seam). --kill-file names a file that, while it exists, tells where the
@@ -476,14 +476,14 @@ private:
                                   : 0;
             std::lock_guard<std::mutex> writing(stampsLock_);
             if (velkaro::testkit::ReadTimeCode(out.pY, out.iStride, out.iWidth, out.iHeight, &code)) {
-                std::fprintf(stamps_, "%u %llu %zu %llu %d\n", code, static_cast<unsigned long long>(now), unitBytes_,
-                             key, fresh);
+                std::fprintf(stamps_, "%u %llu %zu %llu %d %llu\n", code, static_cast<unsigned long long>(now),
+                             unitBytes_, key, fresh, static_cast<unsigned long long>(arrivedUs_));
                 if (meter_ && fresh != 0)
                     meter_->Offer(out.pY, out.iStride, out.pU, out.pV, out.iStride / 2, out.iWidth, out.iHeight, code,
                                   now);
             } else {
-                std::fprintf(stamps_, "- %llu %zu %llu %d\n", static_cast<unsigned long long>(now), unitBytes_, key,
-                             fresh);
+                std::fprintf(stamps_, "- %llu %zu %llu %d %llu\n", static_cast<unsigned long long>(now), unitBytes_, key,
+                             fresh, static_cast<unsigned long long>(arrivedUs_));
             }
         }
         keeper_.Offer(out);

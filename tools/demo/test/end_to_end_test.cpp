@@ -323,7 +323,8 @@ TEST_F(ScrollingShare, FromItsFirstSecondTheShareHoldsItsRateAndKeepsItsPictures
     const std::string logs = FolderText(logs_);
     ASSERT_NE(logs.find("bIsNewTerminal = 1, 1024x576@25"), std::string::npos) << "the policy's size and rate";
     ASSERT_NE(logs.find("uiBitRate(2090)"), std::string::npos) << "the policy's rate";
-    // "code decoded-us bytes key new" a picture.
+    // "code decoded-us bytes key new arrived-us" a picture. Judged by when the uploads arrived, as the share sent
+    // them: a terminal whose decoder falls behind (a slow build's) decodes a backlog in a burst.
     struct Seen {
         uint64_t us;
         size_t bytes;
@@ -333,11 +334,11 @@ TEST_F(ScrollingShare, FromItsFirstSecondTheShareHoldsItsRateAndKeepsItsPictures
     for (const std::string& line : Lines(ReadAll(stamps_))) {
         std::istringstream fields(line);
         std::string code;
-        unsigned long long us = 0, key = 0;
+        unsigned long long decoded = 0, key = 0, arrived = 0;
         size_t bytes = 0;
         int fresh = 0;
-        if (line.rfind("psnr ", 0) == 0 || !(fields >> code >> us >> bytes >> key >> fresh)) continue;
-        seen.push_back({us, bytes, fresh != 0});
+        if (line.rfind("psnr ", 0) == 0 || !(fields >> code >> decoded >> bytes >> key >> fresh >> arrived)) continue;
+        seen.push_back({arrived, bytes, fresh != 0});
     }
     ASSERT_FALSE(seen.empty()) << terminal_->output();
     for (int second = 0; second < 3; ++second) {

@@ -66,7 +66,10 @@ TEST(UserRoad, MacMainRoad) {
     EXPECT_EQ(TextOf(*connected, "connectDeviceNameLabel"), kRoom);
     EXPECT_EQ(TextOf(*connected, "connectTerminalIPLabel"), "127.0.0.2");
     EXPECT_FALSE(connected->byName("shareEndDiscInfoLabel")) << "no share has ended yet";
-    EXPECT_TRUE(connected->byTypeText("painted", "Share screen"));
+    // The button's text, which the program draws itself, shows once the page is painted.
+    EXPECT_TRUE(t.road->WaitFor("the share button's text", [](const UiSnapshot& s) {
+        return s.byTypeText("painted", "Share screen") != nullptr;
+    }));
     t.road->Screenshot("main-connected");
 
     ASSERT_TRUE(t.Share(*connected));
