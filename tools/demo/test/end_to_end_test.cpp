@@ -487,7 +487,13 @@ TEST_F(SoundShare, TheTerminalHearsTheToneInStepWithThePicture) {
 // timeline covers the whole share, and what played at the stop reached the terminal before the stop. The sound used
 // to fall seconds behind, slower than it played, and most of it never came.
 TEST_F(SoundShare, WithAFifthOfACoreTheSoundKeepsStepWithThePicture) {
+    // The race check's build does the same work several times slower: a fifth of a core of the program as it ships
+    // is more of a core there.
+#if defined(__SANITIZE_THREAD__)
+    velkaro::testkit::CpuShare share(0.6);
+#else
     velkaro::testkit::CpuShare share(0.2);
+#endif
     ::testing::Test::RecordProperty("cpu", share.How());
     constexpr int kSeconds = 12;
     ASSERT_EQ(0, RunDemo({"--share-seconds", std::to_string(kSeconds), "--sound"}, &share)) << demoOutput_;
