@@ -120,8 +120,9 @@ constexpr RoadCase kCases[] = {
     {"share_road.1080p_mac", 85, 57, 30, 8000, 1920, 1080, 25, 7600, false, false, true},
     {"share_road.1080p_full_motion_mac", 85, 57, 30, 8000, 1920, 1080, 25, 7600, false, true, true},
     // A busy computer: the sending program (velkaro-demo, or ffmpeg) gets a fifth of a core, the sound beside the
-    // picture.
+    // picture; or a tenth, where a change of the screen still reaches the terminal within a second.
     {"share_road.sound_fifth_core", 85, 57, 30, 8000, 1920, 1080, 25, 7600, true, false, false, 0.2},
+    {"share_road.1080p_tenth_core", 85, 57, 30, 8000, 1920, 1080, 25, 7600, false, false, false, 0.1},
 };
 
 // The latency's steps in order, as the table shows them.
@@ -1142,7 +1143,8 @@ void PrintFigures() {
                 45, 125, 45, g_soundWindowSeconds);
     std::printf("       with a fifth of a core (\"fifth_core\": the sending program's own share, %s): every click within "
                 "200 ms of its mark (off worst), the sound dropped counted (lost %%: of the packets the share made, "
-                "those the terminal counted lost)\n",
+                "those the terminal counted lost); with a tenth (\"tenth_core\"): p99 <= 1000 ms, a change of the "
+                "screen at the terminal within a second\n",
                 velkaro::testkit::CpuShare(0.2).How().c_str());
     // The machine that measured: its processor and the vector extensions the coders may use.
     std::ifstream cpuinfo("/proc/cpuinfo");
