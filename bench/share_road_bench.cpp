@@ -162,6 +162,8 @@ struct Figures {
 std::mutex g_resultsMutex;
 std::map<std::string, std::map<std::string, std::vector<Figures>>> g_results;  // case, side: every run
 int g_runs = 1;
+// How the cases with a share of a core made it (testkit/cpu_share.h), as the last run did.
+std::string g_shareHow;
 
 // The screen and its painter, and the sound server whose default output plays the painter's tone, for the whole
 // run (every process started after it reaches that server). Without a sound server only the sound case fails. The
@@ -485,6 +487,8 @@ bool RunOurs(const RoadCase& c, Figures* out, std::string* error) {
             *error = "velkaro-demo cannot be given its share of a core: " + share->error();
             return false;
         }
+        std::lock_guard<std::mutex> hold(g_resultsMutex);
+        g_shareHow = share->How();
     }
     if (demo.WaitLine("share: ok", 60000).empty()) {
         *error = "the share did not start: " + demo.output();
@@ -1145,7 +1149,7 @@ void PrintFigures() {
                 "200 ms of its mark (off worst), the sound dropped counted (lost %%: of the packets the share made, "
                 "those the terminal counted lost); with a tenth (\"tenth_core\"): p99 <= 1000 ms, a change of the "
                 "screen at the terminal within a second\n",
-                velkaro::testkit::CpuShare(0.2).How().c_str());
+                g_shareHow.empty() ? "not run" : g_shareHow.c_str());
     // The machine that measured: its processor and the vector extensions the coders may use.
     std::ifstream cpuinfo("/proc/cpuinfo");
     std::string line, model, flags;
