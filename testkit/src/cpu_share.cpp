@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -69,7 +70,9 @@ std::string CpuHierarchy(int* version) {
 }  // namespace
 
 CpuShare::CpuShare(double share) : share_(std::clamp(share, 0.01, 1.0)) {
-    if (!MakeGroup()) {
+    const char* how = std::getenv("VELKARO_CPU_SHARE");
+    const bool pinned = how != nullptr && std::string(how) == "pinned";
+    if (pinned || !MakeGroup()) {
         // Pinned beside busy loops: the last processor this test may use.
         cpu_set_t set;
         CPU_ZERO(&set);
