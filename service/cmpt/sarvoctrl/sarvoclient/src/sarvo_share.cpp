@@ -245,6 +245,19 @@ bool HoldBack(const DataQueue& q, uint32_t share) {
     return g_shareNumber.load() == share;
 }
 
+// Whether an item of the share numbered share is to be queued: the share still takes uploads, and the queue lets it
+// in once at most one item waits. False, told by the item's kind, when the share stops or the send thread ends
+// meanwhile.
+bool Admitted(const DataQueue& q, uint32_t share, const char* item) {
+    if (g_shareOpen.load() && HoldBack(q, share)) return true;
+    if (g_running.load()) {
+        SARVO_LOG_DATA(SARVO_LOG_DBG, "the share has stopped: %s dropped", item);
+    } else {
+        SARVO_LOG_DATA(SARVO_LOG_WAR, "send thread stopping, %s dropped", item);
+    }
+    return false;
+}
+
 // Empties a queue (its lock held): what a share left unsent when it ended.
 uint32_t DropAllLocked(DataQueue& q) {
     uint32_t dropped = 0;
@@ -458,16 +471,7 @@ int32_t SubmitDataFun(const uint8_t* data, uint32_t len, tagSarvoCM_S_ENC_HOOK_P
         return SARVO_ERR;
     }
     const uint32_t share = g_shareNumber.load();
-    if (!g_shareOpen.load()) {
-        SARVO_LOG_DATA(SARVO_LOG_DBG, "the share has stopped: frame dropped");
-        return SARVO_OK;
-    }
-    if (!HoldBack(g_codecQueue, share)) {
-        SARVO_LOG_DATA(SARVO_LOG_WAR, g_running.load() ? "the share has stopped: frame dropped"
-                                                       : "send thread stopping, frame dropped");
-        return SARVO_OK;
-    }
-    InsertCodecShareData(data, len, param->uiTimeStamp, share);
+    if (Admitted(g_codecQueue, share, "frame")) InsertCodecShareData(data, len, param->uiTimeStamp, share);
     return SARVO_OK;
 }
 
@@ -526,16 +530,7 @@ uint32_t AudioDataSendToServerByHttp(const uint8_t* data, uint32_t len) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "audio block too long: %u", len);
         return SARVO_ERR;
     }
-    if (!g_shareOpen.load()) {
-        SARVO_LOG_DATA(SARVO_LOG_DBG, "the share has stopped: sound dropped");
-        return SARVO_OK;
-    }
-    if (!HoldBack(g_audioQueue, share)) {
-        SARVO_LOG_DATA(SARVO_LOG_WAR, g_running.load() ? "the share has stopped: sound dropped"
-                                                       : "send thread stopping, sound dropped");
-        return SARVO_OK;
-    }
-    InsertAudioShareData(data, len, 0, share, offeredMs);
+    if (Admitted(g_audioQueue, share, "sound")) InsertAudioShareData(data, len, 0, share, offeredMs);
     return SARVO_OK;
 }
 
