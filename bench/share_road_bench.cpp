@@ -496,6 +496,8 @@ bool RunOurs(const RoadCase& c, Figures* out, std::string* error) {
     }
     const Window window = Measure(demo.pid(), WindowSeconds(c));
     const int code = demo.Wait((shareSeconds + 30) * 1000);
+    // Its line at the share's stop (with the sound it counted) read before it goes.
+    if (c.sound) terminal.WaitLine("share stopped:", 30000);
     terminal.Stop();
     if (code != 0) {
         *error = "velkaro-demo failed: " + demo.output();
@@ -1145,7 +1147,7 @@ void PrintFigures() {
     std::printf("       sound from %d ms ahead of the picture to %d ms behind it (off, ms, positive behind), aiming for "
                 "+/-%d ms; off and snd (the sound's latency from the painter's click) over %d s\n",
                 45, 125, 45, g_soundWindowSeconds);
-    std::printf("       with a fifth of a core (\"fifth_core\": the sending program's own share, %s): every click within "
+    std::printf("       with a fifth of a core (\"fifth_core\": the sending program's own share; the last case's: %s): every click within "
                 "200 ms of its mark (off worst), the sound dropped counted (lost %%: of the packets the share made, "
                 "those the terminal counted lost); with a tenth (\"tenth_core\"): p99 <= 1000 ms, a change of the "
                 "screen at the terminal within a second\n",
