@@ -3,6 +3,7 @@
 #include <sched.h>
 #include <sys/stat.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@ namespace fs = std::filesystem;
 // The quota's period: short, so that the process gets its share in small slices, as beside other busy programs,
 // not a long run and then a long stall.
 constexpr long kPeriodUs = 10000;
+constexpr const char* kGroupPrefix = "velkaro-cpu-share-";
 
 bool WriteFile(const std::string& path, const std::string& text) {
     std::ofstream out(path);
@@ -84,6 +86,8 @@ CpuShare::CpuShare(double share) : share_(std::clamp(share, 0.01, 1.0)) {
         for (int i = 0; i < loops && cpu_ >= 0; ++i) {
             const pid_t pid = fork();
             if (pid == 0) {
+                // Never outlives the test, however it ends.
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
                 cpu_set_t one;
                 CPU_ZERO(&one);
                 CPU_SET(cpu_, &one);
@@ -113,8 +117,16 @@ bool CpuShare::MakeGroup() {
     int version = 0;
     const std::string mount = CpuHierarchy(&version);
     if (mount.empty()) return false;
+    // Groups a test left when it was killed (empty once its processes went) go first.
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(mount, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kGroupPrefix, 0) != 0) continue;
+        const pid_t owner = static_cast<pid_t>(std::atoi(name.c_str() + std::strlen(kGroupPrefix)));
+        if (owner > 0 && kill(owner, 0) != 0 && errno == ESRCH) rmdir(entry.path().c_str());
+    }
     static int made = 0;
-    const std::string group = mount + "/velkaro-cpu-share-" + std::to_string(getpid()) + "-" + std::to_string(++made);
+    const std::string group = mount + "/" + kGroupPrefix + std::to_string(getpid()) + "-" + std::to_string(++made);
     if (mkdir(group.c_str(), 0755) != 0) return false;
     const long quota = std::max(1000L, std::lround(share_ * kPeriodUs));
     const bool set = version == 2 ? WriteFile(group + "/cpu.max", std::to_string(quota) + " " + std::to_string(kPeriodUs))
