@@ -1,8 +1,9 @@
 #pragma once
 // A small share of one processor for a process under test, as a busy computer leaves a program: a CPU quota of a
 // control group of its own where the system lets the test make one (cpu.max of cgroup v2, cpu.cfs_quota_us of
-// v1), else the process pinned to one processor beside busy loops pinned there too, so that it gets about a
-// (loops + 1)-th of it (always so with VELKARO_CPU_SHARE=pinned, where the busy computer's own form is wanted).
+// v1), the exact share; else the process pinned to one processor beside busy loops pinned there too, so that each
+// of its busy threads gets about a (loops + 1)-th of it, a process of several more (always so with
+// VELKARO_CPU_SHARE=pinned, where the busy computer's own form is wanted).
 // What the process starts later (threads, children) stays within the same share.
 #include <sys/types.h>
 
