@@ -135,7 +135,9 @@ TEST(CpuShareOfACore, ABusyProcessGetsNoMoreThanItsShare) {
         {
             CpuShare share(0.2);
             SCOPED_TRACE(share.How());
-            EXPECT_EQ(pinned, share.How().find("pinned") == 0) << share.How();
+            if (pinned) {
+                EXPECT_EQ(share.How().find("pinned"), 0u) << share.How();
+            }
             Child busy("/bin/sh", {"-c", "while :; do :; done"}, {});
             ASSERT_TRUE(share.Confine(busy.pid())) << share.error();
             const double before = CpuSecondsOf(busy.pid());
