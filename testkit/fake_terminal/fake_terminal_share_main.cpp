@@ -906,8 +906,12 @@ int main(int argc, char** argv) {
         // Woken by an upload at once, so that a picture is decoded as soon as it arrives.
         if (!stopped && !https->waitUploads(1, 20)) continue;
         for (const FakeTerminalHttps::Upload& upload : https->takeUploads()) {
-            // A share request that came first opens the next share.
-            if (stoppedShare) answerControl();
+            // A share request sent before it opens the next share: the control channel may bring it a moment after
+            // the upload came on its own connection.
+            for (int waited = 0; stoppedShare && waited < 1000 && g_stop == 0; waited += 20) {
+                answerControl();
+                if (stoppedShare) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
             if (stoppedShare) {
                 // Refused: the share it belongs to has stopped.
                 if (++afterStop <= 10) {
