@@ -39,7 +39,9 @@
 // the peer's as ffmpeg's pulse input beside the picture in the same stream (16-bit PCM). Each receiver plays a
 // sound packet as it arrives and shows a picture as it is decoded: the offset of each click from its mark over a
 // minute (median and the worst, positive when the sound comes after the picture) and the sound's own latency
-// from the painter's click to the receiver (median and the most) join the table.
+// from the painter's click to the receiver (median and the most) join the table. The fifth-of-a-core case gives
+// each side's sending program (velkaro-demo, ffmpeg) a fifth of one processor (testkit/cpu_share.h), as a busy
+// computer leaves it, and counts the sound our terminal found lost.
 //   bench_share_road [--share_window=SECONDS] [--sound_window=SECONDS] [--share_runs=N] [benchmark options]
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -73,6 +75,7 @@ extern "C" {
 #include "bench_main.h"
 #include "testkit/av_marks.h"
 #include "testkit/child.h"
+#include "testkit/cpu_share.h"
 #include "testkit/painted_picture.h"
 #include "testkit/pulse.h"
 #include "testkit/time_code.h"
@@ -104,6 +107,7 @@ struct RoadCase {
     bool fullMotion = false;           // the painter's full-motion picture in place of the time-coded one
     bool mac = false;                  // ours takes the macOS-branch program's capture road (its own conversion)
     int paintSteps = 0;                // the screen's new pictures a second (the painter's --steps; 0: every 10 ms)
+    double cpuShare = 0;               // the share of one processor each side's sending program gets (0: no limit)
 };
 
 // Level 4.x at 1080p: the policy caps 1920 × 1080 (8,040 macroblocks) at 25 frames a second. Level 3.1: it
@@ -120,6 +124,10 @@ constexpr RoadCase kCases[] = {
     // A screen that changes 10 times a second (the page scrolling at the same speed in steps of 100 ms): the
     // grabs come at the frame rate, most of them of a picture already sent.
     {"share_road.1080p_10_pictures", 85, 57, 30, 8000, 1920, 1080, 25, 7600, false, false, false, 10},
+    // A busy computer: the sending program (velkaro-demo, or ffmpeg) gets a fifth of a core, the sound beside the
+    // picture; or a tenth, where a change of the screen still reaches the terminal within a second.
+    {"share_road.sound_fifth_core", 85, 57, 30, 8000, 1920, 1080, 25, 7600, true, false, false, 0, 0.2},
+    {"share_road.1080p_tenth_core", 85, 57, 30, 8000, 1920, 1080, 25, 7600, false, false, false, 0, 0.1},
 };
 
 // The latency's steps in order, as the table shows them.
@@ -152,11 +160,15 @@ struct Figures {
     double offsetWorstMs = 0;
     double soundP50Ms = 0;
     double soundMaxMs = 0;
+    // Of the sound packets the share made, the share the terminal counted lost (-1: not counted).
+    double soundLost = -1;
 };
 
 std::mutex g_resultsMutex;
 std::map<std::string, std::map<std::string, std::vector<Figures>>> g_results;  // case, side: every run
 int g_runs = 1;
+// How the cases with a share of a core made it (testkit/cpu_share.h), as the last run did.
+std::string g_shareHow;
 
 // The screen and its painter, and the sound server whose default output plays the painter's tone, for the whole
 // run (every process started after it reaches that server). Without a sound server only the sound case fails. The
@@ -476,12 +488,24 @@ bool RunOurs(const RoadCase& c, Figures* out, std::string* error) {
     if (c.sound) demoArgs.push_back("--sound");
     demoArgs.insert(demoArgs.end(), {"--capture", c.mac ? "macos" : "windows"});
     Child demo(VELKARO_DEMO, demoArgs, {"DISPLAY=" + screen.xvfb.display(), timelineEnv});
+    std::unique_ptr<velkaro::testkit::CpuShare> share;
+    if (c.cpuShare > 0) {
+        share = std::make_unique<velkaro::testkit::CpuShare>(c.cpuShare);
+        if (!share->Confine(demo.pid())) {
+            *error = "velkaro-demo cannot be given its share of a core: " + share->error();
+            return false;
+        }
+        std::lock_guard<std::mutex> hold(g_resultsMutex);
+        g_shareHow = share->How();
+    }
     if (demo.WaitLine("share: ok", 60000).empty()) {
         *error = "the share did not start: " + demo.output();
         return false;
     }
     const Window window = Measure(demo.pid(), WindowSeconds(c));
     const int code = demo.Wait((shareSeconds + 30) * 1000);
+    // Its line at the share's stop (with the sound it counted) read before it goes.
+    if (c.sound) terminal.WaitLine("share stopped:", 30000);
     terminal.Stop();
     if (code != 0) {
         *error = "velkaro-demo failed: " + demo.output();
@@ -568,6 +592,14 @@ bool RunOurs(const RoadCase& c, Figures* out, std::string* error) {
         unsigned long long us = 0;
         while (events >> what >> us) (what == "mark" ? marks : clicks).push_back(us);
         InStep(marks, clicks, screen.Flashes(), window.fromUs, window.toUs, out);
+        // "N packets, L lost" of the share's stop line.
+        const std::string told = terminal.output();
+        const size_t stop = told.rfind("share stopped:");
+        unsigned long long packets = 0, lost = 0;
+        if (stop != std::string::npos && told.find("packets, ", stop) != std::string::npos &&
+            std::sscanf(told.c_str() + told.rfind(" s of sound, ") + 13, "%llu packets, %llu lost", &packets, &lost) == 2 &&
+            packets + lost > 0)
+            out->soundLost = static_cast<double>(lost) / static_cast<double>(packets + lost);
     }
     return true;
 }
@@ -872,6 +904,14 @@ bool RunPeer(const RoadCase& c, Figures* out, std::string* error) {
     if (c.sound) args.insert(args.end(), {"-c:a", "pcm_s16le", "-ar", "48000", "-ac", "2"});
     args.insert(args.end(), {"-f", "nut", "-flush_packets", "1", "tls://" + where});
     Child ffmpeg("/bin/sh", args, {});
+    std::unique_ptr<velkaro::testkit::CpuShare> share;
+    if (c.cpuShare > 0) {
+        share = std::make_unique<velkaro::testkit::CpuShare>(c.cpuShare);
+        if (!share->Confine(ffmpeg.pid())) {
+            *error = "ffmpeg cannot be given its share of a core: " + share->error();
+            return false;
+        }
+    }
     BenchLines lines(ffmpeg);
     if (!receiver.WaitFirst(30000)) {
         lines.Stop();
@@ -937,6 +977,7 @@ void Report(benchmark::State& state, const RoadCase& c, const char* side, const 
         state.counters["offset_worst_ms"] = f.offsetWorstMs;
         state.counters["sound_p50_ms"] = f.soundP50Ms;
         state.counters["sound_max_ms"] = f.soundMaxMs;
+        if (f.soundLost >= 0) state.counters["sound_lost"] = f.soundLost;
     }
     std::lock_guard<std::mutex> hold(g_resultsMutex);
     g_results[c.name][side].push_back(f);
@@ -1032,6 +1073,7 @@ std::vector<Column> Columns() {
     columns.push_back(sound("off worst", 9, [](const Figures& f) { return Signed(f.offsetWorstMs, 1); }));
     columns.push_back(sound("snd p50", 8, [](const Figures& f) { return Signed(f.soundP50Ms, 1); }));
     columns.push_back(sound("snd max", 8, [](const Figures& f) { return Signed(f.soundMaxMs, 1); }));
+    columns.push_back(sound("lost %", 7, [](const Figures& f) { return Fixed(f.soundLost * 100, 1); }));
     return columns;
 }
 
@@ -1064,6 +1106,7 @@ Figures MedianOfRuns(const std::vector<Figures>& runs) {
     m.offsetWorstMs = median([](const Figures& f) { return f.offsetWorstMs; });
     m.soundP50Ms = median([](const Figures& f) { return f.soundP50Ms; });
     m.soundMaxMs = median([](const Figures& f) { return f.soundMaxMs; });
+    m.soundLost = median([](const Figures& f) { return f.soundLost; });
     return m;
 }
 
@@ -1114,6 +1157,11 @@ void PrintFigures() {
     std::printf("       sound from %d ms ahead of the picture to %d ms behind it (off, ms, positive behind), aiming for "
                 "+/-%d ms; off and snd (the sound's latency from the painter's click) over %d s\n",
                 45, 125, 45, g_soundWindowSeconds);
+    std::printf("       with a fifth of a core (\"fifth_core\": the sending program's own share; the last case's: %s): every click within "
+                "200 ms of its mark (off worst), the sound dropped counted (lost %%: of the packets the share made, "
+                "those the terminal counted lost); with a tenth (\"tenth_core\"): p99 <= 1000 ms, a change of the "
+                "screen at the terminal within a second\n",
+                g_shareHow.empty() ? "not run" : g_shareHow.c_str());
     // The machine that measured: its processor and the vector extensions the coders may use.
     std::ifstream cpuinfo("/proc/cpuinfo");
     std::string line, model, flags;

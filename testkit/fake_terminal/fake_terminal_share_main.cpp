@@ -1,5 +1,6 @@
 // A whole fake terminal for the end-to-end demonstration, on one loopback address:
-//   fake_terminal_share --address 127.0.0.2 --frames DIR --work DIR [--name NAME] [--pictures N] [--secrets FILE]
+//   fake_terminal_share --address 127.0.0.2 --frames DIR --work DIR [--name NAME] [--pictures N] [--latest M]
+//                       [--secrets FILE]
 //                       [--ports D,H,C[,A]] [--level L] [--format F] [--fps N] [--kbps K]
 //                       [--stamps FILE [--source time-code:WxH:US|full-motion:WxH:US]]
 //                       [--hold-decoder FILE] [--drive] [--hold-input] [--upgrade-location URL] [--upgrade-delay-ms MS] [--sound]
@@ -7,8 +8,11 @@
 //                       [--pending-polls N]
 // It answers discovery, serves the session and authentication of a "3.0" terminal over HTTPS (its certificate made at
 // start in the work folder), speaks the encrypted control channel (key, IV and session ids drawn at random), grants the
-// sending token, takes the share and decodes every uploaded frame with libQor264Dec_lib, writing the first pictures as
-// PNG files (frame-000.png ...). The two folders are made when missing. A certificate left in the work folder by an
+// sending token, takes the share and decodes every uploaded frame with libQor264Dec_lib, writing the first N pictures
+// (5 by default) as PNG files (frame-000.png ...), and with --latest, past them, the newest picture whenever the
+// writing is free, of which it keeps the last M files (older ones past the first N are removed): a road finds the
+// pictures decoded after a step of its own however long the share ran before it. The files are written beside the
+// decoding, which never waits for them. The two folders are made when missing. A certificate left in the work folder by an
 // earlier run is served again, as a terminal keeps its own across restarts; --ports listens on the discovery, HTTPS and
 // control ports given, and the access server's when a fourth is given (a restarted terminal is found where it was;
 // without them each start takes new ports, and a client's settings must follow). Beside it, on the same address, an
@@ -19,8 +23,8 @@
 // line per decoded picture to FILE: the time code of the painter's picture (time_code.h) or "-" when it shows none, the
 // monotonic microseconds at which the picture came out of the decoder, the bytes of the upload it came in, the
 // upload's key on the share's timeline (share_timeline.h), whose "received" and "decoding" steps the terminal notes
-// when VELKARO_SHARE_TIMELINE is set, and 1 for a new picture or 0 for one the same as the picture before it (a
-// repeat). With --source, the painter's picture, its screen and the instant its steps count from, lines
+// when VELKARO_SHARE_TIMELINE is set, 1 for a new picture or 0 for one the same as the picture before it (a
+// repeat), and the monotonic microseconds at which its upload arrived. With --source, the painter's picture, its screen and the instant its steps count from, lines
 // "psnr US DB" follow for a sample of the new pictures that show a time code: their PSNR against the screen as the
 // painter painted it (testkit/painted_picture.h), US the picture's decoding time. --hold-decoder keeps the uploads from the decoder while FILE exists, as a decoder
 // that falls behind the share would (a test's seam). --kill-file names a file that, while it exists, tells where the
@@ -54,7 +58,9 @@
 // "ports: discovery=D https=H control=C access=A" once listening, "share stopped: V video uploads, D pictures decoded"
 // (counted from the start; with --sound followed by "; sound: " and the share's sound, "; in step: " with the
 // offsets of the clicks from the marks when there were marks, and "; arrived: picture US, sound US" with when the
-// upload of the share's first picture and its first sound packet came, CLOCK_MONOTONIC) at each stop of a share, "client quit" when the client
+// upload of the share's first picture and its first sound packet came, CLOCK_MONOTONIC) at each stop of a share;
+// an upload that comes after a share's stop and before the next share request is refused, as no share takes it,
+// with "upload after the stop refused: picture|sound, Frame-No N" (the first ten); "client quit" when the client
 // says it leaves (its disconnect), with --sound "sound heard: " and the share's sound once it has held a tone for a
 // second, and when interrupted a summary: "uploads: ..." and, with --sound, "sound: " with all the sound received and
 // its file.
@@ -74,6 +80,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -228,15 +235,38 @@ std::vector<uint8_t> CodecInfo(const CodecAsk& ask) {
 
 uint8_t Clamp(int x) { return static_cast<uint8_t>(x < 0 ? 0 : x > 255 ? 255 : x); }
 
+// A decoded picture, copied out of the decoder: its planes, tightly packed.
+struct DecodedPicture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> y, u, v;
+};
+
+DecodedPicture CopyPicture(const IQOR264D_OUTARGS_S& out) {
+    DecodedPicture p;
+    p.width = out.iWidth;
+    p.height = out.iHeight;
+    const int cw = (out.iWidth + 1) / 2, ch = (out.iHeight + 1) / 2;
+    p.y.resize(static_cast<size_t>(p.width) * p.height);
+    p.u.resize(static_cast<size_t>(cw) * ch);
+    p.v.resize(p.u.size());
+    for (int row = 0; row < p.height; ++row)
+        std::memcpy(&p.y[static_cast<size_t>(row) * p.width], out.pY + static_cast<size_t>(row) * out.iStride, p.width);
+    for (int row = 0; row < ch; ++row) {
+        std::memcpy(&p.u[static_cast<size_t>(row) * cw], out.pU + static_cast<size_t>(row) * (out.iStride / 2), cw);
+        std::memcpy(&p.v[static_cast<size_t>(row) * cw], out.pV + static_cast<size_t>(row) * (out.iStride / 2), cw);
+    }
+    return p;
+}
+
 // BT.601 limited range, the conversion the capture applied the other way.
-std::vector<uint8_t> I420ToRgb(const IQOR264D_OUTARGS_S& out) {
-    const int w = out.iWidth, h = out.iHeight, stride = out.iStride, cstride = out.iStride / 2;
+std::vector<uint8_t> I420ToRgb(const DecodedPicture& in) {
+    const int w = in.width, h = in.height, cw = (in.width + 1) / 2;
     std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            const int c = 298 * (out.pY[y * stride + x] - 16);
-            const int d = out.pU[(y / 2) * cstride + x / 2] - 128;
-            const int e = out.pV[(y / 2) * cstride + x / 2] - 128;
+            const int c = 298 * (in.y[static_cast<size_t>(y) * w + x] - 16);
+            const int d = in.u[static_cast<size_t>(y / 2) * cw + x / 2] - 128;
+            const int e = in.v[static_cast<size_t>(y / 2) * cw + x / 2] - 128;
             uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
             p[0] = Clamp((c + 409 * e + 128) >> 8);
             p[1] = Clamp((c - 100 * d - 208 * e + 128) >> 8);
@@ -257,6 +287,8 @@ bool WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int widt
     volatile bool ok = false;
     if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, f);
+        // Fast rather than small: a terminal that writes slowly falls behind the share.
+        png_set_compression_level(png, 1);
         png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                      PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
@@ -300,11 +332,105 @@ bool ParseSource(const std::string& text, SourceAsk* out) {
     return true;
 }
 
-// Decodes the uploaded access units in order and keeps the first pictures as PNG files.
+// Writes the pictures it is handed as PNG files on a thread of its own (frame-000.png, frame-001.png, ..., numbered
+// in the order they are written), so that the decoder never waits for a file: the first `first` pictures each, and
+// past them, when latest is not 0, the newest picture whenever the thread is free (those it had no time for are
+// skipped), keeping the last `latest` of those files and removing older ones.
+class PictureKeeper {
+public:
+    PictureKeeper(std::string folder, int first, int latest)
+        : folder_(std::move(folder)), first_(first), latest_(latest) {
+        if (first_ > 0 || latest_ > 0) thread_ = std::thread([this] { Run(); });
+    }
+    ~PictureKeeper() { Finish(); }
+    // Takes the picture when it is one to keep. Only while many of the first ones wait for the writing does it wait:
+    // the decoded pictures would fill the memory.
+    void Offer(const IQOR264D_OUTARGS_S& out) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (offered_ < first_) {
+            taken_.wait(lock, [this] { return queue_.size() < kMostWaiting; });
+            ++offered_;
+            queue_.push_back(CopyPicture(out));
+        } else if (latest_ > 0) {
+            ++offered_;
+            if (newest_) ++skipped_;
+            newest_ = CopyPicture(out);
+        } else {
+            return;
+        }
+        wake_.notify_one();
+    }
+    // Writes what is left and ends the thread: the counts are whole once it returns.
+    void Finish() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ending_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable()) thread_.join();
+    }
+    int written() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return written_;
+    }
+    int errors() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return errors_;
+    }
+    int skipped() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return skipped_;
+    }
+
+private:
+    void Run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return ending_ || !queue_.empty() || newest_; });
+            DecodedPicture picture;
+            if (!queue_.empty()) {
+                picture = std::move(queue_.front());
+                queue_.pop_front();
+            } else if (newest_) {
+                picture = std::move(*newest_);
+                newest_.reset();
+            } else {
+                return;
+            }
+            const int number = written_ + errors_;
+            taken_.notify_one();
+            lock.unlock();
+            char name[32];
+            std::snprintf(name, sizeof name, "frame-%03d.png", number);
+            const bool wrote = WritePng(folder_ + "/" + name, I420ToRgb(picture), picture.width, picture.height);
+            if (!wrote) std::fprintf(stderr, "fake_terminal_share: cannot write %s/%s\n", folder_.c_str(), name);
+            // Past the first ones, only the newest stay.
+            if (wrote && latest_ > 0 && number - latest_ >= first_) {
+                std::snprintf(name, sizeof name, "frame-%03d.png", number - latest_);
+                std::remove((folder_ + "/" + name).c_str());
+            }
+            lock.lock();
+            ++(wrote ? written_ : errors_);
+        }
+    }
+
+    static constexpr size_t kMostWaiting = 16;
+    std::string folder_;
+    int first_, latest_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_, taken_;
+    std::deque<DecodedPicture> queue_;
+    std::optional<DecodedPicture> newest_;
+    int offered_ = 0, written_ = 0, errors_ = 0, skipped_ = 0;
+    bool ending_ = false;
+    std::thread thread_;
+};
+
+// Decodes the uploaded access units in order and keeps pictures as PNG files (PictureKeeper).
 class Pictures {
 public:
-    Pictures(std::string folder, int keep, FILE* stamps, const std::optional<SourceAsk>& source)
-        : folder_(std::move(folder)), keep_(keep), stamps_(stamps) {
+    Pictures(std::string folder, int keep, int latest, FILE* stamps, const std::optional<SourceAsk>& source)
+        : keeper_(std::move(folder), keep, latest), stamps_(stamps) {
         IQOR264D_INIT_PARAM_S init{0, 0, 15, QorMalloc, QorFree, QorLog};
         if (IQor264D_Create(&decoder_, &init) != QOR264D_OK) decoder_ = nullptr;
         if (stamps_ != nullptr && source) {
@@ -321,13 +447,17 @@ public:
         Finish();
         if (decoder_ != nullptr) IQor264D_Delete(decoder_);
     }
-    // Ends the measuring of pictures: the stamps are whole once it returns.
-    void Finish() { meter_.reset(); }
+    // Ends the measuring and the keeping of pictures: the stamps and the files are whole once it returns.
+    void Finish() {
+        meter_.reset();
+        keeper_.Finish();
+    }
     bool ok() const { return decoder_ != nullptr; }
     int decoded() const { return decoded_; }
-    int written() const { return written_; }
+    int written() const { return keeper_.written(); }
+    int skipped() const { return keeper_.skipped(); }
     int errors() const { return errors_; }
-    int writeErrors() const { return writeErrors_; }
+    int writeErrors() const { return keeper_.errors(); }
     velkaro::testkit::MarkWatch& marks() { return marks_; }
 
     // One Annex-B access unit, arrived at arrivedUs: each NAL unit is handed over alone with a four-byte start code.
@@ -382,30 +512,20 @@ private:
                                   : 0;
             std::lock_guard<std::mutex> writing(stampsLock_);
             if (velkaro::testkit::ReadTimeCode(out.pY, out.iStride, out.iWidth, out.iHeight, &code)) {
-                std::fprintf(stamps_, "%u %llu %zu %llu %d\n", code, static_cast<unsigned long long>(now), unitBytes_,
-                             key, fresh);
+                std::fprintf(stamps_, "%u %llu %zu %llu %d %llu\n", code, static_cast<unsigned long long>(now),
+                             unitBytes_, key, fresh, static_cast<unsigned long long>(arrivedUs_));
                 if (meter_ && fresh != 0)
                     meter_->Offer(out.pY, out.iStride, out.pU, out.pV, out.iStride / 2, out.iWidth, out.iHeight, code,
                                   now);
             } else {
-                std::fprintf(stamps_, "- %llu %zu %llu %d\n", static_cast<unsigned long long>(now), unitBytes_, key,
-                             fresh);
+                std::fprintf(stamps_, "- %llu %zu %llu %d %llu\n", static_cast<unsigned long long>(now), unitBytes_, key,
+                             fresh, static_cast<unsigned long long>(arrivedUs_));
             }
         }
-        if (written_ >= keep_) return;
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%03d.png", written_);
-        if (WritePng(folder_ + "/" + name, I420ToRgb(out), out.iWidth, out.iHeight)) {
-            ++written_;
-        } else {
-            // The picture was decoded: only keeping it failed.
-            std::fprintf(stderr, "fake_terminal_share: cannot write %s/%s\n", folder_.c_str(), name);
-            ++writeErrors_;
-        }
+        keeper_.Offer(out);
     }
 
-    std::string folder_;
-    int keep_;
+    PictureKeeper keeper_;
     FILE* stamps_;
     std::mutex stampsLock_;
     std::unique_ptr<PaintedPsnrSampler> meter_;
@@ -416,9 +536,7 @@ private:
     uint64_t arrivedUs_ = 0;
     IQOR264D_HANDLE decoder_ = nullptr;
     int decoded_ = 0;
-    int written_ = 0;
     int errors_ = 0;
-    int writeErrors_ = 0;
 };
 
 // The death the kill file asks for (see the top of the file). Events come from the HTTPS connections' threads, the
@@ -510,7 +628,7 @@ void WriteTimes(FILE* file, const char* what, const std::vector<uint64_t>& times
 int Usage() {
     std::fprintf(stderr,
                  "usage: fake_terminal_share --address A --frames DIR --work DIR [--name NAME] [--pictures N] "
-                 "[--secrets FILE] [--ports D,H,C[,A]] [--level L] [--format F] [--fps N] [--kbps K] "
+                 "[--latest M] [--secrets FILE] [--ports D,H,C[,A]] [--level L] [--format F] [--fps N] [--kbps K] "
                  "[--stamps FILE [--source KIND:WxH:US]] [--hold-decoder FILE] [--drive] [--hold-input] [--upgrade-location URL] [--upgrade-delay-ms MS] "
                  "[--sound] "
                  "[--sync FILE] [--stop-answer now|never|late] [--kill-file FILE] [--no-password-error N] "
@@ -552,7 +670,7 @@ int main(int argc, char** argv) {
     uint32_t upgradeDelayMs = 0;
     bool drive = false, takeSound = false, holdInput = false;
     std::string stopAnswer = "now";
-    int keep = 5;
+    int keep = 5, latest = 0;
     uint32_t noPasswordError = 0;
     int pendingPolls = FakeTerminalHttpsConfig().pendingPolls;
     int ports[4] = {0, 0, 0, 0};
@@ -588,6 +706,8 @@ int main(int argc, char** argv) {
             secrets = argv[++i];
         } else if (arg == "--pictures") {
             keep = std::atoi(argv[++i]);
+        } else if (arg == "--latest") {
+            latest = std::atoi(argv[++i]);
         } else if (arg == "--ports") {
             if (!ParsePorts(argv[++i], ports)) return Usage();
         } else if (arg == "--stamps") {
@@ -624,7 +744,7 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
-    if (frames.empty() || work.empty() || keep < 0) return Usage();
+    if (frames.empty() || work.empty() || keep < 0 || latest < 0) return Usage();
     if (!MakeFolder(frames) || !MakeFolder(work)) return 1;
     const char* env = std::getenv("VELKARO_DEMO_PASSWORD");
     const std::string password = env != nullptr && *env != '\0' ? env : kDefaultPassword;
@@ -641,7 +761,7 @@ int main(int argc, char** argv) {
     if (!sync.empty() && (syncFile = privatefiles::OpenStream(sync.c_str(), "w")) == nullptr) {
         return CannotWrite(sync);
     }
-    Pictures pictures(frames, keep, stampFile, source);
+    Pictures pictures(frames, keep, latest, stampFile, source);
     if (!pictures.ok()) {
         std::fprintf(stderr, "fake_terminal_share: the H.264 decoder cannot start\n");
         return 1;
@@ -728,8 +848,10 @@ int main(int argc, char** argv) {
     // a long run keeps no history.
     const std::vector<uint8_t> codec = CodecInfo(ask);
     size_t handledFrames = 0;
-    int uploads = 0, sounds = 0, refusedSounds = 0;
+    int uploads = 0, sounds = 0, refusedSounds = 0, afterStop = 0;
     bool stopAsked = false, heardTone = false;
+    // Between a share's stop and the next share request nothing of a share may come.
+    bool stoppedShare = false;
     // When the share's first decoded picture and its first sound packet came (0: not yet).
     uint64_t firstPictureUs = 0, firstSoundUs = 0;
     int heldStopAnswers = 0;  // --stop-answer late: answers owed, sent once the next share was taken
@@ -776,6 +898,7 @@ int main(int argc, char** argv) {
                 case 30002: control.sendCmd(31002, 0, 0, 0); break;       // token granted
                 case 20004: control.sendData(21004, codec); break;        // capabilities: the codec to use
                 case 20005:                                               // share request: taken
+                    stoppedShare = false;
                     sound.NewRun(true);
                     heardTone = false;
                     firstPictureUs = firstSoundUs = 0;
@@ -831,6 +954,21 @@ int main(int argc, char** argv) {
         // Woken by an upload at once, so that a picture is decoded as soon as it arrives.
         if (!stopped && !https->waitUploads(1, 20)) continue;
         for (const FakeTerminalHttps::Upload& upload : https->takeUploads()) {
+            // A share request sent before it opens the next share: the control channel may bring it a moment after
+            // the upload came on its own connection.
+            for (int waited = 0; stoppedShare && waited < 1000 && g_stop == 0; waited += 20) {
+                answerControl();
+                if (stoppedShare) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            if (stoppedShare) {
+                // Refused: the share it belongs to has stopped.
+                if (++afterStop <= 10) {
+                    std::printf("upload after the stop refused: %s, Frame-No %s\n", upload.sound ? "sound" : "picture",
+                                upload.request.header("Frame-No").c_str());
+                    std::fflush(stdout);
+                }
+                continue;
+            }
             if (upload.sound) {
                 ++sounds;
                 const std::string why = takeSound ? sound.Take(upload.request, upload.arrivedUs) : std::string();
@@ -885,6 +1023,7 @@ int main(int argc, char** argv) {
             std::printf("share stopped: %d video uploads, %d pictures decoded%s\n", uploads, pictures.decoded(),
                         heard.c_str());
             std::fflush(stdout);
+            stoppedShare = true;
         }
     }
     pictures.Finish();
@@ -895,8 +1034,9 @@ int main(int argc, char** argv) {
         return CannotWrite(sync);
     }
     std::printf("uploads: %d video, %d sound; pictures decoded: %d, written: %d; decode errors: %d; "
-                "write errors: %d\n",
-                uploads, sounds, pictures.decoded(), pictures.written(), pictures.errors(), pictures.writeErrors());
+                "write errors: %d; passed over while writing: %d; refused after a stop: %d\n",
+                uploads, sounds, pictures.decoded(), pictures.written(), pictures.errors(), pictures.writeErrors(),
+                pictures.skipped(), afterStop);
     if (takeSound) {
         const bool written = sound.Flush();
         std::printf("sound: %s; file %s%s\n",

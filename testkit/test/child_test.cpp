@@ -5,9 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
+#include "testkit/cpu_share.h"
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
 
@@ -97,6 +102,55 @@ TEST(ChildProcess, ReadOnlyFoldersHoldForTheChildAlone) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("program/grandchild")));
     EXPECT_TRUE(std::filesystem::exists(dir.file("free/new")));
     ASSERT_TRUE(writeFile(dir.file("program/after"), "")) << "the test's own view stays writable";
+}
+
+}  // namespace
+}  // namespace velkaro::testkit
+
+namespace velkaro::testkit {
+namespace {
+
+// The CPU seconds (user and system) a process has used; -1 once it is gone.
+double CpuSecondsOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A process that would take a whole core gets no more than its share, both ways the share is made: a quota where a
+// group can be made, and pinned beside busy loops.
+TEST(CpuShareOfACore, ABusyProcessGetsNoMoreThanItsShare) {
+    for (const bool pinned : {false, true}) {
+        SCOPED_TRACE(pinned ? "pinned" : "as the system allows");
+        if (pinned) setenv("VELKARO_CPU_SHARE", "pinned", 1);
+        {
+            CpuShare share(0.2);
+            SCOPED_TRACE(share.How());
+            if (pinned) {
+                EXPECT_EQ(share.How().find("pinned"), 0u) << share.How();
+            }
+            Child busy("/bin/sh", {"-c", "while :; do :; done"}, {});
+            ASSERT_TRUE(share.Confine(busy.pid())) << share.error();
+            const double before = CpuSecondsOf(busy.pid());
+            const auto t0 = std::chrono::steady_clock::now();
+            // Over a second and a half it gets about 0.3 s of a core.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            const double used = CpuSecondsOf(busy.pid()) - before;
+            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            EXPECT_LT(used, 0.45 * wall) << used << " s of CPU in " << wall << " s";
+            busy.Stop();
+        }
+        unsetenv("VELKARO_CPU_SHARE");
+    }
 }
 
 }  // namespace

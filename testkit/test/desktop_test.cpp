@@ -529,6 +529,30 @@ TEST(RoadSharedPictures, PicturesAreReadInTheOrderTheyCameAndWaitedFor) {
     const ScreenImage back = ReadPng(dir.file("frame-002.png"));
     EXPECT_EQ(back.width, 64);
     EXPECT_EQ(back.At(10, 0), 0xF39F3Bu);
+    EXPECT_EQ(PicturesSoFar(dir.path()), 3u);
+}
+
+// A terminal that keeps its first pictures and the newest ones (--latest) removes those between: pictures are named
+// by their numbers, past a thousand too, whatever was removed before them.
+TEST(RoadSharedPictures, PicturesAreTakenByTheirNumbersWhateverWasRemovedBefore) {
+    TempDir dir;
+    const auto good = Picture(64, 48, [](int x, int) { return x < 32 ? 0x3050E0u : 0x30C040u; });
+    const auto framed = Picture(64, 48, [](int x, int y) { return y == 0 ? 0xF39F3Bu : x < 32 ? 0x3050E0u : 0x30C040u; });
+    EXPECT_EQ(PicturesSoFar(dir.path()), 0u);
+    for (const char* name : {"frame-000.png", "frame-999.png", "frame-1001.png"}) ASSERT_TRUE(WritePng(good, dir.file(name)));
+    ASSERT_TRUE(WritePng(framed, dir.file("frame-1000.png")));
+    ASSERT_TRUE(WritePng(framed, dir.file("sound.wav")));
+    const auto all = SharedPictures(dir.path());
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_NE(all[1].find("frame-999.png"), std::string::npos);
+    EXPECT_NE(all[2].find("frame-1000.png"), std::string::npos);
+    EXPECT_EQ(PicturesSoFar(dir.path()), 1002u);
+    EXPECT_EQ(SharedPicturesFault(dir.path(), 1, 1, 1000), "") << "frame-999 is the first from number 1 on";
+    EXPECT_NE(SharedPicturesFault(dir.path(), 1, 2, 1000).find("frame-1000.png: a line"), std::string::npos);
+    EXPECT_NE(SharedPicturesFault(dir.path(), 1001, 2, 200).find("2 awaited from number 1001"), std::string::npos);
+    std::string last;
+    EXPECT_EQ(FirstSharedPictureWithout(dir.path(), 1000, SharedPictureFault, 1000, &last), 1001) << last;
+    EXPECT_EQ(FirstSharedPictureWithout(dir.path(), 1002, SharedPictureFault, 100, &last), -1);
 }
 
 }  // namespace

@@ -866,31 +866,57 @@ std::string SharedPictureFault(const ScreenImage& p) {
     return "";
 }
 
-std::vector<std::string> SharedPictures(const std::string& folder) {
-    std::vector<std::string> out;
+namespace {
+
+// The number in a kept picture's name (frame-<number>.png); -1 for another file.
+long PictureNumber(const fs::path& path) {
+    const std::string name = path.filename().string();
+    if (path.extension() != ".png" || name.rfind("frame-", 0) != 0) return -1;
+    char* end = nullptr;
+    const long n = std::strtol(name.c_str() + 6, &end, 10);
+    return end != name.c_str() + 6 && std::string(end) == ".png" && n >= 0 ? n : -1;
+}
+
+// The kept pictures numbered from `from` on, in the order they were written.
+std::vector<std::pair<long, std::string>> NumberedPictures(const std::string& folder, size_t from = 0) {
+    std::vector<std::pair<long, std::string>> out;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().extension() == ".png") out.push_back(it->path().string());
+        const long n = PictureNumber(it->path());
+        if (n >= 0 && static_cast<size_t>(n) >= from) out.emplace_back(n, it->path().string());
     }
-    // frame-000.png, frame-001.png, ...: the name's order is the order they came in.
     std::sort(out.begin(), out.end());
     return out;
+}
+
+}  // namespace
+
+std::vector<std::string> SharedPictures(const std::string& folder) {
+    std::vector<std::string> out;
+    for (auto& [n, path] : NumberedPictures(folder)) out.push_back(std::move(path));
+    return out;
+}
+
+size_t PicturesSoFar(const std::string& folder) {
+    const auto all = NumberedPictures(folder);
+    return all.empty() ? 0 : static_cast<size_t>(all.back().first) + 1;
 }
 
 std::string SharedPicturesFault(const std::string& folder, size_t skip, size_t count, int ms,
                                 const std::function<std::string(const ScreenImage&)>& fault) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    std::vector<std::string> pictures;
-    while ((pictures = SharedPictures(folder)).size() < skip + count) {
+    std::vector<std::pair<long, std::string>> pictures;
+    while ((pictures = NumberedPictures(folder, skip)).size() < count) {
         if (std::chrono::steady_clock::now() >= until) {
-            return "only " + std::to_string(pictures.size()) + " pictures in " + folder + " after " +
-                   std::to_string(ms) + " ms (" + std::to_string(skip + count) + " awaited)";
+            return "only " + std::to_string(SharedPictures(folder).size()) + " pictures in " + folder + " after " +
+                   std::to_string(ms) + " ms (" + std::to_string(count) + " awaited from number " +
+                   std::to_string(skip) + " on)";
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    for (size_t i = skip; i < skip + count; ++i) {
-        const std::string why = fault(ReadPng(pictures[i]));
-        if (!why.empty()) return fs::path(pictures[i]).filename().string() + ": " + why;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string why = fault(ReadPng(pictures[i].second));
+        if (!why.empty()) return fs::path(pictures[i].second).filename().string() + ": " + why;
     }
     return "";
 }
@@ -899,13 +925,12 @@ int FirstSharedPictureWithout(const std::string& folder, size_t skip,
                               const std::function<std::string(const ScreenImage&)>& fault, int ms, std::string* last) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
-        const std::vector<std::string> pictures = SharedPictures(folder);
-        for (size_t i = skip; i < pictures.size(); ++i) {
-            const std::string why = fault(ReadPng(pictures[i]));
-            if (last != nullptr) *last = fs::path(pictures[i]).filename().string() + ": " + why;
-            if (why.empty()) return static_cast<int>(i);
+        for (const auto& [n, path] : NumberedPictures(folder, skip)) {
+            const std::string why = fault(ReadPng(path));
+            if (last != nullptr) *last = fs::path(path).filename().string() + ": " + why;
+            if (why.empty()) return static_cast<int>(n);
+            skip = static_cast<size_t>(n) + 1;
         }
-        skip = std::max(skip, pictures.size());
         if (std::chrono::steady_clock::now() >= until) return -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -923,7 +948,7 @@ std::string SharedFineColourFault(UserRoad& road, const std::string& frames, boo
         right = std::max(right, window->x + window->w);
     }
     const ScreenRect patch{left >= w - right ? 60 : w - 220, h / 2 - 50, 160, 100};
-    const size_t from = SharedPictures(frames).size();
+    const size_t from = PicturesSoFar(frames);
     std::string last;
     const auto fault = [&](const ScreenImage& p) {
         // The picture may be scaled from the screen's size.

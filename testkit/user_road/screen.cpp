@@ -280,17 +280,30 @@ std::optional<PointerImage> PointerImageOf(const std::string& display) {
     if (conn == nullptr) return std::nullopt;
     std::optional<PointerImage> out;
     free(xcb_xfixes_query_version_reply(conn, xcb_xfixes_query_version(conn, 4, 0), nullptr));
-    xcb_xfixes_get_cursor_image_reply_t* r =
-        xcb_xfixes_get_cursor_image_reply(conn, xcb_xfixes_get_cursor_image(conn), nullptr);
-    if (r != nullptr) {
-        const uint32_t* image = xcb_xfixes_get_cursor_image_cursor_image(r);
-        const int length = xcb_xfixes_get_cursor_image_cursor_image_length(r);
-        if (length >= r->width * r->height) {
-            out = PointerImage{r->x, r->y, r->width, r->height, r->xhot, r->yhot,
-                               std::vector<uint32_t>(image, image + r->width * r->height)};
+    // The server refuses the image of a cursor whose maker has gone while that maker's place among its clients is
+    // empty: connections of the kit's own are made, one at a time, until one takes that place.
+    std::vector<xcb_connection_t*> places;
+    for (;;) {
+        xcb_generic_error_t* error = nullptr;
+        xcb_xfixes_get_cursor_image_reply_t* r =
+            xcb_xfixes_get_cursor_image_reply(conn, xcb_xfixes_get_cursor_image(conn), &error);
+        const bool refused = error != nullptr && error->error_code == XCB_ACCESS;
+        free(error);
+        if (r != nullptr) {
+            const uint32_t* image = xcb_xfixes_get_cursor_image_cursor_image(r);
+            const int length = xcb_xfixes_get_cursor_image_cursor_image_length(r);
+            if (length >= r->width * r->height) {
+                out = PointerImage{r->x, r->y, r->width, r->height, r->xhot, r->yhot,
+                                   std::vector<uint32_t>(image, image + r->width * r->height)};
+            }
+            free(r);
+            break;
         }
-        free(r);
+        xcb_connection_t* place = refused && places.size() < 32 ? ConnectToDisplay(display) : nullptr;
+        if (place == nullptr) break;
+        places.push_back(place);
     }
+    for (xcb_connection_t* place : places) xcb_disconnect(place);
     xcb_disconnect(conn);
     return out;
 }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 
 struct sc_display {
@@ -30,6 +31,16 @@ struct sc_display {
     std::vector<uint8_t> pixels;  // the picture handed out
     std::vector<uint8_t> cover;   // per pixel: 1 under a kept-out window, 2 once painted over
     std::vector<uint32_t> fill;   // the painted pixels whose neighbours are still to be painted
+    std::string name;  // the display's name, for the connections that hold a gone cursor maker's place
+    // The last cursor image the server gave, drawn again while it gives an empty one (between two images).
+    uint32_t lastWidth = 0, lastHeight = 0, lastXhot = 0, lastYhot = 0;
+    std::vector<uint32_t> last;
+    // The cursor changed since its image was last refused (the server tells each change): only then is it worth
+    // trying again to read it.
+    bool cursorEvents = false;
+    bool retryRefused = true;
+    // Connections of our own, each in the place of a client that made a cursor and has gone (see DrawPointer).
+    std::vector<xcb_connection_t*> holders;
     // The server's standard arrow, made on the first cursor whose image the server refuses.
     bool arrowMade = false;
     uint32_t arrowWidth = 0, arrowHeight = 0;
@@ -38,6 +49,21 @@ struct sc_display {
 };
 
 namespace {
+
+// The connect reads the authority file through libXau, whose file name lives in one static buffer: two connects at
+// once (the capture thread and the media thread asking the screen's size) race on it.
+xcb_connection_t* Connect(const char* name, int* screenNumber) {
+    static std::mutex connecting;
+    std::lock_guard<std::mutex> one(connecting);
+    return xcb_connect(name, screenNumber);
+}
+
+xcb_connection_t* ConnectAgain(const sc_display* d) {
+    xcb_connection_t* conn = Connect(d->name.empty() ? nullptr : d->name.c_str(), nullptr);
+    if (conn != nullptr && xcb_connection_has_error(conn) == 0) return conn;
+    if (conn != nullptr) xcb_disconnect(conn);
+    return nullptr;
+}
 
 void DropSegment(sc_display* d) {
     if (d->shmaddr == nullptr) return;
@@ -180,25 +206,88 @@ void MakeArrow(sc_display* d) {
     xcb_close_font(d->conn, font);
 }
 
+constexpr size_t kMostHolders = 8;
+
+// The server refuses the image of a cursor whose maker has disconnected as long as that maker's place among the
+// server's clients stays empty (the SECURITY extension grants nothing of a client it cannot find), such as the
+// root window's cursor `xsetroot -cursor_name` leaves, or an animated one's pictures. A new connection takes the
+// lowest empty place: connections of our own are made one at a time until one takes the maker's and the image
+// is given, and that one is kept while the display is open. The cursor's image then, null when none is given.
+xcb_xfixes_get_cursor_image_reply_t* ImageOfAGoneMaker(sc_display* d) {
+    std::vector<xcb_connection_t*> tried;
+    xcb_xfixes_get_cursor_image_reply_t* cursor = nullptr;
+    while (cursor == nullptr && tried.size() < kMostHolders) {
+        xcb_connection_t* holder = ConnectAgain(d);
+        if (holder == nullptr) break;
+        tried.push_back(holder);
+        xcb_generic_error_t* error = nullptr;
+        cursor = xcb_xfixes_get_cursor_image_reply(d->conn, xcb_xfixes_get_cursor_image(d->conn), &error);
+        const bool refused = error != nullptr && error->error_code == XCB_ACCESS;
+        std::free(error);
+        if (cursor == nullptr && !refused) break;
+    }
+    if (cursor != nullptr) {
+        // The last one made holds the maker's place; the ones before it took other empty places.
+        d->holders.push_back(tried.back());
+        tried.pop_back();
+        if (d->holders.size() > kMostHolders) {
+            xcb_disconnect(d->holders.front());
+            d->holders.erase(d->holders.begin());
+        }
+    }
+    for (xcb_connection_t* c : tried) xcb_disconnect(c);
+    return cursor;
+}
+
+// Whether the server told of a cursor change since the last call (its events are read and dropped).
+bool CursorChanged(sc_display* d) {
+    if (!d->cursorEvents) return true;
+    bool changed = false;
+    const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(d->conn, &xcb_xfixes_id);
+    while (xcb_generic_event_t* e = xcb_poll_for_event(d->conn)) {
+        if (fixes != nullptr && (e->response_type & 0x7F) == fixes->first_event + XCB_XFIXES_CURSOR_NOTIFY) changed = true;
+        std::free(e);
+    }
+    return changed;
+}
+
 // Draws the current cursor at the pointer's place less its hot spot, origin (originX, originY) of the screen lying
-// at the picture's top left corner. The server refuses the image of a cursor whose maker has disconnected (the
-// SECURITY extension grants nothing of a client that is gone), such as the one `xsetroot -cursor_name` leaves on
-// the root window: the standard arrow stands in for it, so that the room still sees where the pointer is.
+// at the picture's top left corner: as the server shows it, also when its maker has gone (ImageOfAGoneMaker). An
+// empty image of no cursor (serial 0), which the server gives between two pictures of an animated one, keeps the
+// last image; the standard arrow stands in only when the server gives none, so that the room still sees where the
+// pointer is.
 void DrawPointer(sc_display* d, uint8_t* pixels, uint32_t width, uint32_t height, int32_t originX, int32_t originY) {
+    if (CursorChanged(d)) d->retryRefused = true;
     xcb_generic_error_t* error = nullptr;
     xcb_xfixes_get_cursor_image_reply_t* cursor =
         xcb_xfixes_get_cursor_image_reply(d->conn, xcb_xfixes_get_cursor_image(d->conn), &error);
+    bool refused = error != nullptr && error->error_code == XCB_ACCESS;
+    std::free(error);
+    if (cursor == nullptr && refused && d->retryRefused) {
+        cursor = ImageOfAGoneMaker(d);
+        // Not given even so: tried again once the cursor changes.
+        d->retryRefused = cursor != nullptr;
+    }
     if (cursor != nullptr) {
         const uint32_t* image = xcb_xfixes_get_cursor_image_cursor_image(cursor);
         const int count = xcb_xfixes_get_cursor_image_cursor_image_length(cursor);
-        if (image != nullptr && count >= static_cast<int>(cursor->width) * cursor->height)
-            DrawCursor(pixels, width, height, cursor->x - cursor->xhot - originX, cursor->y - cursor->yhot - originY,
-                       image, cursor->width, cursor->height);
+        const size_t pixelsOf = size_t{cursor->width} * cursor->height;
+        const bool shaped = image != nullptr && count >= static_cast<int>(pixelsOf);
+        const bool empty = !shaped || std::all_of(image, image + pixelsOf, [](uint32_t p) { return p == 0; });
+        if (shaped && !(empty && cursor->cursor_serial == 0)) {
+            d->last.assign(image, image + pixelsOf);
+            d->lastWidth = cursor->width;
+            d->lastHeight = cursor->height;
+            d->lastXhot = cursor->xhot;
+            d->lastYhot = cursor->yhot;
+        }
+        if (!d->last.empty())
+            DrawCursor(pixels, width, height, cursor->x - static_cast<int32_t>(d->lastXhot) - originX,
+                       cursor->y - static_cast<int32_t>(d->lastYhot) - originY, d->last.data(), d->lastWidth,
+                       d->lastHeight);
         std::free(cursor);
         return;
     }
-    const bool refused = error != nullptr && error->error_code == XCB_ACCESS;
-    std::free(error);
     if (!refused) return;
     if (!d->arrowMade) MakeArrow(d);
     if (d->arrow.empty()) return;
@@ -406,14 +495,7 @@ int sc_is_kept_out(uint32_t window) {
 
 sc_display* sc_open(const char* name, int* error) {
     int screenNumber = 0;
-    xcb_connection_t* conn = nullptr;
-    {
-        // The connect reads the authority file through libXau, whose file name lives in one static buffer:
-        // two opens at once (the capture thread and the media thread asking the screen's size) race on it.
-        static std::mutex connecting;
-        std::lock_guard<std::mutex> one(connecting);
-        conn = xcb_connect(name, &screenNumber);
-    }
+    xcb_connection_t* conn = Connect(name, &screenNumber);
     if (conn == nullptr || xcb_connection_has_error(conn) != 0) {
         if (conn != nullptr) xcb_disconnect(conn);
         if (error != nullptr) *error = SC_ERR_NO_DISPLAY;
@@ -436,6 +518,11 @@ sc_display* sc_open(const char* name, int* error) {
     }
     d->conn = conn;
     d->screen = screen;
+    if (name != nullptr) {
+        d->name = name;
+    } else if (const char* env = std::getenv("DISPLAY")) {
+        d->name = env;
+    }
     const char* noShm = std::getenv("VELKARO_SCREEN_CAPTURE_NO_SHM");
     if (noShm == nullptr || *noShm == '\0') {
         xcb_shm_query_version_reply_t* shm = xcb_shm_query_version_reply(conn, xcb_shm_query_version(conn), nullptr);
@@ -445,6 +532,13 @@ sc_display* sc_open(const char* name, int* error) {
     xcb_xfixes_query_version_reply_t* fixes = xcb_xfixes_query_version_reply(
         conn, xcb_xfixes_query_version(conn, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr);
     d->xfixes = fixes != nullptr;
+    // Told of each change of the cursor, so that one whose image was refused is tried again only when it changed.
+    if (d->xfixes && fixes->major_version >= 2) {
+        xcb_generic_error_t* refused = xcb_request_check(
+            conn, xcb_xfixes_select_cursor_input_checked(conn, screen->root, XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR));
+        d->cursorEvents = refused == nullptr;
+        std::free(refused);
+    }
     std::free(fixes);
     const xcb_query_extension_reply_t* randr = xcb_get_extension_data(conn, &xcb_randr_id);
     if (randr != nullptr && randr->present) {
@@ -460,6 +554,7 @@ sc_display* sc_open(const char* name, int* error) {
 void sc_close(sc_display* display) {
     if (display == nullptr) return;
     DropSegment(display);
+    for (xcb_connection_t* holder : display->holders) xcb_disconnect(holder);
     xcb_disconnect(display->conn);
     delete display;
 }

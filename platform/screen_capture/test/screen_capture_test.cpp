@@ -5,11 +5,17 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -374,17 +380,22 @@ TEST_F(ScreenCaptureLayer, TheCursorIsDrawnInOnlyOnRequest) {
 
 // Cursors made after the capture began, as programs make them when they first need a hand or an I-beam, and as
 // `xsetroot -cursor_name` leaves one on the root window: each picture shows the current one where the pointer is,
-// at its hot spot. The server tells the image of a cursor only while its maker is connected; for one whose maker
-// has gone it refuses (BadAccess), and the pictures show the server's standard arrow there instead.
+// at its hot spot, as the server shows it. The server refuses the image of a cursor whose maker has gone to a client
+// that asks for it (BadAccess) while that maker's place among its clients is empty; the pictures show it all the
+// same, where they used to show the server's standard arrow in its place.
 TEST_F(ScreenCaptureLayer, EachPictureShowsTheCurrentCursorAtThePointer) {
     constexpr uint32_t kBackground = 0x3050E0;
     constexpr uint16_t kHand2 = 60, kLeftPtr = 68, kXterm = 152;
     painter_->FillRoot(kBackground);
-    // The standard arrow as the server draws it, read while its maker is connected.
-    painter_->RootCursor(kLeftPtr, true);
-    int error = 0;
-    const std::optional<X11Painter::Cursor> arrow = painter_->ShownCursor(&error);
-    ASSERT_TRUE(arrow) << "X error " << error;
+    // Each cursor as the server draws it, read while its maker is connected.
+    std::map<uint16_t, X11Painter::Cursor> images;
+    for (const uint16_t glyph : {kHand2, kLeftPtr, kXterm}) {
+        painter_->RootCursor(glyph, true);
+        int error = 0;
+        const std::optional<X11Painter::Cursor> image = painter_->ShownCursor(&error);
+        ASSERT_TRUE(image) << "X error " << error;
+        images[glyph] = *image;
+    }
     const struct {
         const char* name;
         uint16_t glyph;
@@ -403,13 +414,13 @@ TEST_F(ScreenCaptureLayer, EachPictureShowsTheCurrentCursorAtThePointer) {
         SCOPED_TRACE(step.name);
         painter_->RootCursor(step.glyph, step.makerStays);
         painter_->Pointer(step.x, step.y);
-        std::optional<X11Painter::Cursor> shown = painter_->ShownCursor(&error);
-        if (!shown) {
+        int error = 0;
+        if (!painter_->ShownCursor(&error)) {
             ASSERT_EQ(error, XCB_ACCESS) << "the server's reason for keeping the image";
             EXPECT_FALSE(step.makerStays);
             refused = true;
-            shown = arrow;
         }
+        const X11Painter::Cursor& shown = images[step.glyph];
         for (const bool whole : {true, false}) {
             SCOPED_TRACE(whole ? "the whole screen" : "a part of it");
             sc_picture p{};
@@ -419,11 +430,11 @@ TEST_F(ScreenCaptureLayer, EachPictureShowsTheCurrentCursorAtThePointer) {
             for (uint32_t y = 0; y < p.height; ++y) {
                 for (uint32_t x = 0; x < p.width; ++x) {
                     // Core cursors are opaque where they show: their colour there, the background elsewhere.
-                    const int cx = static_cast<int>(x) + ox - (step.x - shown->xhot);
-                    const int cy = static_cast<int>(y) + oy - (step.y - shown->yhot);
+                    const int cx = static_cast<int>(x) + ox - (step.x - shown.xhot);
+                    const int cy = static_cast<int>(y) + oy - (step.y - shown.yhot);
                     uint32_t want = kBackground;
-                    if (cx >= 0 && cy >= 0 && cx < shown->width && cy < shown->height) {
-                        const uint32_t argb = shown->argb[static_cast<size_t>(cy) * shown->width + cx];
+                    if (cx >= 0 && cy >= 0 && cx < shown.width && cy < shown.height) {
+                        const uint32_t argb = shown.argb[static_cast<size_t>(cy) * shown.width + cx];
                         if (argb >> 24 == 0xFF) want = argb & 0xFFFFFF;
                         drawn += argb >> 24 == 0xFF;
                     }
@@ -437,7 +448,100 @@ TEST_F(ScreenCaptureLayer, EachPictureShowsTheCurrentCursorAtThePointer) {
             EXPECT_EQ(wrong, 0u) << "pixels unlike the cursor at the pointer over the background";
         }
     }
-    EXPECT_TRUE(refused) << "no cursor's image was refused: the stand-in went untested";
+    EXPECT_TRUE(refused) << "no cursor's image was refused: the gone maker's cursor went untested";
+}
+
+// Why the picture does not show the cursor at (x, y) of the screen, blended over a background of one colour as the
+// server blends a cursor's premultiplied pixels (within 2 of each channel); empty when it does.
+std::string CursorFault(const sc_picture& p, int x, int y, const X11Painter::Cursor& c, uint32_t background) {
+    size_t wrong = 0, shown = 0;
+    for (int cy = 0; cy < c.height; ++cy) {
+        for (int cx = 0; cx < c.width; ++cx) {
+            const int px = x - c.xhot + cx, py = y - c.yhot + cy;
+            if (px < 0 || py < 0 || px >= static_cast<int>(p.width) || py >= static_cast<int>(p.height)) continue;
+            const uint32_t argb = c.argb[static_cast<size_t>(cy) * c.width + cx];
+            const uint32_t alpha = argb >> 24;
+            shown += alpha != 0;
+            const Bgr got = At(p, static_cast<uint32_t>(px), static_cast<uint32_t>(py));
+            const uint8_t have[3] = {got.b, got.g, got.r};
+            for (int ch = 0; ch < 3; ++ch) {
+                const uint32_t src = argb >> (8 * ch) & 0xFF, dst = background >> (8 * ch) & 0xFF;
+                const int want = static_cast<int>(std::min<uint32_t>(255, src + (dst * (255 - alpha) + 127) / 255));
+                if (std::abs(want - have[ch]) > 2) {
+                    ++wrong;
+                    break;
+                }
+            }
+        }
+    }
+    if (shown == 0) return "the cursor shows nothing";
+    return wrong == 0 ? "" : std::to_string(wrong) + " of the cursor's pixels unlike it";
+}
+
+// The cursors `xsetroot -cursor_name` leaves on the root window, its maker gone at once: the themed hand, the
+// animated watch (a new picture of it every few tens of milliseconds, and between two of them, at times, an empty one
+// of no cursor) and the arrow. Each picture shows the cursor as the server shows it: the hand at its hot spot, always
+// a picture of the watch (or, while the server gives an empty one, the last picture drawn), never the standard arrow
+// in place of one of them.
+TEST_F(ScreenCaptureLayer, TheCursorsXsetrootLeavesAreDrawnAsTheServerShowsThem) {
+    if (access("/usr/bin/xsetroot", X_OK) != 0) GTEST_SKIP() << "xsetroot is not installed";
+    constexpr uint32_t kBackground = 0x3050E0;
+    painter_->FillRoot(kBackground);
+    const auto set = [&](const char* name) {
+        const std::string command = "DISPLAY=" + xvfb_.display() + " /usr/bin/xsetroot -cursor_name " + name;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        painter_->Sync();
+    };
+    std::optional<X11Painter::Cursor> before;
+    const struct {
+        const char* name;
+        int x, y;
+    } cursors[] = {{"hand2", 100, 80}, {"watch", 60, 150}, {"left_ptr", 200, 40}};
+    for (const auto& cursor : cursors) {
+        SCOPED_TRACE(cursor.name);
+        ASSERT_NO_FATAL_FAILURE(set(cursor.name));
+        painter_->Pointer(cursor.x, cursor.y);
+        // The pictures first, while the maker's place is empty; then the cursor's pictures as the server shows them,
+        // through a place of the painter's own, over a whole turn of an animated one.
+        std::vector<sc_picture> pictures;
+        std::vector<std::vector<uint8_t>> kept;
+        for (int i = 0; i < 6; ++i) {
+            sc_picture p{};
+            ASSERT_EQ(SC_OK, sc_capture(display_, 0, 1, &p));
+            kept.emplace_back(p.pixels, p.pixels + static_cast<size_t>(p.stride) * p.height);
+            p.pixels = nullptr;
+            pictures.push_back(p);
+        }
+        std::vector<X11Painter::Cursor> frames;
+        std::set<uint32_t> serials;
+        // The watch turns in about a second: every picture of it is seen within two.
+        const bool animated = std::string(cursor.name) == "watch";
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(animated ? 2 : 0);
+        do {
+            const std::optional<X11Painter::Cursor> shown = painter_->ShownCursorOfAGoneMaker();
+            ASSERT_TRUE(shown) << "the server gives no image of the cursor at all";
+            if (shown->serial != 0 && serials.insert(shown->serial).second) frames.push_back(*shown);
+        } while (std::chrono::steady_clock::now() < until || frames.empty());
+        ASSERT_FALSE(frames.empty());
+        if (animated) {
+            EXPECT_GT(frames.size(), 2u) << "the watch is animated";
+        }
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            SCOPED_TRACE("picture " + std::to_string(i));
+            sc_picture p = pictures[i];
+            p.pixels = kept[i].data();
+            std::string why;
+            bool shows = false;
+            for (const auto& frame : frames) shows = shows || (why = CursorFault(p, cursor.x, cursor.y, frame, kBackground)).empty();
+            // While the server gives an empty picture of no cursor the last one drawn stays.
+            if (!shows && before) shows = CursorFault(p, cursor.x, cursor.y, *before, kBackground).empty();
+            EXPECT_TRUE(shows) << why;
+        }
+        before = frames.back();
+        if (std::string(cursor.name) == "hand2") {
+            EXPECT_EQ(frames[0].xhot, 8) << "the themed hand";
+        }
+    }
 }
 
 TEST_F(ScreenCaptureLayer, FfmpegGrabsTheSamePixels) {

@@ -161,9 +161,27 @@ std::optional<X11Painter::Cursor> X11Painter::ShownCursor(int* error) {
     std::free(e);
     if (r == nullptr) return std::nullopt;
     const uint32_t* image = xcb_xfixes_get_cursor_image_cursor_image(r);
-    Cursor c{r->width, r->height, r->xhot, r->yhot, std::vector<uint32_t>(image, image + r->width * r->height)};
+    Cursor c{r->width, r->height, r->xhot, r->yhot, std::vector<uint32_t>(image, image + r->width * r->height),
+             r->cursor_serial};
     std::free(r);
     return c;
+}
+
+std::optional<X11Painter::Cursor> X11Painter::ShownCursorOfAGoneMaker() {
+    std::vector<xcb_connection_t*> places;
+    int error = 0;
+    std::optional<Cursor> shown = ShownCursor(&error);
+    while (!shown && error == XCB_ACCESS && places.size() < 32) {
+        xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
+        if (xcb_connection_has_error(c) != 0) {
+            xcb_disconnect(c);
+            break;
+        }
+        places.push_back(c);
+        shown = ShownCursor(&error);
+    }
+    for (xcb_connection_t* c : places) xcb_disconnect(c);
+    return shown;
 }
 
 void X11Painter::Sync() {

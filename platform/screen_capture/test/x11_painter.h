@@ -53,8 +53,13 @@ public:
     struct Cursor {
         int width = 0, height = 0, xhot = 0, yhot = 0;
         std::vector<uint32_t> argb;
+        uint32_t serial = 0;  // the server's number of the cursor image (0: none, between two images)
     };
     std::optional<Cursor> ShownCursor(int* error);
+    // The same for a cursor whose maker has gone, which the server refuses while the maker's place among its
+    // clients is empty: connections of the painter's own are made, one at a time, until one takes that place and
+    // the image is given, then closed. nullopt when it is never given.
+    std::optional<Cursor> ShownCursorOfAGoneMaker();
 
 private:
     std::string display_;

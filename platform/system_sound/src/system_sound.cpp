@@ -600,6 +600,15 @@ int ss_record_open(ss_context* context, const char* input, const ss_stream_spec*
     return SS_OK;
 }
 
+int ss_record_latency(ss_record* record, uint64_t* us) {
+    if (record == nullptr || us == nullptr) return SS_ERR_ARGUMENT;
+    int error = 0;
+    const pa_usec_t latency = pa_simple_get_latency(record->simple, &error);
+    if (latency == static_cast<pa_usec_t>(-1)) return SS_ERR_IO;
+    *us = latency;
+    return SS_OK;
+}
+
 int ss_record_spec(const ss_record* record, ss_stream_spec* spec, char* input_name, size_t input_name_size) {
     if (record == nullptr || spec == nullptr) return SS_ERR_ARGUMENT;
     *spec = record->spec;

@@ -205,6 +205,34 @@ TEST(SystemSoundLayer, RecordsTheMonitorInFixedBlocksWithPositions) {
     ss_record_close(rec);
 }
 
+// A reader that stops reading finds, once it looks again, how long ago the next frame it reads was recorded: the
+// backlog the server kept for it grows as the input plays on, and reading it away brings it back down.
+TEST(SystemSoundLayer, ARecordStreamTellsHowFarItsReaderIsBehind) {
+    VELKARO_REQUIRE_PULSE();
+    PulseServer pulse;
+    ASSERT_TRUE(pulse.ok()) << pulse.error();
+    Context ctx;
+    ASSERT_EQ(ctx.rc, SS_OK);
+    ss_record* rec = nullptr;
+    const ss_stream_spec want{48000, 2, SS_FORMAT_S16};
+    ASSERT_EQ(ss_record_open(ctx.c, nullptr, &want, 480, &rec), SS_OK);
+    std::vector<short> block(480 * 2);
+    ASSERT_EQ(ss_record_read(rec, block.data(), 480, nullptr), SS_OK);
+    uint64_t us = 0;
+    // Not read meanwhile: the sound the input played since waits.
+    ASSERT_TRUE(velkaro::testkit::eventually(
+        [&] { return ss_record_latency(rec, &us) == SS_OK && us >= 400000; }, 30000))
+        << us << " µs behind";
+    const uint64_t behind = us;
+    // Read away at once (as much as was kept, less a little): the reader is near the input again.
+    for (uint64_t f = 0; f + 4800 < behind * 48 / 1000; f += 480) ASSERT_EQ(ss_record_read(rec, block.data(), 480, nullptr), SS_OK);
+    ASSERT_EQ(ss_record_latency(rec, &us), SS_OK);
+    EXPECT_LT(us, behind / 2) << "behind " << behind << " µs before reading it away";
+    EXPECT_EQ(ss_record_latency(rec, nullptr), SS_ERR_ARGUMENT);
+    EXPECT_EQ(ss_record_latency(nullptr, &us), SS_ERR_ARGUMENT);
+    ss_record_close(rec);
+}
+
 // The amplitude (0..1 of full scale) of one frequency in one channel of interleaved stereo frames.
 template <class Sample>
 double Amplitude(const std::vector<Sample>& frames, int channel, double hz, double fullScale) {

@@ -222,7 +222,9 @@ struct PaintedArea {
 bool PaintBackground(const std::string& display, const std::vector<PaintedArea>& areas, uint32_t rest = 0);
 
 // The pointer as the X server draws it now (XFixes): its place on the screen, its image (premultiplied ARGB, rows
-// top down) and the image's hot spot, the pixel that lies at the place. nullopt when the display cannot be reached.
+// top down) and the image's hot spot, the pixel that lies at the place; also of a cursor whose maker has gone, which
+// the server gives only to a client in that maker's empty place among its clients (the kit's connections take it).
+// nullopt when the display cannot be reached.
 struct PointerImage {
     int x = 0, y = 0;
     int width = 0, height = 0, xhot = 0, yhot = 0;
@@ -426,14 +428,17 @@ std::string SharedPictureFault(const ScreenImage& picture);
 // 2 x 2 block's colour the mean of its pixels (purple, red as strong as blue); otherwise the colour of one pixel of
 // each block (red, the top-left one's). Empty when it does.
 std::string FineColourFault(const ScreenImage& picture, const ScreenRect& patch, bool averaged);
-// The decoded pictures in a folder (fake_terminal_share's frames), in the order they came.
+// The decoded pictures in a folder (fake_terminal_share's frames, frame-<number>.png), in the order they were kept.
+// The terminal may remove older ones as it keeps newer ones (--latest): a road names pictures by their numbers.
 std::vector<std::string> SharedPictures(const std::string& folder);
-// Waits until at least count pictures past the first skip are in the folder; then the first of them that
+// The number the next picture kept in the folder will have: the pictures from it on are those decoded from now on.
+size_t PicturesSoFar(const std::string& folder);
+// Waits until at least count pictures numbered from skip on are in the folder; then the first of those count that
 // fault (SharedPictureFault unless given) finds at fault, as "<file>: <fault>", or empty when none is. A time-out
 // says so.
 std::string SharedPicturesFault(const std::string& folder, size_t skip, size_t count, int ms,
                                 const std::function<std::string(const ScreenImage&)>& fault = SharedPictureFault);
-// Waits for a picture from the first skip on that fault finds nothing in: its index, or -1 after ms, with the fault
+// Waits for a picture numbered from skip on that fault finds nothing in: its number, or -1 after ms, with the fault
 // of the last picture looked at in *last (when given).
 int FirstSharedPictureWithout(const std::string& folder, size_t skip,
                               const std::function<std::string(const ScreenImage&)>& fault, int ms, std::string* last);

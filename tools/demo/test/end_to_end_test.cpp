@@ -19,8 +19,10 @@
 
 #include "pattern_check.h"
 #include "testkit/child.h"
+#include "testkit/cpu_share.h"
 #include "testkit/full_disk.h"
 #include "testkit/pulse.h"
+#include "testkit/terminal_sound.h"
 #include "testkit/tempdir.h"
 #include "testkit/time_code.h"
 #include "testkit/xvfb.h"
@@ -92,8 +94,8 @@ protected:
         ports_ = terminal_->WaitLine("ports:", 20000);
         ASSERT_FALSE(ports_.empty()) << terminal_->output();
     }
-    // Runs velkaro-demo with the fake terminal's ports and extra arguments; its exit code.
-    int RunDemo(const std::vector<std::string>& extra) {
+    // Runs velkaro-demo with the fake terminal's ports and extra arguments, within share when given; its exit code.
+    int RunDemo(const std::vector<std::string>& extra, velkaro::testkit::CpuShare* share = nullptr) {
         auto port = [&](const std::string& key) {
             size_t at = ports_.find(key + "=");
             return at == std::string::npos ? std::string() : ports_.substr(at + key.size() + 1, ports_.find(' ', at) - at - key.size() - 1);
@@ -105,6 +107,7 @@ protected:
         // Through the shell, so that what the program writes to its standard error is read too: the console.
         args.insert(args.begin(), {"-c", "exec \"$0\" \"$@\" 2>&1", BuildDir() + "/out/velkaro-demo"});
         Child demo("/bin/sh", args, {display_, password_});
+        if (share != nullptr && !share->Confine(demo.pid())) ADD_FAILURE() << share->error();
         const int code = demo.Wait(120000);
         demoEndedUs_ = velkaro::testkit::MonotonicMicros();
         demoOutput_ = demo.output();
@@ -288,6 +291,41 @@ TEST_F(PrivateShare, TheTerminalsPicturesAndKeysAreTheUsersAlone) {
     EXPECT_THAT(velkaro::testkit::notPrivateUnder(dir_.file("secrets")), ::testing::IsEmpty());
 }
 
+// A terminal asked for its first two pictures and the newest three (--latest) keeps those five files and no other:
+// a road finds pictures of its late steps however many came before.
+class LatestPicturesShare : public EndToEndShare {
+protected:
+    void SetUp() override { Start({"--pictures", "2", "--latest", "3"}); }
+};
+
+TEST_F(LatestPicturesShare, TheFirstPicturesAndTheNewestAreKept) {
+    ASSERT_EQ(0, RunDemo({"--share-seconds", "3"})) << demoOutput_;
+    terminal_->Stop();
+    const std::string summary = terminal_->WaitLine("uploads:", 60000);
+    int videos = 0, sounds = 0, decoded = 0, written = 0;
+    ASSERT_EQ(4, std::sscanf(summary.c_str(), "uploads: %d video, %d sound; pictures decoded: %d, written: %d", &videos,
+                             &sounds, &decoded, &written))
+        << terminal_->output();
+    ASSERT_GT(written, 5) << summary;
+    EXPECT_LE(written, decoded);
+    std::vector<std::string> kept;
+    for (const auto& e : fs::directory_iterator(frames_)) kept.push_back(e.path().filename().string());
+    std::sort(kept.begin(), kept.end());
+    std::vector<std::string> want;
+    for (const int n : {0, 1, written - 3, written - 2, written - 1}) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%03d.png", n);
+        want.push_back(name);
+    }
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(kept, want) << summary;
+    for (const std::string& name : kept) {
+        velkaro::demo::RgbPicture p;
+        ASSERT_TRUE(velkaro::demo::ReadPng(frames_ + "/" + name, &p)) << name;
+        EXPECT_EQ(velkaro::demo::PatternMismatch(p, 24), "") << name;
+    }
+}
+
 // A share that starts on a busy page scrolling sideways (the painter's time-coded picture) on a 1024 x 576 screen, as
 // the Windows program takes it, for a terminal whose policy gives that size at 25 frames a second and 2,090 kbit/s
 // (about the bits a pixel of 1080p at 7,600): judged by what the terminal decodes, from the share's first picture
@@ -312,7 +350,8 @@ TEST_F(ScrollingShare, FromItsFirstSecondTheShareHoldsItsRateAndKeepsItsPictures
     const std::string logs = FolderText(logs_);
     ASSERT_NE(logs.find("bIsNewTerminal = 1, 1024x576@25"), std::string::npos) << "the policy's size and rate";
     ASSERT_NE(logs.find("uiBitRate(2090)"), std::string::npos) << "the policy's rate";
-    // "code decoded-us bytes key new" a picture.
+    // "code decoded-us bytes key new arrived-us" a picture. Judged by when the uploads arrived, as the share sent
+    // them: a terminal whose decoder falls behind (a slow build's) decodes a backlog in a burst.
     struct Seen {
         uint64_t us;
         size_t bytes;
@@ -322,11 +361,11 @@ TEST_F(ScrollingShare, FromItsFirstSecondTheShareHoldsItsRateAndKeepsItsPictures
     for (const std::string& line : Lines(ReadAll(stamps_))) {
         std::istringstream fields(line);
         std::string code;
-        unsigned long long us = 0, key = 0;
+        unsigned long long decoded = 0, key = 0, arrived = 0;
         size_t bytes = 0;
         int fresh = 0;
-        if (line.rfind("psnr ", 0) == 0 || !(fields >> code >> us >> bytes >> key >> fresh)) continue;
-        seen.push_back({us, bytes, fresh != 0});
+        if (line.rfind("psnr ", 0) == 0 || !(fields >> code >> decoded >> bytes >> key >> fresh >> arrived)) continue;
+        seen.push_back({arrived, bytes, fresh != 0});
     }
     ASSERT_FALSE(seen.empty()) << terminal_->output();
     for (int second = 0; second < 3; ++second) {
@@ -462,6 +501,60 @@ TEST_F(SoundShare, TheTerminalHearsTheToneInStepWithThePicture) {
     // With the sound loopback started: its lines are in the logs.
     ExpectNoClientLinesOnTheConsole();
     EXPECT_THAT(FolderText(logs_), ::testing::HasSubstr("g_AppController alloc frist blood"));
+    // The loopback output no Linux computer has is no warning.
+    for (const std::string& line : Lines(FolderText(logs_))) {
+        if (line.find("Soundflower") != std::string::npos) {
+            EXPECT_EQ(line.find("WARN"), std::string::npos) << line;
+        }
+    }
+}
+
+// With a fifth of a core the share keeps its sound with its picture: what it cannot send in time is dropped (the
+// terminal counts those packets lost) and logged, so that no click comes more than 200 ms from its mark; the sound's
+// timeline covers the whole share, and what played at the stop reached the terminal before the stop. The sound used
+// to fall seconds behind, slower than it played, and most of it never came.
+TEST_F(SoundShare, WithAFifthOfACoreTheSoundKeepsStepWithThePicture) {
+    // The race check's build does the same work several times slower: a fifth of a core of the program as it ships
+    // is more of a core there.
+#if defined(__SANITIZE_THREAD__)
+    velkaro::testkit::CpuShare share(0.6);
+#else
+    velkaro::testkit::CpuShare share(0.2);
+#endif
+    ::testing::Test::RecordProperty("cpu", share.How());
+    constexpr int kSeconds = 12;
+    ASSERT_EQ(0, RunDemo({"--share-seconds", std::to_string(kSeconds), "--sound"}, &share)) << demoOutput_;
+    const std::string stopped = terminal_->WaitLine("share stopped:", 30000);
+    ASSERT_FALSE(stopped.empty()) << terminal_->output();
+    terminal_->Stop();
+    ASSERT_FALSE(terminal_->WaitLine("uploads:", 30000).empty()) << terminal_->output();
+    ::testing::Test::RecordProperty("stopped", stopped);
+    SCOPED_TRACE(share.How() + ": " + stopped);
+    velkaro::testkit::TerminalSound::Counts counts;
+    velkaro::testkit::ToneReading tone;
+    ASSERT_TRUE(velkaro::testkit::TerminalSound::Parse(stopped, &counts, &tone));
+    // The share's time in sound, sent or counted lost: the sound never went slower than it played.
+    EXPECT_GE(static_cast<double>(counts.packets + counts.lost) * 0.06, kSeconds - 2.5);
+    EXPECT_GT(counts.seconds(), kSeconds / 2.0) << "most of the sound reached the terminal";
+    EXPECT_NEAR(tone.hz, 1000, 5);
+    const double marks = After(stopped, "; in step: "), heard = After(stopped, " marks, ");
+    EXPECT_GE(marks, kSeconds - 4);
+    EXPECT_GE(heard, marks - 2) << "clicks heard";
+    EXPECT_LE(std::abs(After(stopped, ", worst ")), 200) << "a click more than 200 ms from its mark";
+    // The last mark shown before the stop: its click came too.
+    std::vector<uint64_t> shown, clicks;
+    for (const std::string& line : Lines(ReadAll(dir_.file("sync")))) {
+        unsigned long long us = 0;
+        if (std::sscanf(line.c_str(), "mark %llu", &us) == 1) shown.push_back(us);
+        if (std::sscanf(line.c_str(), "click %llu", &us) == 1) clicks.push_back(us);
+    }
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(velkaro::testkit::PairOffsets({shown.back()}, clicks).size(), 1u) << "the sound at the stop was cut";
+    // What was dropped the client logs; nothing of the share came after its stop.
+    if (counts.lost != 0) {
+        EXPECT_THAT(FolderText(logs_), ::testing::HasSubstr("dropped"));
+    }
+    EXPECT_EQ(terminal_->output().find("after the stop"), std::string::npos) << terminal_->output();
 }
 
 // The same losses while the share carries sound: the client's sound threads and its media session are still

@@ -1,6 +1,7 @@
 #include "AudioSwitch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -34,9 +35,15 @@ bool Find(int kind, AudioDeviceID id, ss_device_info* out) {
 void AudioSwitch::switchAudioTodefault() {
     const AudioDeviceID loopback = getRequestedDeviceID(kLoopbackOutputName, kAudioTypeOutput);
     if (loopback == kAudioDeviceUnknown) {
-        plumet::LogWarn("AudioSwitch::switchAudioTodefault", std::string("Could not find an audio device named ") +
-                                                                 kLoopbackOutputName +
-                                                                 " of type output.  Nothing was changed");
+        // No such output is ever installed here: the loopback records the default output's monitor, and a missing
+        // monitor is what its attachment warns of. Told once, at information level.
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true)) {
+            plumet::LogInfo("AudioSwitch::switchAudioTodefault",
+                            std::string("Could not find an audio device named ") + kLoopbackOutputName +
+                                " of type output.  Nothing was changed (the loopback records the default output's "
+                                "monitor)");
+        }
         return;
     }
     setDevice(loopback, kAudioTypeOutput);

@@ -20,7 +20,8 @@ public:
     // The loopback output's name that the switch looks for.
     static constexpr const char* kLoopbackOutputName = "Soundflower (2ch)";
 
-    // Make the loopback output the default output; without it, print why and change nothing.
+    // Make the loopback output the default output; without it (always on Linux) change nothing, told once at
+    // information level.
     void switchAudioTodefault();
     void switchAudioToSounderFlower();
     // The device of that type whose name (shown or the layer's) is `name`; kAudioDeviceUnknown when none.

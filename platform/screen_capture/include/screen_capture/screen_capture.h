@@ -50,10 +50,12 @@ SCREEN_CAPTURE_API void sc_close(sc_display* display);
 SCREEN_CAPTURE_API int sc_screen_size(sc_display* display, uint32_t* width, uint32_t* height);
 /* Takes the picture of the window (0: the root window, the whole screen) at its current size; with withCursor
  * set, the cursor image (premultiplied ARGB from XFixes) is blended in at the pointer position minus its hot
- * spot, clipped to the picture. The server tells the image of a cursor only while the client that made it is
- * connected (such as the root window's cursor that `xsetroot -cursor_name` leaves): for one whose maker has gone,
- * the server's standard arrow (left_ptr of its cursor font) is drawn at the pointer instead. SC_OK, or one of the
- * errors above; out is untouched on failure. */
+ * spot, clipped to the picture, as the server shows it. The server gives the image of a cursor whose maker has gone
+ * (such as the root window's cursor that `xsetroot -cursor_name` leaves) only to a client in the maker's empty place
+ * among its clients: the display opens connections of its own until one takes it and keeps it (at most eight) until
+ * it is closed; where none can, the server's standard arrow (left_ptr of its cursor font) is drawn at the pointer
+ * instead. An empty image of no cursor, which the server gives between two pictures of an animated one, keeps the
+ * last image drawn. SC_OK, or one of the errors above; out is untouched on failure. */
 SCREEN_CAPTURE_API int sc_capture(sc_display* display, uint32_t window, int withCursor, sc_picture* out);
 /* The primary monitor: of the monitors the X server tells (RandR 1.5) the one marked primary, else the first; the
  * whole screen where the server tells none (no RandR, or no monitor active). Within the screen. What the device

@@ -118,6 +118,10 @@ SYSTEM_SOUND_API int ss_record_spec(const ss_record* record, ss_stream_spec* spe
  * *position (when given) is the stream position of its first frame, counted in frames from the stream's start.
  * SS_ERR_IO when the stream broke (the server went away); data is then undefined. */
 SYSTEM_SOUND_API int ss_record_read(ss_record* record, void* data, uint32_t frames, uint64_t* position);
+/* How long ago the next frame a read would give was recorded, in microseconds: what the server and the stream hold
+ * for the reader, and the input's own latency. A reader that could not keep up finds its backlog here. SS_ERR_IO when
+ * the stream broke. */
+SYSTEM_SOUND_API int ss_record_latency(ss_record* record, uint64_t* us);
 /* Closes and frees. Null is ignored. */
 SYSTEM_SOUND_API void ss_record_close(ss_record* record);
 

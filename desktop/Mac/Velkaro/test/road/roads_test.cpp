@@ -25,11 +25,25 @@ namespace {
 using namespace mac_road;
 using velkaro::testkit::ScreenImage;
 
+// The first picture the terminal kept from number from on (PicturesSoFar before the painter began) that shows the
+// painter's picture, as this program's capture converts it: empty when one comes within the road's wait, else why
+// not, with the terminal's count of the pictures it kept meanwhile and the last one's fault.
+std::string PainterPictureFrom(velkaro::testkit::ShareTerminal& terminal, size_t from) {
+    const auto fault = [](const ScreenImage& p) {
+        return velkaro::demo::PatternMismatch(velkaro::demo::RgbPicture{p.width, p.height, p.rgb}, 40);
+    };
+    std::string last;
+    if (velkaro::testkit::FirstSharedPictureWithout(terminal.frames, from, fault, velkaro::testkit::kRoadWaitMs, &last) >= 0)
+        return "";
+    return "no decoded picture shows the painter's: " + std::to_string(velkaro::testkit::PicturesSoFar(terminal.frames) - from) +
+           " pictures kept since the painter began, the last " + last + "\n" + terminal.child().output();
+}
+
 // The main road: search, the found terminal, a wrong password and the retry tip, the right one and the
 // connected page, the share (a decoded picture shows the painter's), stop, disconnect and quit.
 TEST(UserRoad, MacMainRoad) {
     MacSteps t;
-    t.StartWithShareTerminal({"--pictures", "300"});
+    t.StartWithShareTerminal({"--pictures", "8", "--latest", "240"});
     if (::testing::Test::HasFatalFailure()) return;
     const UiNode card = t.SearchAndFind(kRoom, "main");
     ASSERT_FALSE(card.name.empty());
@@ -54,7 +68,10 @@ TEST(UserRoad, MacMainRoad) {
     EXPECT_EQ(TextOf(*connected, "connectDeviceNameLabel"), kRoom);
     EXPECT_EQ(TextOf(*connected, "connectTerminalIPLabel"), "127.0.0.2");
     EXPECT_FALSE(connected->byName("shareEndDiscInfoLabel")) << "no share has ended yet";
-    EXPECT_TRUE(connected->byTypeText("painted", "Share screen"));
+    // The button's text, which the program draws itself, shows once the page is painted.
+    EXPECT_TRUE(t.road->WaitFor("the share button's text", [](const UiSnapshot& s) {
+        return s.byTypeText("painted", "Share screen") != nullptr;
+    }));
     t.road->Screenshot("main-connected");
 
     ASSERT_TRUE(t.Share(*connected));
@@ -64,24 +81,13 @@ TEST(UserRoad, MacMainRoad) {
     EXPECT_EQ(velkaro::testkit::SharedFineColourFault(*t.road, t.terminal->frames, false), "");
     t.road->Screenshot("main-checker");
     {
-        // The painter's picture goes over the whole screen while the share runs; the terminal decodes what it is sent.
+        // The painter's picture goes over the whole screen while the share runs; the terminal decodes what it is sent,
+        // judged in the pictures decoded from then on, however long the steps before took.
+        const size_t from = velkaro::testkit::PicturesSoFar(t.terminal->frames);
         velkaro::testkit::Child painter(BuildDir() + "/out/velkaro-demo-painter", {},
                                         {"DISPLAY=" + t.road->display()});
         ASSERT_NE(painter.WaitLine("painting", velkaro::testkit::kRoadWaitMs), "");
-        std::string last;
-        const bool matched = velkaro::testkit::eventually(
-            [&] {
-                std::error_code ec;
-                for (const auto& e : fs::directory_iterator(t.terminal->frames, ec)) {
-                    velkaro::demo::RgbPicture p;
-                    if (!velkaro::demo::ReadPng(e.path().string(), &p)) continue;
-                    last = e.path().filename().string() + ": " + velkaro::demo::PatternMismatch(p, 40);
-                    if (velkaro::demo::PatternMismatch(p, 40).empty()) return true;
-                }
-                return false;
-            },
-            velkaro::testkit::kRoadWaitMs);
-        EXPECT_TRUE(matched) << "no decoded picture shows the painter's: " << last;
+        EXPECT_EQ(PainterPictureFrom(*t.terminal, from), "");
         t.road->Screenshot("main-painted");
         painter.Stop();
     }
@@ -114,6 +120,9 @@ TEST(UserRoad, MacMainRoad) {
     t.QuitByMenu();
     t.ExpectCleanEnd();
     EXPECT_EQ(t.ProgramErrors(), std::vector<std::string>{}) << "a normal road writes no error line";
+    // Nothing of the share came after its stop.
+    EXPECT_FALSE(t.terminal->child().WaitLine("client quit", velkaro::testkit::kRoadWaitMs).empty());
+    EXPECT_EQ(t.terminal->child().output().find("after the stop"), std::string::npos) << t.terminal->child().output();
 }
 
 // Quitting while the screen is shared: the terminal is told the share stops and the client leaves before the
@@ -189,7 +198,7 @@ std::optional<velkaro::testkit::TopWindow> SharingMark(const std::vector<velkaro
 // the terminal's pictures show the desktop without it, with and without a window manager.
 TEST(UserRoad, MacSharingMarkIsForTheUserOnly) {
     MacSteps t;
-    t.StartWithShareTerminal({"--pictures", "400"});
+    t.StartWithShareTerminal({"--pictures", "8", "--latest", "240"});
     if (::testing::Test::HasFatalFailure()) return;
     velkaro::testkit::UserRoad& road = *t.road;
     const RoadOptions& o = road.options();
@@ -220,26 +229,15 @@ TEST(UserRoad, MacSharingMarkIsForTheUserOnly) {
 
     // The painter's picture over the whole screen: the user sees the line round it, the terminal the picture alone.
     {
+        const size_t from = velkaro::testkit::PicturesSoFar(t.terminal->frames);
         velkaro::testkit::Child painter(BuildDir() + "/out/velkaro-demo-painter", {}, {"DISPLAY=" + road.display()});
         ASSERT_NE(painter.WaitLine("painting", velkaro::testkit::kRoadWaitMs), "");
         EXPECT_TRUE(velkaro::testkit::eventually(
             [&] { return velkaro::testkit::GrabScreen(road.display()).At(1, o.screenHeight / 4) == velkaro::testkit::kSharingFrameRgb; },
             velkaro::testkit::kRoadWaitMs))
             << "the mark is above the painter's windows";
-        std::string last;
-        EXPECT_TRUE(velkaro::testkit::eventually(
-            [&] {
-                for (const std::string& f : velkaro::testkit::SharedPictures(t.terminal->frames)) {
-                    velkaro::demo::RgbPicture p;
-                    if (!velkaro::demo::ReadPng(f, &p)) continue;
-                    last = velkaro::demo::PatternMismatch(p, 40);
-                    if (last.empty()) return true;
-                }
-                return false;
-            },
-            velkaro::testkit::kRoadWaitMs))
-            << "no decoded picture shows the painter's: " << last;
-        const size_t seen = velkaro::testkit::SharedPictures(t.terminal->frames).size();
+        EXPECT_EQ(PainterPictureFrom(*t.terminal, from), "");
+        const size_t seen = velkaro::testkit::PicturesSoFar(t.terminal->frames);
         EXPECT_EQ(velkaro::testkit::SharedPicturesFault(t.terminal->frames, seen, 5, velkaro::testkit::kRoadWaitMs), "");
         road.Screenshot("mark-over-the-painter");
         painter.Stop();
@@ -309,7 +307,7 @@ TEST(UserRoad, MacTwoMonitorsTheSharedOneIsThePrimaryOne) {
     std::string last;
     ASSERT_GE(velkaro::testkit::FirstSharedPictureWithout(t.terminal->frames, 0, left, velkaro::testkit::kRoadWaitMs, &last), 0)
         << last;
-    const size_t shown = velkaro::testkit::SharedPictures(t.terminal->frames).size();
+    const size_t shown = velkaro::testkit::PicturesSoFar(t.terminal->frames);
     EXPECT_EQ(velkaro::testkit::SharedPicturesFault(t.terminal->frames, 0, shown + 5, velkaro::testkit::kRoadWaitMs, left), "");
 
     // The right monitor made primary: the mark goes round it and its pictures are sent, nothing of the left one.
@@ -319,7 +317,7 @@ TEST(UserRoad, MacTwoMonitorsTheSharedOneIsThePrimaryOne) {
     }));
     const auto right = [&](const ScreenImage& p) { return screens.RightFault(p); };
     road.Screenshot("two-right-primary");
-    const size_t switched = velkaro::testkit::SharedPictures(t.terminal->frames).size();
+    const size_t switched = velkaro::testkit::PicturesSoFar(t.terminal->frames);
     const int first = velkaro::testkit::FirstSharedPictureWithout(t.terminal->frames, switched, right,
                                                                   velkaro::testkit::kRoadWaitMs, &last);
     ASSERT_GE(first, 0) << last;

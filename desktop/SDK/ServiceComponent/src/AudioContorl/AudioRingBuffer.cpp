@@ -3,12 +3,46 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "AudioPacket.h"
 #include "plumet/DeviceGlobals.h"
+#include "plumet_log.h"
 
 namespace {
+
+uint64_t NowUs() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+// The sound a share left out since it was last told: read away behind the recording, or too late to send.
+struct DropTally {
+    uint64_t gapFrames = 0;
+    uint64_t lateFrames = 0;
+    uint64_t sentFrames = 0;
+    uint64_t toldUs = 0;
+
+    // Logged only when something was left out; the count starts again either way.
+    void Tell(const char* when, uint64_t now) {
+        if (gapFrames + lateFrames != 0) {
+            char text[256];
+            std::snprintf(text, sizeof text,
+                          "%s (%.1f s): %.2f s of sound dropped, %.2f s sent (%.2f s read away behind the recording, "
+                          "%.2f s too late to send): the share could not send it in time",
+                          when, static_cast<double>(now - toldUs) / 1e6,
+                          static_cast<double>(gapFrames + lateFrames) / 48000.0,
+                          static_cast<double>(sentFrames) / 48000.0, static_cast<double>(gapFrames) / 48000.0,
+                          static_cast<double>(lateFrames) / 48000.0);
+            plumet::LogWarn("AudioRingBuffer::Send", text);
+        }
+        *this = DropTally{};
+        toldUs = now;
+    }
+};
 
 int16_t ToS16(float sample) {
     // Beyond full scale the sample saturates instead of wrapping.
@@ -40,6 +74,7 @@ void AudioRingBuffer::Allocate(uint32_t bytesPerFrame, uint32_t capacityFrames) 
     mEmpty = true;
     mStartOffset = mStartTime = mEndTime = 0;
     mPending.clear();
+    mNextFetch = -1;
 }
 
 void AudioRingBuffer::Clear() {
@@ -47,6 +82,7 @@ void AudioRingBuffer::Clear() {
     std::fill(mBuffer.begin(), mBuffer.end(), 0);
     mEmpty = true;
     mStartOffset = mStartTime = mEndTime = 0;
+    mNextFetch = -1;
 }
 
 void AudioRingBuffer::CopyIn(const uint8_t* data, int64_t fromTime, uint32_t frames) {
@@ -123,16 +159,19 @@ int64_t AudioRingBuffer::Fetch(void* data, uint32_t frames, int64_t startTime) {
             done += run;
             pos = 0;
         }
-        QueueForTerminal(out, frames);
+        QueueForTerminal(out, frames, startTime);
         return end - (startTime + frames);
     }
 }
 
-void AudioRingBuffer::QueueForTerminal(const uint8_t* data, uint32_t frames) {
+void AudioRingBuffer::QueueForTerminal(const uint8_t* data, uint32_t frames, int64_t startTime) {
     if (!mSending.load()) {
         mSending.store(true);
         mSender = std::thread(&AudioRingBuffer::ThreadFunc_sendAudioBufQueueToKelto, this);
     }
+    // Time the fetches left out since the last one: the engine read it away unheard.
+    const uint64_t gap = mNextFetch >= 0 && startTime > mNextFetch ? static_cast<uint64_t>(startTime - mNextFetch) : 0;
+    mNextFetch = startTime + frames;
     // The frames are float, the first two channels are left and right (a single one feeds both).
     const uint32_t channels = std::max<uint32_t>(1, mBytesPerFrame / 4);
     std::vector<std::vector<uint8_t>> blocks;
@@ -152,15 +191,31 @@ void AudioRingBuffer::QueueForTerminal(const uint8_t* data, uint32_t frames) {
             mPending.clear();
         }
     }
-    if (blocks.empty() || mPause.load() || g_needAudioCap.load() == 0) return;
+    if (mPause.load() || g_needAudioCap.load() == 0) return;
+    if (gap == 0 && blocks.empty()) return;
+    const uint64_t now = NowUs();
     {
         std::lock_guard<std::mutex> lock(s_ThreadBufToKeltoMutex);
-        for (auto& b : blocks) mQueue.push_back(std::move(b));
+        if (gap != 0) mQueue.push_back(Queued{{}, now, gap});
+        for (auto& b : blocks) mQueue.push_back(Queued{std::move(b), now, 0});
     }
     mQueued.notify_one();
 }
 
-void AudioRingBuffer::setAudioPauseFlag(bool pause) { mPause.store(pause); }
+void AudioRingBuffer::setAudioPauseFlag(bool pause) {
+    if (!pause) {
+        mPause.store(false);
+        return;
+    }
+    // The share's end: what it had not sent yet is not sent after it, and the next share's packets begin afresh.
+    {
+        std::lock_guard<std::mutex> lock(s_ThreadBufToKeltoMutex);
+        mPause.store(true);
+        mQueue.clear();
+        mRestart.store(true);
+    }
+    mQueued.notify_all();
+}
 
 int64_t AudioRingBuffer::StartTime() {
     std::lock_guard<std::mutex> lock(mMutex);
@@ -181,22 +236,50 @@ void AudioRingBuffer::ThreadFunc_sendAudioBufQueueToKelto() {
     pthread_setname_np(pthread_self(), "audio_send");
     std::vector<uint8_t> packet(plumet::audio::kPacketBytes, 0);
     uint32_t blocks = 0;
+    uint64_t firstUs = 0;  // when the packet's first block was queued
+    DropTally tally;
+    tally.toldUs = NowUs();
     std::unique_lock<std::mutex> lock(s_ThreadBufToKeltoMutex);
     while (mSending.load()) {
+        if (mRestart.exchange(false)) {
+            blocks = 0;
+            tally.Tell("at the share's end", NowUs());
+        }
         if (mQueue.empty()) {
-            // Woken by each queued fetch, and by the destructor.
-            mQueued.wait(lock, [this] { return !mQueue.empty() || !mSending.load(); });
+            // Woken by each queued fetch, by a pause and by the destructor.
+            mQueued.wait(lock, [this] { return !mQueue.empty() || !mSending.load() || mRestart.load(); });
             continue;
         }
-        std::vector<uint8_t> block = std::move(mQueue.front());
+        Queued item = std::move(mQueue.front());
         mQueue.pop_front();
-        std::memcpy(&packet[plumet::audio::kHeaderBytes + kBlockBytes * blocks], block.data(), kBlockBytes);
-        if (++blocks == kBlocksPerPacket) {
-            plumet::audio::ProcessPacketCounter().writeNextHeader(packet.data());
-            lock.unlock();
-            plumet::audio::SendPacket(packet.data());
-            lock.lock();
+        if (item.bytes.empty()) {
+            // The packet under way and the time left out go unsent; their packets' numbers are passed over.
+            const uint64_t left = static_cast<uint64_t>(blocks) * kBlockFrames + item.gapFrames;
+            for (uint64_t n = (left + kPacketFrames / 2) / kPacketFrames; n > 0; --n)
+                plumet::audio::ProcessPacketCounter().writeNextHeader(packet.data());
+            tally.gapFrames += left;
+            mDroppedFrames.fetch_add(left);
             blocks = 0;
+        } else {
+            if (blocks == 0) firstUs = item.queuedUs;
+            std::memcpy(&packet[plumet::audio::kHeaderBytes + kBlockBytes * blocks], item.bytes.data(), kBlockBytes);
+            if (++blocks == kBlocksPerPacket) {
+                blocks = 0;
+                plumet::audio::ProcessPacketCounter().writeNextHeader(packet.data());
+                const uint64_t now = NowUs();
+                if (now - firstUs > static_cast<uint64_t>(mMostLateMs.load()) * 1000) {
+                    // Sound the share cannot send in time: its number is passed over, the terminal counts it lost.
+                    tally.lateFrames += kPacketFrames;
+                    mDroppedFrames.fetch_add(kPacketFrames);
+                } else {
+                    tally.sentFrames += kPacketFrames;
+                    lock.unlock();
+                    plumet::audio::SendPacket(packet.data());
+                    lock.lock();
+                }
+            }
         }
+        const uint64_t now = NowUs();
+        if (now - tally.toldUs >= static_cast<uint64_t>(kDropToldEveryMs) * 1000) tally.Tell("while sharing", now);
     }
 }

@@ -1,7 +1,11 @@
 #pragma once
 // Two seconds of recorded frames kept by their sample times, and the road of fetched frames to the terminal: each
 // successful fetch is converted to 16-bit stereo blocks of 64 frames (256 bytes), queued while sharing with a
-// terminal that takes sound, and a sender thread packs 45 blocks into one packet for the projection client.
+// terminal that takes sound, and a sender thread packs 45 blocks into one packet for the projection client. A live
+// share never lets its sound fall behind: a packet whose first block waited more than kMostLateMs is dropped, and
+// a stretch of time the fetches leave out (the engine read it away unheard) is left out of the packets too; either
+// way the packets' numbers and times go on as if they had been sent, so that the terminal counts them lost and
+// keeps its time. What was dropped is counted and logged.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -15,6 +19,11 @@ public:
     static constexpr uint32_t kBlockFrames = 64;
     static constexpr uint32_t kBlockBytes = 256;
     static constexpr uint32_t kBlocksPerPacket = 45;
+    static constexpr uint32_t kPacketFrames = kBlockFrames * kBlocksPerPacket;
+    // The most a packet's first block may wait before the packet goes to the projection client.
+    static constexpr int kMostLateMs = 100;
+    // How often drops are told while they go on.
+    static constexpr int kDropToldEveryMs = 10000;
 
     enum StoreResult { kOK = 0, kTooMuch = 1 };
 
@@ -42,12 +51,22 @@ public:
     int64_t EndTime();
     size_t QueuedBlocks();
     bool Sending() const { return mSending.load(); }
+    // Frames of sound left out of the packets since the ring was made: too late to send, or read away unheard.
+    uint64_t DroppedFrames() const { return mDroppedFrames.load(); }
+    // How long a packet's first block may wait (kMostLateMs unless a test asks for another bound).
+    void setMostLateMs(int ms) { mMostLateMs.store(ms); }
 
 private:
     void CopyIn(const uint8_t* data, int64_t fromTime, uint32_t frames);
     void Zero(int64_t fromTime, uint32_t frames);
-    void QueueForTerminal(const uint8_t* data, uint32_t frames);
+    void QueueForTerminal(const uint8_t* data, uint32_t frames, int64_t startTime);
     void ThreadFunc_sendAudioBufQueueToKelto();
+    // One block for the sender, or (empty bytes) a stretch of gapFrames left out before the next block.
+    struct Queued {
+        std::vector<uint8_t> bytes;
+        uint64_t queuedUs = 0;
+        uint64_t gapFrames = 0;
+    };
 
     std::mutex mMutex;  // the buffer and its span (the I/O thread and the engine's callers)
     uint32_t mBytesPerFrame = 0;
@@ -59,13 +78,19 @@ private:
     int64_t mStartTime = 0;
     int64_t mEndTime = 0;
 
-    // The partly filled block of the last fetch (fetches need not be whole blocks).
+    // The partly filled block of the last fetch (fetches need not be whole blocks), and where the next fetch
+    // follows on (-1: anywhere).
     std::vector<int16_t> mPending;
+    int64_t mNextFetch = -1;
 
     std::mutex s_ThreadBufToKeltoMutex;
     std::condition_variable mQueued;
-    std::deque<std::vector<uint8_t>> mQueue;
+    std::deque<Queued> mQueue;
     std::atomic<bool> mSending{false};
     std::atomic<bool> mPause{true};
+    // Set by a pause: the sender starts its next packet afresh.
+    std::atomic<bool> mRestart{false};
+    std::atomic<int> mMostLateMs{kMostLateMs};
+    std::atomic<uint64_t> mDroppedFrames{0};
     std::thread mSender;
 };

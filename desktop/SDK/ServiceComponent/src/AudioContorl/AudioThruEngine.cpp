@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -181,9 +182,14 @@ void AudioThruEngine::IOThread() {
     const ss_stream_spec spec{static_cast<uint32_t>(mInputDevice.mFormat.sampleRate),
                               mInputDevice.mFormat.channelsPerFrame, SS_FORMAT_FLOAT32};
     const uint32_t frames = mInputDevice.mBufferSizeFrames;
+    const double rate = mInputDevice.mFormat.sampleRate;
+    // Read in runs of whole blocks of at least kReadMs: a read and its wake-ups a few times a second less, which a
+    // process given little of the processor cannot spare. The procedures still take one block at a time.
+    const uint32_t blocks = std::max<uint32_t>(1, static_cast<uint32_t>(rate * kReadMs / 1000.0 / frames + 0.5));
+    const uint32_t run = frames * blocks;
     ss_record* record = nullptr;
     if (context == nullptr ||
-        ss_record_open(context, mInputDevice.LayerName().c_str(), &spec, frames, &record) != SS_OK) {
+        ss_record_open(context, mInputDevice.LayerName().c_str(), &spec, run, &record) != SS_OK) {
         LogError("AudioThruEngine::IOThread", "input stream of " + mInputDevice.LayerName() + " could not be opened");
         mInputProcState.store(kOff);
         mOutputProcState.store(kOff);
@@ -193,15 +199,30 @@ void AudioThruEngine::IOThread() {
     // The stream runs: both sides count as started (the first block of an idle server may take a while).
     mInputProcState.store(kRunning);
     mOutputProcState.store(kRunning);
-    std::vector<uint8_t> block(static_cast<size_t>(frames) * mInputDevice.mFormat.bytesPerFrame);
+    const size_t frameBytes = mInputDevice.mFormat.bytesPerFrame;
+    std::vector<uint8_t> data(static_cast<size_t>(run) * frameBytes);
     while (mInputProcState.load() != kOff || mOutputProcState.load() != kOff) {
         uint64_t position = 0;
-        if (ss_record_read(record, block.data(), frames, &position) != SS_OK) {
+        if (ss_record_read(record, data.data(), run, &position) != SS_OK) {
             LogError("AudioThruEngine::IOThread", "input stream of " + mInputDevice.LayerName() + " broke");
             break;
         }
-        InputIOProc(block.data(), frames, static_cast<int64_t>(position));
-        OutputIOProc(static_cast<int64_t>(position));
+        // What the server kept for this thread while it could not run is sound from the past: beyond the bound it
+        // is read away unheard (the sending leaves its time out), so that what goes on is what plays now.
+        uint64_t behindUs = 0;
+        if (ss_record_latency(record, &behindUs) == SS_OK && behindUs > kMostBehindMs * 1000ull) {
+            uint64_t away = static_cast<uint64_t>(static_cast<double>(behindUs) * rate / 1e6) / run * run;
+            uint64_t dropped = 0;
+            for (; away >= run; away -= run, dropped += run) {
+                if (ss_record_read(record, data.data(), run, &position) != SS_OK) break;
+            }
+            mDroppedFrames.fetch_add(dropped);
+        }
+        for (uint32_t b = 0; b < blocks; ++b) {
+            const int64_t at = static_cast<int64_t>(position) + static_cast<int64_t>(b) * frames;
+            InputIOProc(data.data() + static_cast<size_t>(b) * frames * frameBytes, frames, at);
+            OutputIOProc(at);
+        }
     }
     ss_record_close(record);
     mInputProcState.store(kOff);

@@ -2,7 +2,9 @@
 // The loopback engine: records its input device (on Linux the default output's monitor, so what the computer
 // plays) in blocks of the buffer size, stores each block into the ring buffer at its sample time, and then runs
 // the output side on the same clock: it fetches the block due at that time minus the through offset, which sends
-// it on to the terminal. Nothing is played again: the user already hears the output.
+// it on to the terminal. Nothing is played again: the user already hears the output. A live share never lets its
+// sound fall behind: what the recording kept while the process could not run beyond kMostBehindMs is read away
+// unheard, and the sending leaves its time out.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -17,6 +19,10 @@ class AudioThruEngine {
 public:
     // Procedure states.
     enum { kOff = 0, kStarting = 1, kRunning = 2, kStopRequested = 3 };
+    // The recording is read in runs of about this many milliseconds of blocks.
+    static constexpr int kReadMs = 10;
+    // A reader further behind what plays than this reads the rest away unheard.
+    static constexpr int kMostBehindMs = 60;
 
     AudioThruEngine();
     ~AudioThruEngine();
@@ -51,6 +57,8 @@ public:
     AudioDevice& GetInputDevice() { return mInputDevice; }
     AudioDevice& GetOutputDevice() { return mOutputDevice; }
     int64_t GetLastFetchResult() const { return mLastFetchResult.load(); }
+    // Frames of the recording read away unheard since the engine was made: what the process could not take in time.
+    uint64_t DroppedFrames() const { return mDroppedFrames.load(); }
 
     // The I/O procedures on the recording thread: one block at its sample time, then the output side at the same
     // time.
@@ -77,5 +85,6 @@ private:
     std::atomic<bool> mIODone{true};
     std::unique_ptr<AudioRingBuffer> mInputBuffer;
     std::atomic<int64_t> mLastFetchResult{0};
+    std::atomic<uint64_t> mDroppedFrames{0};
     std::thread mIOThread;
 };

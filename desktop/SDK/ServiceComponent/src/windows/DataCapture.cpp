@@ -384,13 +384,15 @@ uint32_t DataCapture::CaptureScreenForDataStream(uint8_t* data, uint32_t* width,
         }
     }
     uint32_t size = 0;
+    // The frame is taken and kept as the last one under the lock the share's stop clears them under: a pull never
+    // finds its frame's place gone.
+    QX_MutexLock(g_mDataCaptureMutex);
     IMG_DATA* frame = self->PopFront();
     if (frame != nullptr) {
         *width = frame->width;
         *height = frame->height;
         if (data != nullptr) std::memcpy(data, frame->captureImageDatas, std::min<size_t>(frame->size, capacity));
         size = frame->size;
-        QX_MutexLock(g_mDataCaptureMutex);
         if (g_imgData != nullptr) {
             std::free(g_imgData->captureImageDatas);
             *g_imgData = *frame;
@@ -401,7 +403,6 @@ uint32_t DataCapture::CaptureScreenForDataStream(uint8_t* data, uint32_t* width,
         QX_MutexUnlock(g_mDataCaptureMutex);
         FreeFrame(frame);
     } else {
-        QX_MutexLock(g_mDataCaptureMutex);
         if (g_imgData == nullptr || g_imgData->captureImageDatas == nullptr) {
             QX_MutexUnlock(g_mDataCaptureMutex);
             // The engine's last pulls come after the share's stop has cleared the frames: no failure then.

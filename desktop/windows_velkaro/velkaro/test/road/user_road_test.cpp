@@ -1,7 +1,6 @@
 // The Windows program driven as a user does: the real program on an Xvfb of the test's own, fake terminals on
 // loopback, real clicks and keys, and only what its windows show.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -18,7 +17,7 @@
 #include <vector>
 #include <xcb/xcb.h>
 
-#include "demo_pattern.h"
+#include "pattern_check.h"
 #include "testkit/child.h"
 #include "testkit/fake_access_server.h"
 #include "testkit/fake_terminal.h"
@@ -331,59 +330,24 @@ std::vector<std::string> ErrorLines(UserRoad& road) {
 
 // ---- The shared pictures
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-};
-
-bool ReadPng(const std::string& path, Picture* p) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return false;
-    image.format = PNG_FORMAT_RGB;
-    p->width = static_cast<int>(image.width);
-    p->height = static_cast<int>(image.height);
-    p->rgb.resize(PNG_IMAGE_SIZE(image));
-    const bool ok = png_image_finish_read(&image, nullptr, p->rgb.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
+// Why a decoded picture does not show the painter's picture: its four blocks in their colours within the encoder's
+// loss, and its square on the band. Empty when it does.
+std::string PainterFault(const ScreenImage& p) {
+    const velkaro::demo::RgbPicture picture{p.width, p.height, p.rgb};
+    return velkaro::demo::PatternMismatch(picture, 24);
 }
 
-// The painter's four blocks in their colours, within the encoder's loss, in the middle of each block.
-bool MatchesPattern(const Picture& p) {
-    if (p.width <= 0 || p.height <= 0) return false;
-    for (const auto& b : velkaro::demo::kBlocks) {
-        const int x0 = p.width * b.left / 10, x1 = p.width * (b.left + b.width) / 10;
-        const int y0 = p.height * b.top / 5, y1 = p.height * (b.top + b.height) / 5;
-        const int mx = (x1 - x0) / 4, my = (y1 - y0) / 4;
-        long long sum[3] = {0, 0, 0};
-        long long n = 0;
-        for (int y = y0 + my; y < y1 - my; ++y) {
-            for (int x = x0 + mx; x < x1 - mx; ++x) {
-                const uint8_t* px = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
-                for (int c = 0; c < 3; ++c) sum[c] += px[c];
-                ++n;
-            }
-        }
-        const int want[3] = {static_cast<int>(b.rgb >> 16 & 0xFF), static_cast<int>(b.rgb >> 8 & 0xFF),
-                             static_cast<int>(b.rgb & 0xFF)};
-        for (int c = 0; c < 3; ++c) {
-            if (std::abs(static_cast<int>(sum[c] / n) - want[c]) > 24) return false;
-        }
-    }
-    return true;
-}
-
-// The first decoded picture that shows the painter's screen; empty when none does.
-std::string MatchingFrame(const std::string& folder) {
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        Picture p;
-        if (it->path().extension() == ".png" && ReadPng(it->path().string(), &p) && MatchesPattern(p)) {
-            return it->path().filename().string();
-        }
-    }
-    return {};
+// The first picture the terminal kept from number from on (PicturesSoFar before the painter began) that shows the
+// painter's picture: empty when one comes within the road's wait, else why not, with the terminal's count of the
+// pictures it kept meanwhile and the last one's fault.
+std::string PainterPictureFrom(ShareTerminal& terminal, size_t from) {
+    std::string last;
+    if (velkaro::testkit::FirstSharedPictureWithout(terminal.frames, from, PainterFault, velkaro::testkit::kRoadWaitMs,
+                                                    &last) >= 0)
+        return "";
+    return "no decoded picture shows the painter's blocks: " +
+           std::to_string(velkaro::testkit::PicturesSoFar(terminal.frames) - from) +
+           " pictures kept since the painter began, the last " + last + "\n" + terminal.child().output();
 }
 
 std::string Built(const std::string& file) {
@@ -395,8 +359,9 @@ std::string Built(const std::string& file) {
 
 TEST(UserRoad, WinPasswordShareAndQuit) {
     TempDir dir;
-    // Enough pictures kept to reach the ones taken once the background and the painter are up.
-    ShareTerminal terminal(dir.path(), "127.0.0.2", {"--pictures", "240"}, {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
+    // The share's first pictures kept, and the newest ones whatever came before.
+    ShareTerminal terminal(dir.path(), "127.0.0.2", {"--pictures", "8", "--latest", "240"},
+                           {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
     ASSERT_TRUE(terminal.ok()) << terminal.child().output();
     UserRoad road(Options(terminal.Settings()));
     ASSERT_TRUE(road.Start()) << road.error();
@@ -451,17 +416,12 @@ TEST(UserRoad, WinPasswordShareAndQuit) {
     EXPECT_EQ(velkaro::testkit::SharedFineColourFault(road, terminal.frames, true), "");
     road.Screenshot("checker-shared");
     {
-        // The painter's windows go over the program's: what is shared is its picture alone.
+        // The painter's windows go over the program's: what is shared is its picture alone. It is judged in the
+        // pictures decoded from then on, however long the steps before took.
+        const size_t from = velkaro::testkit::PicturesSoFar(terminal.frames);
         Child painter(Built("out/velkaro-demo-painter"), {}, {"DISPLAY=" + road.display()});
         ASSERT_FALSE(painter.WaitLine("painting", velkaro::testkit::kRoadWaitMs).empty()) << painter.output();
-        std::string frame;
-        EXPECT_TRUE(velkaro::testkit::eventually(
-            [&] {
-                frame = MatchingFrame(terminal.frames);
-                return !frame.empty();
-            },
-            velkaro::testkit::kRoadWaitMs))
-            << "no decoded picture shows the painter's blocks\n" << terminal.child().output();
+        EXPECT_EQ(PainterPictureFrom(terminal, from), "");
         road.Screenshot("painter-shared");
     }
 
@@ -476,6 +436,9 @@ TEST(UserRoad, WinPasswordShareAndQuit) {
     ASSERT_NO_FATAL_FAILURE(Quit(road));
     // A wrong password, a share and its end are no errors.
     EXPECT_EQ(ErrorLines(road), std::vector<std::string>{});
+    // Nothing of the share came after its stop.
+    EXPECT_FALSE(terminal.child().WaitLine("client quit", velkaro::testkit::kRoadWaitMs).empty());
+    EXPECT_EQ(terminal.child().output().find("after the stop"), std::string::npos) << terminal.child().output();
 }
 
 // ---- The sharing frame
@@ -495,7 +458,7 @@ std::optional<velkaro::testkit::TopWindow> SharingFrame(const std::vector<velkar
 // not in the pictures the terminal decodes, with and without a window manager.
 TEST(UserRoad, WinSharingFrameIsForTheUserOnly) {
     TempDir dir;
-    ShareTerminal terminal(dir.path(), "127.0.0.2", {"--pictures", "400"},
+    ShareTerminal terminal(dir.path(), "127.0.0.2", {"--pictures", "8", "--latest", "240"},
                            {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
     ASSERT_TRUE(terminal.ok()) << terminal.child().output();
     UserRoad road(Options(terminal.Settings()));
@@ -526,21 +489,15 @@ TEST(UserRoad, WinSharingFrameIsForTheUserOnly) {
     // The painter's windows go over the whole screen: the user sees the frame round them, the terminal the
     // painter's picture without it.
     {
+        const size_t from = velkaro::testkit::PicturesSoFar(terminal.frames);
         Child painter(Built("out/velkaro-demo-painter"), {}, {"DISPLAY=" + road.display()});
         ASSERT_FALSE(painter.WaitLine("painting", velkaro::testkit::kRoadWaitMs).empty()) << painter.output();
         EXPECT_TRUE(velkaro::testkit::eventually(
             [&] { return velkaro::testkit::GrabScreen(road.display()).At(1, o.screenHeight / 4) == velkaro::testkit::kSharingFrameRgb; },
             velkaro::testkit::kRoadWaitMs))
             << "the frame is above the painter's windows";
-        std::string frameName;
-        EXPECT_TRUE(velkaro::testkit::eventually(
-            [&] {
-                frameName = MatchingFrame(terminal.frames);
-                return !frameName.empty();
-            },
-            velkaro::testkit::kRoadWaitMs))
-            << "no decoded picture shows the painter's blocks";
-        const size_t seen = velkaro::testkit::SharedPictures(terminal.frames).size();
+        EXPECT_EQ(PainterPictureFrom(terminal, from), "");
+        const size_t seen = velkaro::testkit::PicturesSoFar(terminal.frames);
         EXPECT_EQ(velkaro::testkit::SharedPicturesFault(terminal.frames, seen, 5, velkaro::testkit::kRoadWaitMs), "");
         road.Screenshot("frame-over-the-painter");
     }
@@ -605,7 +562,7 @@ TEST(UserRoad, WinTwoMonitorsTheSharedOneIsThePrimaryOneWithThePointer) {
     const auto left = [&](const ScreenImage& p) { return screens.LeftFault(p); };
     std::string last;
     ASSERT_GE(velkaro::testkit::FirstSharedPictureWithout(terminal.frames, 0, left, velkaro::testkit::kRoadWaitMs, &last), 0) << last;
-    const size_t shown = velkaro::testkit::SharedPictures(terminal.frames).size();
+    const size_t shown = velkaro::testkit::PicturesSoFar(terminal.frames);
     EXPECT_EQ(velkaro::testkit::SharedPicturesFault(terminal.frames, 0, shown + 5, velkaro::testkit::kRoadWaitMs, left), "");
 
     // The pointer at two places of the left monitor: each picture shows it there, and not at the other place.
@@ -627,32 +584,43 @@ TEST(UserRoad, WinTwoMonitorsTheSharedOneIsThePrimaryOneWithThePointer) {
             if (elsewhere > 0.1) return "a pointer at the other place";
             return screens.LeftFault(p);
         };
-        const size_t from = velkaro::testkit::SharedPictures(terminal.frames).size();
+        const size_t from = velkaro::testkit::PicturesSoFar(terminal.frames);
         EXPECT_GE(velkaro::testkit::FirstSharedPictureWithout(terminal.frames, from, there, velkaro::testkit::kRoadWaitMs, &last), 0) << last;
         road.Screenshot("two-pointer-" + std::to_string(i + 1));
     }
 
     // The cursor changed during the share to one made after the share began, and back, each by a program that
     // leaves at once (as the root cursor of xsetroot is made): from the first picture that shows the pointer at its
-    // new place, every picture shows it there, and none at the place before.
+    // new place, every picture shows it there as the X server shows it (the hand, the animated watch, the arrow),
+    // never the standard arrow in the hand's or the watch's place, and none at the place before.
     const struct {
         const char* cursor;
         int x, y;
-    } changes[] = {{"hand2", 420, 180}, {"left_ptr", 620, 420}};
+    } changes[] = {{"hand2", 420, 180}, {"watch", 160, 420}, {"left_ptr", 620, 420}};
     std::pair<int, int> before = places[1];
     for (const auto& change : changes) {
         SCOPED_TRACE(std::string("the cursor changed to ") + change.cursor);
         Child set("/usr/bin/xsetroot", {"-cursor_name", change.cursor}, {"DISPLAY=" + road.display()});
         ASSERT_EQ(set.Wait(velkaro::testkit::kRoadWaitMs), 0) << set.output();
         road.input().Move(change.x, change.y);
+        // Between two pictures of an animated cursor the server may give an empty one of none.
+        std::optional<velkaro::testkit::PointerImage> pointer;
+        ASSERT_TRUE(velkaro::testkit::eventually(
+            [&] {
+                pointer = velkaro::testkit::PointerImageOf(road.display());
+                return pointer && std::any_of(pointer->argb.begin(), pointer->argb.end(), [](uint32_t p) { return p != 0; });
+            },
+            velkaro::testkit::kRoadWaitMs))
+            << "the X server shows no cursor";
+        const uint32_t under = screens.BandAt(change.x), underBefore = screens.BandAt(before.first);
         const auto there = [&](const ScreenImage& p) -> std::string {
-            const size_t at = velkaro::testkit::PointerMarkPixels(p, screens.left, change.x, change.y, screens.BandAt(change.x));
-            if (at < 30) return "no pointer at its place (" + std::to_string(at) + " pixels of it)";
-            if (velkaro::testkit::PointerMarkPixels(p, screens.left, before.first, before.second, screens.BandAt(before.first)) > 5)
+            const double at = velkaro::testkit::PointerShownShare(p, screens.left, *pointer, change.x, change.y, under);
+            if (at < 0.6) return "the cursor shows at its place in " + std::to_string(static_cast<int>(at * 100)) + " %";
+            if (velkaro::testkit::PointerMarkPixels(p, screens.left, before.first, before.second, underBefore) > 5)
                 return "a pointer at the place before";
             return screens.LeftFault(p);
         };
-        const size_t from = velkaro::testkit::SharedPictures(terminal.frames).size();
+        const size_t from = velkaro::testkit::PicturesSoFar(terminal.frames);
         const int first = velkaro::testkit::FirstSharedPictureWithout(terminal.frames, from, there, velkaro::testkit::kRoadWaitMs, &last);
         ASSERT_GE(first, 0) << last;
         // A picture a second comes of a screen at rest; the screen's own picture holds no cursor to look at.
@@ -668,7 +636,7 @@ TEST(UserRoad, WinTwoMonitorsTheSharedOneIsThePrimaryOneWithThePointer) {
                                  [&](const auto& w) { return FrameAround(w, screens.right).has_value() && !FrameAround(w, screens.left); }));
     const auto right = [&](const ScreenImage& p) { return screens.RightFault(p); };
     road.Screenshot("two-right-primary");
-    const size_t switched = velkaro::testkit::SharedPictures(terminal.frames).size();
+    const size_t switched = velkaro::testkit::PicturesSoFar(terminal.frames);
     const int first = velkaro::testkit::FirstSharedPictureWithout(terminal.frames, switched, right, velkaro::testkit::kRoadWaitMs, &last);
     ASSERT_GE(first, 0) << last;
     EXPECT_EQ(velkaro::testkit::SharedPicturesFault(terminal.frames, static_cast<size_t>(first), 5,

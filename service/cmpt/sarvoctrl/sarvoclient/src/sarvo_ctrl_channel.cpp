@@ -37,6 +37,10 @@ constexpr uint32_t kConnectWaits = 5;
 constexpr uint32_t kSendWaitMs = 3000;  // a send that cannot complete within this is a failed send
 constexpr uint32_t kMaxMissedHeartbeats = 2;
 constexpr size_t kIdLen = 32;
+// The user's stop waits this long for what played at the stop to come through the capture (the recording's read and
+// a sound packet's 60 ms), then until every upload is answered, kStopDrainMs at most in all.
+constexpr uint32_t kStopTailMs = 200;
+constexpr uint32_t kStopDrainMs = 600;
 
 // The channel's part of the control state. The socket, the identifiers and the key are guarded by sendMutex (the
 // main, timer, receive and HTTPS threads send); flags read across threads are atomics.
@@ -775,6 +779,12 @@ uint32_t StopShareData() {
         SarvoClientNotifyStopShareData(SARVO_ERR);
         return SARVO_ERR;
     }
+    // What played and showed up to the stop reaches the terminal before the stop does; nothing of the share goes
+    // after it.
+    if (g_ctrl.status.load() == SARVO_STATUS_SEND && !SarvoShareDrain(kStopTailMs, kStopDrainMs)) {
+        SARVO_LOG_CTRL(SARVO_LOG_INF, "the stop goes out with uploads unanswered after %u ms", kStopDrainMs);
+    }
+    SarvoShareEnd();
     // Awaited before it goes out: its answer is taken on this thread once this request is done.
     const uint32_t serial = SarvoStopAwait();
     uint32_t ret = SendCtrlMessageToDev(SARVO_TCP_CLT2SRV_STOP_SHARE, 0, 0, nullptr, 1);

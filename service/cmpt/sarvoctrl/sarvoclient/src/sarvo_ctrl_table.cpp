@@ -77,9 +77,10 @@ void DropUnasked(uint32_t kind, uint16_t id, const char* what) {
     SARVO_LOG_CTRL(SARVO_LOG_WAR, "terminal message %u dropped: %s", id, what);
 }
 
-// 21007 taken: back to the connected state, event 8 with 0.
+// 21007 taken: back to the connected state, event 8 with 0; nothing of the share goes after.
 void StopSending() {
     EndRunningShare();
+    SarvoShareEnd();
     uint32_t sending = SARVO_STATUS_SEND;
     if (!SarvoCtrlStatusFromTo(&sending, SARVO_STATUS_CONNECT)) {
         SARVO_LOG_CTRL(SARVO_LOG_INF, "current status is not SARVO_STATUS_SEND: %u", sending);

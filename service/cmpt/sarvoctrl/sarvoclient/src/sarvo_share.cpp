@@ -2,7 +2,10 @@
 // put theirs in the first empty of five slots; the codec send thread posts the head of each queue to the terminal,
 // one request in flight at a time. The send semaphore lives as long as the
 // library and is reset per connection, so that neither the send thread nor the HTTPS client's send-complete
-// callback can ever meet a destroyed one.
+// callback can ever meet a destroyed one. A share's stop ends its uploads: what is queued then, and what its
+// encoder and its sound still hand over, is never sent (each item carries the number of the share it belongs to).
+// A live share never lets its sound fall behind: a sound block whose turn comes too long after it was offered is
+// dropped, counted and logged.
 #include "sarvo_share.h"
 
 #include <atomic>
@@ -27,6 +30,14 @@ constexpr uint32_t kLockTries = 3000;
 constexpr uint32_t kHoldSleepMs = 2;
 constexpr uint32_t kIdleSleepMs = 1;
 constexpr uint32_t kUsbTimeoutPostEvery = 5;
+// The most a sound block may wait from its offer (the hold-back included) to its turn to be sent.
+constexpr uint64_t kMostSoundWaitMs = 200;
+
+uint64_t SteadyMs() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
 
 // A counting semaphore that is never destroyed while the library is loaded; it counts to 1 at most, since one
 // request in flight is all it guards.
@@ -57,6 +68,8 @@ struct Slot {
     uint8_t* data = nullptr;
     uint32_t len = 0;
     uint32_t timeStamp = 0;
+    uint32_t share = 0;     // the share it belongs to (g_shareNumber when it was offered)
+    uint64_t offeredMs = 0;  // when it was offered (steady clock)
 };
 
 // A queue of five slots filled from slot 0 upwards; slot 0 is the head.
@@ -75,6 +88,10 @@ std::condition_variable& g_queued = *new std::condition_variable;
 SendSemaphore g_sendSem;
 std::atomic<bool> g_running{false};
 std::atomic<uint32_t> g_sendWaitMs{1000};
+// Whether uploads are taken (from a connection's start, or a share's, to a share's stop), and the number of the
+// share they belong to, advanced at each stop.
+std::atomic<bool> g_shareOpen{true};
+std::atomic<uint32_t> g_shareNumber{1};
 
 // Upload counters. nFrameNo is also cleared by the close (main thread) and the data connection's interrupt (socket
 // thread); the others are the send thread's, cleared by the close.
@@ -99,6 +116,7 @@ struct UploadSummary {
     uint32_t sounds = 0;
     uint64_t bytes = 0;
     uint32_t lost = 0;
+    uint32_t soundsLate = 0;  // sound blocks dropped: their turn came too late
     bool started = false;
 };
 std::atomic<uint32_t> g_summaryEveryMs{60000};
@@ -108,12 +126,20 @@ std::mutex g_summaryMutex;
 void TellSummaryLocked(std::chrono::steady_clock::time_point now) {
     const UploadSummary& u = g_summary;
     const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(now - u.since).count();
-    SARVO_LOG_DATA(SARVO_LOG_INF, "share: %u pictures and %u sound blocks sent (%.1f MB) in the last %lld s, %u lost",
-                   u.pictures, u.sounds, static_cast<double>(u.bytes) / 1048576.0, seconds, u.lost);
+    if (u.soundsLate == 0) {
+        SARVO_LOG_DATA(SARVO_LOG_INF, "share: %u pictures and %u sound blocks sent (%.1f MB) in the last %lld s, %u lost",
+                       u.pictures, u.sounds, static_cast<double>(u.bytes) / 1048576.0, seconds, u.lost);
+        return;
+    }
+    SARVO_LOG_DATA(SARVO_LOG_WAR,
+                   "share: %u pictures and %u sound blocks sent (%.1f MB) in the last %lld s, %u lost; %u sound blocks "
+                   "(%u ms) dropped, too late to keep step with the picture",
+                   u.pictures, u.sounds, static_cast<double>(u.bytes) / 1048576.0, seconds, u.lost, u.soundsLate,
+                   u.soundsLate * 60);
 }
 
-// One upload handed over, or (sent false) one picture lost.
-void NoteUpload(bool sent, bool sound, uint32_t len) {
+// One upload handed over, or (sent false) one picture lost, or (late) one sound block dropped.
+void NoteUpload(bool sent, bool sound, uint32_t len, bool late = false) {
     std::lock_guard<std::mutex> hold(g_summaryMutex);
     UploadSummary& u = g_summary;
     const auto now = std::chrono::steady_clock::now();
@@ -123,7 +149,9 @@ void NoteUpload(bool sent, bool sound, uint32_t len) {
         u.started = true;
         if (sent && !sound) SARVO_LOG_DATA(SARVO_LOG_INF, "share: the first picture goes out (%u bytes)", len);
     }
-    if (!sent) {
+    if (late) {
+        ++u.soundsLate;
+    } else if (!sent) {
         ++u.lost;
     } else {
         ++(sound ? u.sounds : u.pictures);
@@ -140,7 +168,8 @@ void NoteUpload(bool sent, bool sound, uint32_t len) {
 // The share's end: what it sent since the last summary, then a new count.
 void EndSummary() {
     std::lock_guard<std::mutex> hold(g_summaryMutex);
-    if (g_summary.started && (g_summary.pictures != 0 || g_summary.sounds != 0 || g_summary.lost != 0)) {
+    if (g_summary.started &&
+        (g_summary.pictures != 0 || g_summary.sounds != 0 || g_summary.lost != 0 || g_summary.soundsLate != 0)) {
         TellSummaryLocked(std::chrono::steady_clock::now());
     }
     g_summary = UploadSummary{};
@@ -172,7 +201,7 @@ uint32_t FindEmpty(const DataQueue& q) {
 
 // Copies prefix (may be null) and data into the first empty slot; the lock must be held.
 uint32_t InsertLocked(DataQueue& q, const uint8_t* prefix, uint32_t prefixLen, const uint8_t* data, uint32_t len,
-                      uint32_t timeStamp) {
+                      uint32_t timeStamp, uint32_t share, uint64_t offeredMs) {
     uint32_t index = FindEmpty(q);
     if (index >= SARVO_SHARE_QUEUE_SLOTS) {
         SARVO_LOG_DATA(SARVO_LOG_WAR, "Queue is full!");
@@ -185,7 +214,7 @@ uint32_t InsertLocked(DataQueue& q, const uint8_t* prefix, uint32_t prefixLen, c
     }
     if (prefixLen != 0) std::memcpy(copy, prefix, prefixLen);
     std::memcpy(copy + prefixLen, data, len);
-    q.slots[index] = Slot{copy, prefixLen + len, timeStamp};
+    q.slots[index] = Slot{copy, prefixLen + len, timeStamp, share, offeredMs};
     q.count.fetch_add(1);
     {
         std::lock_guard<std::mutex> wake(g_queuedMutex);
@@ -206,13 +235,37 @@ void FreeHeadLocked(DataQueue& q) {
     q.count.fetch_sub(1);
 }
 
-// Waits while slots 0 and 1 both hold an item; false when the send thread stops meanwhile (the item is dropped).
-bool HoldBack(const DataQueue& q) {
+// Waits while slots 0 and 1 both hold an item; false when the send thread stops or the share ends meanwhile (the
+// item is dropped).
+bool HoldBack(const DataQueue& q, uint32_t share) {
     while (q.count.load() >= 2) {
-        if (!g_running.load()) return false;
+        if (!g_running.load() || g_shareNumber.load() != share) return false;
         ZORP_SleepMs(kHoldSleepMs);
     }
-    return true;
+    return g_shareNumber.load() == share;
+}
+
+// Whether an item of the share numbered share is to be queued: the share still takes uploads, and the queue lets it
+// in once at most one item waits. False, told by the item's kind, when the share stops or the send thread ends
+// meanwhile.
+bool Admitted(const DataQueue& q, uint32_t share, const char* item) {
+    if (g_shareOpen.load() && HoldBack(q, share)) return true;
+    if (g_running.load()) {
+        SARVO_LOG_DATA(SARVO_LOG_DBG, "the share has stopped: %s dropped", item);
+    } else {
+        SARVO_LOG_DATA(SARVO_LOG_WAR, "send thread stopping, %s dropped", item);
+    }
+    return false;
+}
+
+// Empties a queue (its lock held): what a share left unsent when it ended.
+uint32_t DropAllLocked(DataQueue& q) {
+    uint32_t dropped = 0;
+    while (q.slots[0].data != nullptr) {
+        FreeHeadLocked(q);
+        ++dropped;
+    }
+    return dropped;
 }
 
 void CloseForUpload(const char* why, uint32_t count) {
@@ -275,7 +328,13 @@ uint32_t HandOver(CHttpsClient* client, const uint8_t* data, uint32_t len, uint3
     return SARVO_OK;
 }
 
-uint32_t SendOne(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t isSound, bool usb) {
+// Whether a sound block offered then (0: not known) is too late to keep step with the picture now.
+bool SoundTooLate(uint64_t offeredMs) { return offeredMs != 0 && SteadyMs() - offeredMs > kMostSoundWaitMs; }
+
+// One request of the share numbered share: an upload of a share that has ended by the time its turn comes is not
+// handed over, nor a sound block offered at offeredMs (0: not known) whose turn came too late.
+uint32_t SendOne(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t isSound, bool usb, uint32_t share,
+                 uint64_t offeredMs = 0) {
     if (data == nullptr || len == 0) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "No data to submit!");
         return SARVO_OK;
@@ -317,6 +376,18 @@ uint32_t SendOne(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t
             g_sendSem.Post();
             return SARVO_ERR;
         }
+        if (share != g_shareNumber.load()) {
+            SARVO_LOG_DATA(SARVO_LOG_DBG, "an upload of a share that has ended is not sent");
+            g_sendSem.Post();
+            return SARVO_OK;
+        }
+        if (isSound != 0 && SoundTooLate(offeredMs)) {
+            SARVO_LOG_DATA(SARVO_LOG_DBG, "sound block dropped: its turn came %llu ms after it was offered",
+                           static_cast<unsigned long long>(SteadyMs() - offeredMs));
+            NoteUpload(false, true, len, true);
+            g_sendSem.Post();
+            return SARVO_OK;
+        }
         ret = HandOver(client, data, len, timeStamp, isSound);
     }
     if (ret != SARVO_OK) {
@@ -344,14 +415,21 @@ uint32_t SendOne(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t
     return SARVO_OK;
 }
 
-// Sends the head of q (the lock held through the request), then removes it whatever the result.
+// Sends the head of q (the lock held through the request), then removes it whatever the result. The head of a
+// share that has ended, and a sound block whose turn came too late, go unsent.
 bool SendHead(DataQueue& q, bool sound) {
     if (q.count.load() == 0) return false;
     q.lock.lock();
     Slot head = q.slots[0];
-    if (head.data != nullptr) {
-        uint32_t ret = UsbPath() ? SendDataToServerByHttpsKey(head.data, head.len, head.timeStamp, sound ? 1 : 0)
-                                 : SendDataToServerByHttps(head.data, head.len, head.timeStamp, sound ? 1 : 0);
+    if (head.data != nullptr && head.share != g_shareNumber.load()) {
+        SARVO_LOG_DATA(SARVO_LOG_DBG, "an upload of a share that has ended is not sent");
+    } else if (head.data != nullptr && sound && SoundTooLate(head.offeredMs)) {
+        SARVO_LOG_DATA(SARVO_LOG_DBG, "sound block dropped: its turn came %llu ms after it was offered",
+                       static_cast<unsigned long long>(SteadyMs() - head.offeredMs));
+        NoteUpload(false, true, head.len, true);
+    } else if (head.data != nullptr) {
+        uint32_t ret =
+            SendOne(head.data, head.len, head.timeStamp, sound ? 1 : 0, UsbPath(), head.share, sound ? head.offeredMs : 0);
         if (ret != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_DBG, "SendDataToServerByHttps error!");
     }
     q.lock.unlock();
@@ -361,6 +439,24 @@ bool SendHead(DataQueue& q, bool sound) {
         FreeFirstQueueData();
     }
     return true;
+}
+
+// A share's item, queued as the share it belongs to.
+uint32_t InsertCodecShareData(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t share) {
+    if (data == nullptr || len == 0) return SARVO_ERR;
+    if (!LockBounded(g_codecQueue)) return SARVO_ERR;
+    uint32_t ret = InsertLocked(g_codecQueue, nullptr, 0, data, len, timeStamp, share, SteadyMs());
+    g_codecQueue.lock.unlock();
+    return ret;
+}
+
+uint32_t InsertAudioShareData(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t share,
+                              uint64_t offeredMs) {
+    if (data == nullptr || len == 0) return SARVO_ERR;
+    uint8_t marker[SARVO_AUDIO_MARKER_LEN];
+    for (uint32_t i = 0; i < SARVO_AUDIO_MARKER_LEN; ++i) marker[i] = static_cast<uint8_t>(SARVO_AUDIO_MARKER >> (8 * i));
+    std::lock_guard<std::mutex> lock(g_audioQueue.lock);
+    return InsertLocked(g_audioQueue, marker, SARVO_AUDIO_MARKER_LEN, data, len, timeStamp, share, offeredMs);
 }
 
 }  // namespace
@@ -374,20 +470,13 @@ int32_t SubmitDataFun(const uint8_t* data, uint32_t len, tagSarvoCM_S_ENC_HOOK_P
         SARVO_LOG_DATA(SARVO_LOG_ERR, "pstEncHookParam is NULL!");
         return SARVO_ERR;
     }
-    if (!HoldBack(g_codecQueue)) {
-        SARVO_LOG_DATA(SARVO_LOG_WAR, "send thread stopping, frame dropped");
-        return SARVO_OK;
-    }
-    InsertCodecDataToQueue(data, len, param->uiTimeStamp);
+    const uint32_t share = g_shareNumber.load();
+    if (Admitted(g_codecQueue, share, "frame")) InsertCodecShareData(data, len, param->uiTimeStamp, share);
     return SARVO_OK;
 }
 
 uint32_t InsertCodecDataToQueue(const uint8_t* data, uint32_t len, uint32_t timeStamp) {
-    if (data == nullptr || len == 0) return SARVO_ERR;
-    if (!LockBounded(g_codecQueue)) return SARVO_ERR;
-    uint32_t ret = InsertLocked(g_codecQueue, nullptr, 0, data, len, timeStamp);
-    g_codecQueue.lock.unlock();
-    return ret;
+    return InsertCodecShareData(data, len, timeStamp, g_shareNumber.load());
 }
 
 uint32_t FindEmptyCodecDataQueue() {
@@ -403,11 +492,7 @@ void FreeFirstQueueData() {
 }
 
 uint32_t InsertAudioDataToQueue(const uint8_t* data, uint32_t len, uint32_t timeStamp) {
-    if (data == nullptr || len == 0) return SARVO_ERR;
-    uint8_t marker[SARVO_AUDIO_MARKER_LEN];
-    for (uint32_t i = 0; i < SARVO_AUDIO_MARKER_LEN; ++i) marker[i] = static_cast<uint8_t>(SARVO_AUDIO_MARKER >> (8 * i));
-    std::lock_guard<std::mutex> lock(g_audioQueue.lock);
-    return InsertLocked(g_audioQueue, marker, SARVO_AUDIO_MARKER_LEN, data, len, timeStamp);
+    return InsertAudioShareData(data, len, timeStamp, g_shareNumber.load(), SteadyMs());
 }
 
 uint32_t FindEmptyAudioDataQueue() {
@@ -421,6 +506,8 @@ void FreeAudioFirstQueueData() {
 }
 
 uint32_t AudioDataSendToServerByHttp(const uint8_t* data, uint32_t len) {
+    const uint64_t offeredMs = SteadyMs();
+    const uint32_t share = g_shareNumber.load();
     if (data == nullptr || len == 0) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "No data to submit!");
         return SARVO_OK;
@@ -443,11 +530,7 @@ uint32_t AudioDataSendToServerByHttp(const uint8_t* data, uint32_t len) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "audio block too long: %u", len);
         return SARVO_ERR;
     }
-    if (!HoldBack(g_audioQueue)) {
-        SARVO_LOG_DATA(SARVO_LOG_WAR, "send thread stopping, sound dropped");
-        return SARVO_OK;
-    }
-    InsertAudioDataToQueue(data, len, 0);
+    if (Admitted(g_audioQueue, share, "sound")) InsertAudioShareData(data, len, 0, share, offeredMs);
     return SARVO_OK;
 }
 
@@ -477,11 +560,11 @@ void SarvoShareSetRunning(bool running) {
 bool SarvoShareRunning() { return g_running.load(); }
 
 uint32_t SendDataToServerByHttps(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t isSound) {
-    return SendOne(data, len, timeStamp, isSound, false);
+    return SendOne(data, len, timeStamp, isSound, false, g_shareNumber.load());
 }
 
 uint32_t SendDataToServerByHttpsKey(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t isSound) {
-    return SendOne(data, len, timeStamp, isSound, true);
+    return SendOne(data, len, timeStamp, isSound, true, g_shareNumber.load());
 }
 
 bool SarvoShareSendDone() {
@@ -500,6 +583,7 @@ void SarvoShareClearFrameNo() {
 
 void SarvoShareResetConnection() {
     EndSummary();
+    g_shareOpen = true;
     g_frameNo = 0;
     g_lostNo = 0;
     g_sendTimeout = 0;
@@ -510,8 +594,46 @@ void SarvoShareResetConnection() {
 }
 
 void SarvoShareOnClose() {
+    // Nothing of the closed connection is sent on the next one.
+    SarvoShareEnd();
     std::lock_guard<std::mutex> hold(g_uploadMutex);
     SarvoShareResetConnection();
+}
+
+void SarvoShareBegin() { g_shareOpen = true; }
+
+void SarvoShareEnd() {
+    {
+        // A request being handed over ends first; from here on nothing of the share is taken or handed over.
+        std::lock_guard<std::mutex> hold(g_uploadMutex);
+        g_shareOpen = false;
+        g_shareNumber.fetch_add(1);
+    }
+    // What is queued goes now, unless the send thread holds the queue for a request (it waits for the one before
+    // it): then the thread passes over the share's items itself.
+    uint32_t pictures = 0, sounds = 0;
+    for (auto [queue, dropped] : {std::pair{&g_codecQueue, &pictures}, std::pair{&g_audioQueue, &sounds}}) {
+        if (!queue->lock.try_lock()) continue;
+        *dropped = DropAllLocked(*queue);
+        queue->lock.unlock();
+    }
+    if (pictures != 0 || sounds != 0)
+        SARVO_LOG_DATA(SARVO_LOG_INF, "share stopped: %u pictures and %u sound blocks it left are not sent", pictures,
+                       sounds);
+}
+
+bool SarvoShareDrain(uint32_t tailMs, uint32_t boundMs) {
+    const uint64_t start = SteadyMs();
+    const auto done = [] {
+        const SarvoSessionState& s = g_stSarvoSession;
+        return !AnyQueued() && !g_inFlight.load() && s.answersRead.load() >= s.requestsSent.load();
+    };
+    while (SteadyMs() - start < boundMs) {
+        if (SteadyMs() - start >= tailMs && done()) return true;
+        if (g_stSarvoSession.dataConnected.load() != 1) return false;
+        ZORP_SleepMs(kHoldSleepMs);
+    }
+    return done();
 }
 
 void SarvoShareSetSendWaitMs(uint32_t ms) { g_sendWaitMs = ms; }

@@ -28,7 +28,9 @@ uint32_t InsertAudioDataToQueue(const uint8_t* data, uint32_t len, uint32_t time
 uint32_t FindEmptyAudioDataQueue();
 void FreeAudioFirstQueueData();
 // System sound (the caller's thread): queues the block with its marker once the first video frame of the
-// connection went out. 0 (also when refused before the first frame, or for no data), 1 when not connected.
+// connection went out. 0 (also when refused before the first frame or after the share's stop, or for no data), 1
+// when not connected. A block whose turn to be sent comes more than 200 ms after this call is dropped then,
+// counted in the share's summary: a live share never lets its sound fall behind its picture.
 uint32_t AudioDataSendToServerByHttp(const uint8_t* data, uint32_t len);
 
 // ---- Codec send thread ----
@@ -51,8 +53,19 @@ bool SarvoShareSendDone();
 uint32_t SarvoShareFrameNo();
 // The share's end (as the frame number goes back to 0): what it sent since its last minute summary is logged.
 void SarvoShareClearFrameNo();
-// A new connection (main thread): the semaphore back to 1, counters and frame number 0, as at a share's end.
+// A new connection (main thread): the semaphore back to 1, counters and frame number 0, as at a share's end; its
+// uploads are taken.
 void SarvoShareResetConnection();
+// A share begins (its request, its encoder's opening): its uploads are taken.
+void SarvoShareBegin();
+// A share ends (its stop, the terminal's, the connection's close): nothing it queued, and nothing its encoder and
+// its sound hand over later, is sent; uploads are refused until the next share begins. Waits for a request being
+// handed over.
+void SarvoShareEnd();
+// Before the user's stop goes out: waits tailMs (what played at the stop is on its way from the capture), then
+// until nothing is queued or being handed over and every request has its answer (the terminal has read every
+// upload), boundMs at most in all. False when the bound came first or the data connection is gone.
+bool SarvoShareDrain(uint32_t tailMs, uint32_t boundMs);
 // The start of the close procedure (main thread, status already "disconnecting"): waits for a request being handed
 // over, then resets as for a new connection.
 void SarvoShareOnClose();

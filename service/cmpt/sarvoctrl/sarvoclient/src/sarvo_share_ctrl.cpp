@@ -147,6 +147,8 @@ uint32_t SarvoClientShareData() {
         return SARVO_OK;
     }
     SarvoCtrlSetStopMsgPending();
+    // The share's uploads are taken from its request on.
+    SarvoShareBegin();
     uint32_t ret = SendCtrlMessageToDev(SARVO_TCP_CLT2SRV_SHARE_REQ, 0, 0, nullptr, 1);
     if (ret != SARVO_OK) {
         SarvoShareAskEnd();
@@ -218,6 +220,8 @@ void MsgProcCloseEncoder(bool shared) {
         SarvoShareClearFrameNo();
     }
     if (!shared) return;
+    // The terminal ended the share: nothing of it goes after.
+    SarvoShareEnd();
     SarvoCtrlSetStatus(SARVO_STATUS_CONNECT);
     SarvoClientNotifyDevStopSendData(1);
 }

@@ -143,6 +143,59 @@ TEST(AudioRingBufferQueue, BlocksGoOutOnlyWhileSharingWithSound) {
     EXPECT_EQ(ring.QueuedBlocks(), 0u);
 }
 
+// A live share never lets its sound fall behind: a stretch the fetches leave out (the engine read it away behind
+// the recording) and a packet that waited too long go unsent, their numbers passed over, so that the terminal counts
+// them lost and keeps its time; the share's end leaves nothing of it for the next one.
+TEST(AudioRingBufferQueue, SoundTooLateOrLeftOutGoesUnsentAndItsNumbersArePassedOver) {
+    ProbeScope probe;
+    g_needAudioCap.store(1);
+    AudioRingBuffer ring(8, 1 << 20);
+    ring.setAudioPauseFlag(false);
+    const uint32_t packet = AudioRingBuffer::kPacketFrames;
+    std::vector<float> out(2 * packet);
+    // Fetches of a whole packet from time `at`, stored first.
+    const auto fetch = [&](int64_t at) {
+        const std::vector<float> in = Frames(at, packet);
+        ASSERT_EQ(ring.Store(in.data(), packet, at), AudioRingBuffer::kOK);
+        ASSERT_GE(ring.Fetch(out.data(), packet, at), 0);
+    };
+    ASSERT_NO_FATAL_FAILURE(fetch(0));
+    ASSERT_TRUE(eventually([] { return audio_probe::count() == 1; }));
+    const uint16_t first = audio_probe::packets()[0].number();
+    // Half a packet, then ten packets' time left out, then a whole one: the half's whole blocks and the time go
+    // unsent, and the next packet's number passes over as many packets as they make, to the nearest.
+    const std::vector<float> half = Frames(packet, packet / 2);
+    ASSERT_EQ(ring.Store(half.data(), packet / 2, packet), AudioRingBuffer::kOK);
+    ASSERT_GE(ring.Fetch(out.data(), packet / 2, packet), 0);
+    ASSERT_NO_FATAL_FAILURE(fetch(11 * packet + packet / 2));
+    ASSERT_TRUE(eventually([] { return audio_probe::count() == 2; }));
+    const uint64_t left = packet / 2 / AudioRingBuffer::kBlockFrames * AudioRingBuffer::kBlockFrames + 10 * packet;
+    const auto second = static_cast<uint16_t>(first + 1 + (left + packet / 2) / packet);
+    EXPECT_EQ(audio_probe::packets()[1].number(), second) << "the left-out time passed over";
+    EXPECT_EQ(audio_probe::packets()[1].time(), static_cast<uint32_t>(second) * packet);
+    EXPECT_EQ(ring.DroppedFrames(), left);
+    // A packet that waited longer than the bound goes unsent; the next one in time goes, its number one further.
+    ring.setMostLateMs(0);
+    ASSERT_NO_FATAL_FAILURE(fetch(12 * packet + packet / 2));
+    ASSERT_TRUE(eventually([&] { return ring.DroppedFrames() == left + packet; }));
+    ring.setMostLateMs(AudioRingBuffer::kMostLateMs);
+    ASSERT_NO_FATAL_FAILURE(fetch(13 * packet + packet / 2));
+    ASSERT_TRUE(eventually([] { return audio_probe::count() == 3; }));
+    EXPECT_EQ(audio_probe::packets()[2].number(), static_cast<uint16_t>(second + 2));
+    // The share's end: half a packet of it is left (at a quarter of full scale); the next share's first packet
+    // (at half of it) holds none of it.
+    const std::vector<float> quarter(packet, 0.25f), halfScale(2 * packet, 0.5f);
+    ASSERT_EQ(ring.Store(quarter.data(), packet / 2, 14 * packet + packet / 2), AudioRingBuffer::kOK);
+    ASSERT_GE(ring.Fetch(out.data(), packet / 2, 14 * packet + packet / 2), 0);
+    ring.setAudioPauseFlag(true);
+    ring.setAudioPauseFlag(false);
+    ASSERT_EQ(ring.Store(halfScale.data(), packet, 15 * packet), AudioRingBuffer::kOK);
+    ASSERT_GE(ring.Fetch(out.data(), packet, 15 * packet), 0);
+    ASSERT_TRUE(eventually([] { return audio_probe::count() == 4; }));
+    const auto next = audio_probe::packets()[3].channel(0);
+    EXPECT_EQ(next.front(), 16383)        << "the packet begins with the next share's first frame";
+}
+
 struct Engine {
     PulseServer pulse;
     ss_context* context = nullptr;

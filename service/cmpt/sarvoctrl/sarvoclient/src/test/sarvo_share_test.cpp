@@ -3,6 +3,7 @@
 // connection, and the upgrade record read bounded.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -924,14 +925,13 @@ TEST_F(ShareUploadEncoder, AStopTheTerminalNeverAnswersStillEndsTheShareWithinIt
     size_t before = terminal.uploadCount();
     ASSERT_TRUE(terminal.waitUploads(before + 3, 20000)) << "the second share goes on";
     const auto uploads = terminal.uploads();
-    bool first = true;
+    ASSERT_LT(afterStop, uploads.size());
     for (size_t i = afterStop; i < uploads.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_FALSE(uploads[i].sound) << "sound of no share reached the terminal";
-        // Frames the first share had queued may still go out; the second share begins with frame 0.
-        if (first && uploads[i].request.header("Frame-No") == "0") first = false;
+        // Nothing of the first share goes after its stop: the second share's pictures, from frame 0.
+        EXPECT_EQ(uploads[i].request.header("Frame-No"), std::to_string(i - afterStop));
     }
-    EXPECT_FALSE(first) << "the second share did not start from frame 0";
 
     // A stop the terminal answers, at once and then twice more: its answer's result, once; no result of the bound.
     SarvoCtrlSetStopWaitMs(60000);
@@ -947,6 +947,76 @@ TEST_F(ShareUploadEncoder, AStopTheTerminalNeverAnswersStillEndsTheShareWithinIt
     // And a third share still starts.
     ASSERT_NO_FATAL_FAILURE(StartShare(control));
     EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS).empty()) << "nothing ended the connection";
+    Disconnect();
+}
+
+// Whether an upload's body begins a coded picture that starts a stream (its first NAL unit a sequence parameter
+// set), as a share's first picture does.
+bool StartsAStream(const HttpRequest& r) {
+    const std::string& b = r.body;
+    const size_t at = b.compare(0, 4, std::string("\0\0\0\1", 4)) == 0 ? 4 : b.compare(0, 3, std::string("\0\0\1", 3)) == 0 ? 3 : 0;
+    return at != 0 && b.size() > at && (static_cast<uint8_t>(b[at]) & 0x1F) == 7;
+}
+
+// Nothing of a share goes out after its stop: what it had queued when the user stopped (the terminal reads nothing
+// meanwhile, so pictures and sound wait), and what its encoder and its sound hand over later, never reach the
+// terminal. A stop used to let the queued pictures go as frames 0 and 1 (P slices) and the queued sound as
+// Frame-No 0 of no share.
+TEST_F(ShareUploadEncoder, NothingOfAShareGoesOutAfterItsStop) {
+    uint32_t notSend = 1;
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_client_set_cfg(SARVO_D_CFG_CONSEND_TYPE, &notSend));
+    SarvoShareSetSendWaitMs(60000);
+    FakeTerminalHttps terminal(*identity_, Config());
+    FakeTerminalControl control;
+    ConnectTo(terminal, control);
+    ASSERT_NO_FATAL_FAILURE(StartShare(control));
+    ASSERT_TRUE(terminal.waitUploads(2, 20000));
+    // The sound of the share beside its pictures, until the test ends.
+    std::atomic<bool> done{false};
+    const std::vector<uint8_t> pcm = Frame(kSoundBlock, 5);
+    std::thread sound([&] {
+        while (!done.load()) {
+            kelto_sarvo_audio_send_kelto(pcm.data(), kSoundBlock);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    terminal.stallUploads(true);
+    // The encoder is held with two pictures queued, and sound waits beside them.
+    ASSERT_TRUE(eventually([] { return FindEmptyCodecDataQueue() >= 2 && FindEmptyAudioDataQueue() >= 1; }, 20000));
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_notify_dev_stop_send());
+    ASSERT_TRUE(control.waitFor(20006));
+    ASSERT_TRUE(control.sendCmd(21007, 0, 0, 0));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_STOPSHARE_DATA));
+    terminal.stallUploads(false);
+    // A second share: its first picture starts a stream as frame 0, and its pictures follow on.
+    const size_t before = terminal.uploadCount();
+    ASSERT_NO_FATAL_FAILURE(StartShare(control));
+    ASSERT_TRUE(eventually(
+        [&] {
+            const auto all = terminal.uploadsFrom(before);
+            return std::count_if(all.begin(), all.end(), [](const auto& u) { return !u.sound; }) >= 3;
+        },
+        20000));
+    done = true;
+    sound.join();
+    std::string last = "none";
+    int streams = 0;
+    for (const auto& u : terminal.uploads()) {
+        const std::string number = u.request.header("Frame-No");
+        SCOPED_TRACE((u.sound ? "sound, Frame-No " : "picture, Frame-No ") + number + " after " + last);
+        if (u.sound) {
+            EXPECT_NE(number, "0") << "sound of no share";
+            continue;
+        }
+        if (number == "0") {
+            EXPECT_TRUE(StartsAStream(u.request)) << "frame 0 that starts no stream: a stopped share's picture";
+            ++streams;
+        } else {
+            EXPECT_EQ(number, std::to_string(std::stoul(last) + 1));
+        }
+        last = number;
+    }
+    EXPECT_EQ(streams, 2) << "two shares";
     Disconnect();
 }
 
