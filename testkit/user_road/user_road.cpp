@@ -1020,6 +1020,21 @@ void ExpectSoundAtRest(UserRoad& road, const PulseServer& pulse, const std::stri
                                << "; threads: " << ::testing::PrintToString(road.Threads());
 }
 
+bool ShareTerminal::Told(const std::string& text, int times, int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const auto seen = [&] {
+        int n = 0;
+        for (const std::string& line : child_->outputLines()) n += line.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    };
+    while (seen() < times) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        // Reads on until a line of it comes; none within the time left, or the output's end.
+        if (left.count() <= 0 || child_->WaitLine(text, static_cast<int>(left.count())).empty()) return seen() >= times;
+    }
+    return true;
+}
+
 RoadSettings ShareTerminal::Settings() const {
     RoadSettings s;
     s.broadcastAddress = address_;

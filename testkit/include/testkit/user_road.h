@@ -736,6 +736,9 @@ public:
     // to tell of sound taken as it was sent (packets, none malformed or repeated) that holds a tone of hz. The line
     // (recorded as the test's property text), "" with a failure when none came within ms.
     std::string ExpectTone(const std::string& text, double hz, int ms = kRoadWaitMs);
+    // Whether its output holds at least times lines holding text within ms (in whatever order they come with
+    // other lines: each program start of a road adds its own).
+    bool Told(const std::string& text, int times, int ms = kRoadWaitMs);
 
 private:
     std::string address_;

@@ -1,13 +1,10 @@
 #include "velkaro_ui/appkit/application.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -19,12 +16,12 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMetaObject>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
 #include "../internal.h"
 #include "app_bundle/app_bundle.h"
+#include "velkaro_ui/app.h"
 #include "velkaro_ui/window.h"
 
 namespace appkit {
@@ -42,16 +39,6 @@ bool g_ending = false;                 // the running loop was told to end (GUI 
 void endLoop() {
     g_ending = true;
     QCoreApplication::exit(0);
-}
-
-// The quit signals reach the loop through this pipe: a signal handler may only write.
-int g_signalPipe[2] = {-1, -1};
-
-void onQuitSignal(int) {
-    const char c = 1;
-    const int saved = errno;
-    if (g_signalPipe[1] >= 0) (void)!write(g_signalPipe[1], &c, 1);
-    errno = saved;
 }
 
 std::string fileName(const std::string& path) {
@@ -151,24 +138,8 @@ int Application::run() {
     g_running = true;
     g_launched = false;
     g_ending = false;
-    // Quit signals while the loop runs: written to a pipe the GUI thread watches.
-    std::unique_ptr<QSocketNotifier> notifier;
-    struct sigaction saved[3] = {};
-    const int quitSignals[3] = {SIGTERM, SIGINT, SIGHUP};
-    if (g_signalPipe[0] < 0 && pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) g_signalPipe[0] = g_signalPipe[1] = -1;
-    if (g_signalPipe[0] >= 0) {
-        notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] {
-            char buf[16];
-            while (read(g_signalPipe[0], buf, sizeof buf) > 0) {
-            }
-            terminate();
-        });
-        struct sigaction sa = {};
-        sa.sa_handler = onQuitSignal;
-        sigemptyset(&sa.sa_mask);
-        for (int i = 0; i < 3; ++i) sigaction(quitSignals[i], &sa, &saved[i]);
-    }
+    // Quit signals while the loop runs take the quit road.
+    const bool watched = ui::WatchQuitSignals([this](int) { terminate(); });
     std::unique_ptr<ReopenEndpoint> reopen;
     QTimer::singleShot(0, QCoreApplication::instance(), [this, &reopen] {
         if (ApplicationDelegate* d = delegate()) d->applicationDidFinishLaunching();
@@ -182,10 +153,7 @@ int Application::run() {
     const int code = QCoreApplication::exec();
     reopen.reset();
     if (ApplicationDelegate* d = delegate()) d->applicationWillTerminate();
-    if (notifier) {
-        for (int i = 0; i < 3; ++i) sigaction(quitSignals[i], &saved[i], nullptr);
-        notifier.reset();
-    }
+    if (watched) ui::StopWatchingQuitSignals();
     g_running = false;
     g_terminating = false;
     g_awaitingReply = false;

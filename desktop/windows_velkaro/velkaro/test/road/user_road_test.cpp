@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -2521,6 +2522,68 @@ TEST(UserRoad, WinTheHeapStaysFlatOverAHundredConnections) {
         ASSERT_NO_FATAL_FAILURE(Disconnect(road));
     });
     ASSERT_NO_FATAL_FAILURE(Quit(road));
+}
+
+// ---- The system asks the program to end
+
+// SIGTERM (a kill, the system's shut-down), SIGINT (Ctrl+C in the terminal that started it) and SIGHUP (the end of
+// the desktop session), each during a share: the program ends as Exit does, with status 0, the share stopped and
+// the connection ended as the terminal hears them, nothing of the connection left running after main (the hold of
+// the sound server's output taken at the connection among it, with a sound server there) and none of the
+// program's processes left. The same holds for Exit while connected without a share.
+TEST(UserRoad, WinEachQuitSignalDuringAShareEndsItAsExitDoes) {
+    if (velkaro::testkit::DesktopFromEnvironment()) {
+        GTEST_SKIP() << "a signal's end is the same with a window manager: the road without one shows it";
+    }
+    std::unique_ptr<velkaro::testkit::PulseServer> pulse;
+    if (velkaro::testkit::PulseServer::available()) {
+        pulse = std::make_unique<velkaro::testkit::PulseServer>();
+        ASSERT_TRUE(pulse->ok()) << pulse->error();
+    }
+    TempDir dir;
+    ShareTerminal terminal(dir.path(), "127.0.0.2", {}, {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
+    ASSERT_TRUE(terminal.ok()) << terminal.child().output();
+    UserRoad road(Options(terminal.Settings()));
+    int starts = 0;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        ++starts;
+        const std::string name = std::string("SIG") + ::sigabbrev_np(signal);
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(road.Start()) << road.error();
+        ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.2"));
+        ASSERT_NO_FATAL_FAILURE(EnterPassword(road, kPassword));
+        ASSERT_TRUE(road.WaitFor("the connected page", [](const UiSnapshot& s) {
+            return Page(s) == "connected" && !PasswordDialog(s) && Enabled(s, "Button3");
+        }));
+        ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button3"));
+        ASSERT_TRUE(road.WaitFor("sharing", [](const UiSnapshot& s) {
+            return Enabled(s, "StopShare") && TextOf(s, "Static4") == "Sharing";
+        }));
+        ASSERT_TRUE(velkaro::testkit::eventually([&] { return !velkaro::testkit::SharedPictures(terminal.frames).empty(); },
+                                                 velkaro::testkit::kRoadWaitMs))
+            << "no picture reached the terminal\n" << terminal.child().output();
+        road.Screenshot("sharing-before-" + name);
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_EQ(::kill(road.pid(), signal), 0);
+        EXPECT_EQ(road.WaitExit(), 0) << "(128 + N: signal N ended it)\n" << road.Output();
+        ::testing::Test::RecordProperty("msFromThe" + name + "ToTheEnd", std::to_string(velkaro::testkit::msSince(sent)));
+        // The terminal tells of the quit as it reads it, of the stop once the share's last pictures are decoded:
+        // either may come first. Each start adds one of each.
+        EXPECT_TRUE(terminal.Told("share stopped:", starts)) << terminal.child().output();
+        EXPECT_TRUE(terminal.Told("client quit", starts)) << terminal.child().output();
+        EXPECT_EQ(road.WaitNoLeftovers(), std::vector<std::string>{});
+        if (::testing::Test::HasFailure()) return;
+    }
+    // Connected without a share, Exit from the menu: the connection's end is the program's, here too.
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.2"));
+    ASSERT_NO_FATAL_FAILURE(EnterPassword(road, kPassword));
+    ASSERT_TRUE(road.WaitFor("the connected page", [](const UiSnapshot& s) {
+        return Page(s) == "connected" && !PasswordDialog(s) && Enabled(s, "Button3");
+    }));
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+    EXPECT_TRUE(terminal.Told("client quit", starts + 1)) << terminal.child().output();
+    EXPECT_EQ(ErrorLines(road), std::vector<std::string>{});
 }
 
 // ---- Every control by the keyboard alone
