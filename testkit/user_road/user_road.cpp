@@ -3,15 +3,19 @@
 #include "testkit/user_road.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -210,6 +214,34 @@ std::set<std::string> BesideEntries(const std::string& folder, const std::string
 }
 
 }  // namespace
+
+std::string UserRoad::runtimeDir() const { return temp_ ? fs::absolute(temp_->file("runtime")).string() : ""; }
+
+std::vector<std::string> UserRoad::SocketsNobodyListensOn() const {
+    std::vector<std::string> dead;
+    if (!temp_) return dead;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(runtimeDir(), ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_socket(ec)) continue;
+        // Reached through a descriptor of its folder: the road's folder is deeper than a socket's address holds.
+        const int folder = ::open(it->path().parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0) continue;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string name = "/proc/self/fd/" + std::to_string(folder) + "/" + it->path().filename().string();
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd >= 0 && name.size() < sizeof address.sun_path) {
+            name.copy(address.sun_path, sizeof address.sun_path - 1);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED) {
+                dead.push_back(it->path().string());
+            }
+        }
+        if (fd >= 0) ::close(fd);
+        ::close(folder);
+    }
+    return dead;
+}
 
 std::vector<std::string> UserRoad::NewBesideTheProgram() const {
     std::vector<std::string> made;

@@ -664,6 +664,11 @@ public:
     // What appeared beside the program since the road began: new entries of the program's folder and of the
     // build's output folder ("<path>").
     std::vector<std::string> NewBesideTheProgram() const;
+    // The sockets in the program's runtime folder (XDG_RUNTIME_DIR and what lies below it) on which nothing listens
+    // ("<path>"): what a process that ended without closing them left behind.
+    std::vector<std::string> SocketsNobodyListensOn() const;
+    // The runtime folder the road gives the program (its XDG_RUNTIME_DIR).
+    std::string runtimeDir() const;
 
     // Folders and files of the road.
     const std::string& display() const;

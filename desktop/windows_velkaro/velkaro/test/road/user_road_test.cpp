@@ -1432,6 +1432,36 @@ TEST(UserRoad, WinSecondStart) {
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
 
+// Settings a user wrote by hand before the first start, as the README shows (a shell's mask leaves the new file open
+// to others, 0644), are the user's alone once the program has written them. A program that was killed (as a crash
+// ends it) leaves its sockets in the runtime folder; the next start removes those nobody listens on, and only those.
+TEST(UserRoad, WinHandWrittenSettingsBecomePrivateAndAKilledProgramLeavesNoSockets) {
+    UserRoad road(Options(RoadSettings{}));
+    ASSERT_TRUE(road.Prepare()) << road.error();
+    const std::string settings = road.supportDir() + "/VKConfig.ini";
+    fs::permissions(settings, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                  fs::perms::others_read, fs::perm_options::replace);
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_TRUE(road.WaitEnabledName("Button32"));
+    // The client writes its settings at its start.
+    EXPECT_TRUE(velkaro::testkit::eventually(
+        [&] { return (fs::status(settings).permissions() & fs::perms::all) == (fs::perms::owner_read | fs::perms::owner_write); },
+        velkaro::testkit::kRoadWaitMs))
+        << "the hand-written settings stay open to others";
+    EXPECT_EQ(road.SocketsNobodyListensOn(), std::vector<std::string>{}) << "the running program's own";
+    ASSERT_EQ(::kill(road.pid(), SIGKILL), 0);
+    EXPECT_EQ(road.WaitExit(), 128 + SIGKILL);
+    const std::vector<std::string> left = road.SocketsNobodyListensOn();
+    ASSERT_FALSE(left.empty()) << "a killed program leaves sockets behind";
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_TRUE(road.WaitEnabledName("Button32"));
+    std::vector<std::string> dead;
+    EXPECT_TRUE(velkaro::testkit::eventually([&] { return (dead = road.SocketsNobodyListensOn()).empty(); },
+                                             velkaro::testkit::kRoadWaitMs))
+        << "left by the killed start: " << ::testing::PrintToString(dead);
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+}
+
 // ---- Installed once, used by every user
 
 // The program runs from a folder it cannot write to, as an installed program does for every user of the computer
