@@ -278,6 +278,7 @@ public:
 private:
     DesktopKind kind_;
     std::unique_ptr<Child> bus_;
+    std::string busDir_;  // the bus's socket's folder, removed with the object
     std::unique_ptr<Child> wm_;
     std::unique_ptr<Child> tray_;
     std::string error_;
