@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -909,6 +910,23 @@ int UserRoad::WaitExit(int ms) {
         }
         std::this_thread::sleep_for(kPoll);
     }
+}
+
+int UserRoad::EndBySignal(int signal, int ms) {
+    if (!program_ || program_->pid() <= 0) return -1;
+    const auto sent = std::chrono::steady_clock::now();
+    if (::kill(program_->pid(), signal) != 0) return -1;
+    const int status = WaitExit(ms);
+    ::testing::Test::RecordProperty(std::string("msFromTheSIG") + ::sigabbrev_np(signal) + "ToTheEnd",
+                                    std::to_string(msSince(sent)));
+    return status;
+}
+
+std::unique_ptr<PulseServer> PulseServerWhereInstalled() {
+    if (!PulseServer::available()) return nullptr;
+    auto pulse = std::make_unique<PulseServer>();
+    if (!pulse->ok()) ADD_FAILURE() << "the sound server: " << pulse->error();
+    return pulse;
 }
 
 std::vector<std::string> UserRoad::Leftovers() const {

@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <string.h>
 
-#include <chrono>
 #include <memory>
 
 #include "road_steps.h"
@@ -23,11 +22,7 @@ TEST(UserRoad, MacEachQuitSignalDuringAShareEndsItAsQuitDoes) {
     if (velkaro::testkit::DesktopFromEnvironment()) {
         GTEST_SKIP() << "a signal's end is the same with a window manager: the road without one shows it";
     }
-    std::unique_ptr<velkaro::testkit::PulseServer> pulse;
-    if (velkaro::testkit::PulseServer::available()) {
-        pulse = std::make_unique<velkaro::testkit::PulseServer>();
-        ASSERT_TRUE(pulse->ok()) << pulse->error();
-    }
+    const auto pulse = velkaro::testkit::PulseServerWhereInstalled();
     MacSteps t;
     t.StartWithShareTerminal();
     if (::testing::Test::HasFatalFailure()) return;
@@ -38,8 +33,7 @@ TEST(UserRoad, MacEachQuitSignalDuringAShareEndsItAsQuitDoes) {
     };
     int starts = 0;
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        const std::string name = std::string("SIG") + ::sigabbrev_np(signal);
-        SCOPED_TRACE(name);
+        SCOPED_TRACE(::sigabbrev_np(signal));
         if (starts++ > 0) {
             ASSERT_TRUE(t.road->Start()) << t.road->error();
         }
@@ -49,11 +43,7 @@ TEST(UserRoad, MacEachQuitSignalDuringAShareEndsItAsQuitDoes) {
         ASSERT_TRUE(velkaro::testkit::eventually(
             [&] { return !velkaro::testkit::SharedPictures(t.terminal->frames).empty(); }, velkaro::testkit::kRoadWaitMs))
             << "no picture reached the terminal\n" << t.terminal->child().output();
-        t.road->Screenshot("sharing-before-" + name);
-        const auto sent = std::chrono::steady_clock::now();
-        ASSERT_EQ(::kill(t.road->pid(), signal), 0);
-        EXPECT_EQ(t.road->WaitExit(), 0) << "(128 + N: signal N ended it)\n" << t.road->Output();
-        ::testing::Test::RecordProperty("msFromThe" + name + "ToTheEnd", std::to_string(velkaro::testkit::msSince(sent)));
+        EXPECT_EQ(t.road->EndBySignal(signal), 0) << "(128 + N: signal N ended it)\n" << t.road->Output();
         EXPECT_TRUE(t.terminal->Told("share stopped:", starts)) << t.terminal->child().output();
         EXPECT_TRUE(t.terminal->Told("client quit", starts)) << t.terminal->child().output();
         EXPECT_EQ(t.road->WaitNoLeftovers(), std::vector<std::string>{});

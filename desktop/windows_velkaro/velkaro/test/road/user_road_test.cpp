@@ -2525,6 +2525,23 @@ TEST(UserRoad, WinATerminalThatRefusesTheAttemptWithoutAPasswordGetsTheTypedOne)
 // Connection after connection in one run, each typed, shared, stopped and disconnected through the window as a user
 // does (the address and Return, the password and Return, Start sharing, Stop, Disconnect and its confirmation): after
 // a warm-up the heap the program holds stays where it was.
+// The terminal's address typed and Return, the password and Return: the connected page.
+void ConnectTyped(UserRoad& road) {
+    ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.2"));
+    ASSERT_NO_FATAL_FAILURE(EnterPassword(road, kPassword));
+    ASSERT_TRUE(road.WaitFor("the connected page", [](const UiSnapshot& s) {
+        return Page(s) == "connected" && !PasswordDialog(s) && Enabled(s, "Button3");
+    }));
+}
+
+// Start sharing, and the sharing page.
+void StartSharing(UserRoad& road) {
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button3"));
+    ASSERT_TRUE(road.WaitFor("sharing", [](const UiSnapshot& s) {
+        return Enabled(s, "StopShare") && TextOf(s, "Static4") == "Sharing";
+    }));
+}
+
 TEST(UserRoad, WinTheHeapStaysFlatOverAHundredConnections) {
     if (const char* why = velkaro::testkit::FlatHeapSkipReason()) GTEST_SKIP() << why;
     TempDir dir;
@@ -2536,15 +2553,8 @@ TEST(UserRoad, WinTheHeapStaysFlatOverAHundredConnections) {
     ASSERT_TRUE(road.Start()) << road.error();
     ASSERT_TRUE(road.WaitEnabledName("IPEditText"));
     velkaro::testkit::ExpectFlatHeap(road, [&](int) {
-        ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.2"));
-        ASSERT_NO_FATAL_FAILURE(EnterPassword(road, kPassword));
-        ASSERT_TRUE(road.WaitFor("the connected page", [](const UiSnapshot& s) {
-            return Page(s) == "connected" && !PasswordDialog(s) && Enabled(s, "Button3");
-        }));
-        ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button3"));
-        ASSERT_TRUE(road.WaitFor("sharing", [](const UiSnapshot& s) {
-            return Enabled(s, "StopShare") && TextOf(s, "Static4") == "Sharing";
-        }));
+        ASSERT_NO_FATAL_FAILURE(ConnectTyped(road));
+        ASSERT_NO_FATAL_FAILURE(StartSharing(road));
         ASSERT_NO_FATAL_FAILURE(ClickName(road, "StopShare"));
         ASSERT_TRUE(road.WaitFor("sharing stopped", [](const UiSnapshot& s) {
             return Enabled(s, "Button3") && !Shows(s, "StopShare") && TextOf(s, "Static4") == "Connected";
@@ -2565,11 +2575,7 @@ TEST(UserRoad, WinEachQuitSignalDuringAShareEndsItAsExitDoes) {
     if (velkaro::testkit::DesktopFromEnvironment()) {
         GTEST_SKIP() << "a signal's end is the same with a window manager: the road without one shows it";
     }
-    std::unique_ptr<velkaro::testkit::PulseServer> pulse;
-    if (velkaro::testkit::PulseServer::available()) {
-        pulse = std::make_unique<velkaro::testkit::PulseServer>();
-        ASSERT_TRUE(pulse->ok()) << pulse->error();
-    }
+    const auto pulse = velkaro::testkit::PulseServerWhereInstalled();
     TempDir dir;
     ShareTerminal terminal(dir.path(), "127.0.0.2", {}, {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
     ASSERT_TRUE(terminal.ok()) << terminal.child().output();
@@ -2577,26 +2583,14 @@ TEST(UserRoad, WinEachQuitSignalDuringAShareEndsItAsExitDoes) {
     int starts = 0;
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         ++starts;
-        const std::string name = std::string("SIG") + ::sigabbrev_np(signal);
-        SCOPED_TRACE(name);
+        SCOPED_TRACE(::sigabbrev_np(signal));
         ASSERT_TRUE(road.Start()) << road.error();
-        ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.2"));
-        ASSERT_NO_FATAL_FAILURE(EnterPassword(road, kPassword));
-        ASSERT_TRUE(road.WaitFor("the connected page", [](const UiSnapshot& s) {
-            return Page(s) == "connected" && !PasswordDialog(s) && Enabled(s, "Button3");
-        }));
-        ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button3"));
-        ASSERT_TRUE(road.WaitFor("sharing", [](const UiSnapshot& s) {
-            return Enabled(s, "StopShare") && TextOf(s, "Static4") == "Sharing";
-        }));
+        ASSERT_NO_FATAL_FAILURE(ConnectTyped(road));
+        ASSERT_NO_FATAL_FAILURE(StartSharing(road));
         ASSERT_TRUE(velkaro::testkit::eventually([&] { return !velkaro::testkit::SharedPictures(terminal.frames).empty(); },
                                                  velkaro::testkit::kRoadWaitMs))
             << "no picture reached the terminal\n" << terminal.child().output();
-        road.Screenshot("sharing-before-" + name);
-        const auto sent = std::chrono::steady_clock::now();
-        ASSERT_EQ(::kill(road.pid(), signal), 0);
-        EXPECT_EQ(road.WaitExit(), 0) << "(128 + N: signal N ended it)\n" << road.Output();
-        ::testing::Test::RecordProperty("msFromThe" + name + "ToTheEnd", std::to_string(velkaro::testkit::msSince(sent)));
+        EXPECT_EQ(road.EndBySignal(signal), 0) << "(128 + N: signal N ended it)\n" << road.Output();
         // The terminal tells of the quit as it reads it, of the stop once the share's last pictures are decoded:
         // either may come first. Each start adds one of each.
         EXPECT_TRUE(terminal.Told("share stopped:", starts)) << terminal.child().output();
@@ -2606,11 +2600,7 @@ TEST(UserRoad, WinEachQuitSignalDuringAShareEndsItAsExitDoes) {
     }
     // Connected without a share, Exit from the menu: the connection's end is the program's, here too.
     ASSERT_TRUE(road.Start()) << road.error();
-    ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.2"));
-    ASSERT_NO_FATAL_FAILURE(EnterPassword(road, kPassword));
-    ASSERT_TRUE(road.WaitFor("the connected page", [](const UiSnapshot& s) {
-        return Page(s) == "connected" && !PasswordDialog(s) && Enabled(s, "Button3");
-    }));
+    ASSERT_NO_FATAL_FAILURE(ConnectTyped(road));
     ASSERT_NO_FATAL_FAILURE(Quit(road));
     EXPECT_TRUE(terminal.Told("client quit", starts + 1)) << terminal.child().output();
     EXPECT_EQ(ErrorLines(road), std::vector<std::string>{});
