@@ -2570,7 +2570,8 @@ TEST(UserRoad, WinTheHeapStaysFlatOverAHundredConnections) {
 // the desktop session), each during a share: the program ends as Exit does, with status 0, the share stopped and
 // the connection ended as the terminal hears them, nothing of the connection left running after main (the hold of
 // the sound server's output taken at the connection among it, with a sound server there) and none of the
-// program's processes left. The same holds for Exit while connected without a share.
+// program's processes left. The same holds for Exit while connected without a share, and for a signal while a
+// dialog is open over the window.
 TEST(UserRoad, WinEachQuitSignalDuringAShareEndsItAsExitDoes) {
     if (velkaro::testkit::DesktopFromEnvironment()) {
         GTEST_SKIP() << "a signal's end is the same with a window manager: the road without one shows it";
@@ -2603,6 +2604,21 @@ TEST(UserRoad, WinEachQuitSignalDuringAShareEndsItAsExitDoes) {
     ASSERT_NO_FATAL_FAILURE(ConnectTyped(road));
     ASSERT_NO_FATAL_FAILURE(Quit(road));
     EXPECT_TRUE(terminal.Told("client quit", starts + 1)) << terminal.child().output();
+    // A dialog over the window runs a loop of its own (the password's, the About box): the signal ends it with the
+    // program.
+    for (const bool password : {true, false}) {
+        SCOPED_TRACE(password ? "the password's dialog" : "the About box");
+        ASSERT_TRUE(road.Start()) << road.error();
+        if (password) {
+            ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.2"));
+            ASSERT_TRUE(road.WaitFor("the password dialog", PasswordDialog));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(ChooseMenu(road, "About"));
+            ASSERT_TRUE(road.WaitName("Static18"));
+        }
+        EXPECT_EQ(road.EndBySignal(SIGTERM), 0) << road.Output();
+        EXPECT_EQ(road.WaitNoLeftovers(), std::vector<std::string>{});
+    }
     EXPECT_EQ(ErrorLines(road), std::vector<std::string>{});
 }
 
