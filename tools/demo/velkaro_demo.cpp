@@ -256,6 +256,8 @@ int main(int argc, char** argv) {
     const char* env = std::getenv("VELKARO_DEMO_PASSWORD");
     const std::string password = env != nullptr && *env != '\0' ? env : kDefaultPassword;
 
+    // Before any thread: the allocator as the programs have it.
+    VKClient::TuneAllocator();
     // From the start on, before the client's threads: a quit signal ends the run as its end does.
     g_signalWatch.Start();
 

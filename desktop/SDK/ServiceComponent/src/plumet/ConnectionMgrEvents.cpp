@@ -26,7 +26,7 @@ using Reader = plumet::ItemReader;
 tagVK_ERROR_ID ErrorId(uint32_t code) { return static_cast<tagVK_ERROR_ID>(code); }
 
 // What the connection's threads freed goes back to the system at its end: the allocator keeps free pages for the
-// allocations to come (the client's start tunes it so, VKClient.cpp TuneAllocator), and between two connections
+// allocations to come (the programs' start tunes it so, VKClient::TuneAllocator), and between two connections
 // they would only hold the resident size up. The next connection takes pages again as it allocates; nothing of a
 // share's pace depends on it.
 void ReturnFreedMemory() { (void)malloc_trim(0); }

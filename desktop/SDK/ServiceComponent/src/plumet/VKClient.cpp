@@ -68,20 +68,19 @@ namespace {
 // flat (some 20 to 40 MB over 200), and a share's pictures come and go by system calls and page faults. In one
 // arena, with the thresholds fixed above a picture's size, a share's pictures take pages the picture before left
 // (a third less CPU time a 1080p picture of the Windows capture, as much for the other), and the connection's end
-// gives back what the connection freed (ConnectionMgrEvents.cpp ReturnFreedMemory). Before the client's threads.
+// gives back what the connection freed (ConnectionMgrEvents.cpp ReturnFreedMemory).
 constexpr int kAllocatorArenas = 1;
 // A 1080p picture's 24-bit copy is 6 MB; a 4K one's 32-bit copy 33 MB, mapped on its own.
 constexpr int kAllocatorThresholdBytes = 32 * 1024 * 1024;
 
-void TuneAllocator() {
-    if (mallopt(M_ARENA_MAX, kAllocatorArenas) != 1 || mallopt(M_MMAP_THRESHOLD, kAllocatorThresholdBytes) != 1 ||
-        mallopt(M_TRIM_THRESHOLD, kAllocatorThresholdBytes) != 1) {
-        // A memory checker's allocator (AddressSanitizer's) takes none of it: nothing is wrong.
-        LogInfo("Init", "the allocator takes no tuning");
-    }
-}
-
 }  // namespace
+
+void VKClient::TuneAllocator() {
+    // A memory checker's allocator (AddressSanitizer's) takes none of it: nothing is wrong then.
+    (void)mallopt(M_ARENA_MAX, kAllocatorArenas);
+    (void)mallopt(M_MMAP_THRESHOLD, kAllocatorThresholdBytes);
+    (void)mallopt(M_TRIM_THRESHOLD, kAllocatorThresholdBytes);
+}
 
 VKClientImpl::~VKClientImpl() {
     if (m_bInit) UnInit();
