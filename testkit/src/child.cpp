@@ -43,20 +43,21 @@ bool WriteProc(const char* path, const std::string& text) {
     return ok;
 }
 
-// In the child after the fork: a mount namespace of its own (in a user namespace of its own, mapping the user to
-// itself, when the test may not make one directly), where each folder is a read-only bind mount of itself. Only
+// In the child after the fork: a mount namespace of its own inside a user namespace of its own, mapping the user to
+// itself, where each folder is a read-only bind mount of itself. The user namespace is what a user who may not
+// mount gets, and root gets it too, so that both meet what it brings (no process outside it may read the child's
+// executable, nor the child theirs); only where none can be made does root take the mount namespace alone. Only
 // system calls. False, having said why on standard error, when any step fails.
 bool EnterReadOnly(const ReadOnlyPlan& plan) {
-    if (unshare(CLONE_NEWNS) != 0) {
-        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-            Say("read-only folders: no mount namespace can be made here\n");
-            return false;
-        }
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) {
         if (!WriteProc("/proc/self/setgroups", "deny") || !WriteProc("/proc/self/uid_map", plan.uidMap) ||
             !WriteProc("/proc/self/gid_map", plan.gidMap)) {
             Say("read-only folders: the user namespace cannot map the user\n");
             return false;
         }
+    } else if (unshare(CLONE_NEWNS) != 0) {
+        Say("read-only folders: no mount namespace can be made here\n");
+        return false;
     }
     // Nothing of this namespace's mounts reaches the test's.
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {

@@ -176,6 +176,22 @@ void OnEachDesktop(const std::function<void(const std::string& display)>& body) 
     }
 }
 
+// A desktop whose settings go over a session bus of its own starts from a folder deeper than a socket's address
+// holds, as a road's does in a clone at a long path: the bus listens in a short folder of its own, gone with it.
+TEST(RoadDesktop, XfwmStartsFromAFolderDeeperThanASocketAddressHolds) {
+    if (!Desktop::available(DesktopKind::xfwm4)) GTEST_SKIP() << "xfwm4, xfce4-panel or dbus-daemon is not installed";
+    Xvfb x{800, 600};
+    ASSERT_TRUE(x.ok()) << x.error();
+    TempDir dir;
+    const std::string deep = dir.file(std::string(110, 'd') + "/desktop");
+    ASSERT_GT(deep.size() + sizeof "/runtime/bus", 108u);
+    {
+        Desktop d(x.display(), deep, 60000, DesktopKind::xfwm4);
+        ASSERT_TRUE(d.ok()) << d.error();
+        EXPECT_EQ(XDesktop(x.display()).WindowManager(), "Xfwm4");
+    }
+}
+
 // What a taskbar lists: a window of its own, not one that asks to be left out, a utility window transient for a
 // window listed already or a menu; an iconic window is listed and said to be iconic.
 TEST(RoadDesktop, TheTaskbarListsWindowsAsATaskbarChoosesThem) {

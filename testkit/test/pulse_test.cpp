@@ -10,11 +10,30 @@
 #include <filesystem>
 #include <vector>
 
+#include "testkit/child.h"
+#include "testkit/program.h"
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
 
 namespace velkaro::testkit {
 namespace {
+
+// A sound client of the tests with no server to reach (none is set, or the one set has gone) makes nothing in the
+// system's temporary folder: its runtime folder is the test process's own, in its home, gone with it. Without it
+// each test process's client made a "pulse-" folder there, left behind, and linked it from the home.
+TEST(PulseFixture, AClientWithoutAServerLeavesNothingInTheTemporaryFolder) {
+    if (findProgram("pactl").empty()) GTEST_SKIP() << "pactl is not installed";
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    Child client("/bin/sh", {"-c", "exec pactl info 2>&1"}, {"PULSE_SERVER", "PULSE_COOKIE"});
+    client.Wait(30000);
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(std::string(home) + "/.config/pulse", ec)) {
+        std::error_code link;
+        const std::filesystem::path to = std::filesystem::read_symlink(e.path(), link);
+        EXPECT_TRUE(link) << e.path() << " leads to " << to << ", a folder outside the test's own";
+    }
+}
 
 TEST(PulseFixture, StartsWithItsNullSinkAsDefaultAndStopsCleanly) {
     VELKARO_REQUIRE_PULSE();

@@ -1,9 +1,11 @@
 // Many whole roads in one run of a program, and what its memory did over them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -46,6 +48,21 @@ double Scatter(const std::vector<double>& values) {
     return std::sqrt(sum / static_cast<double>(n - 2));
 }
 
+// How far the resident size came over the cycles after the warm-up: the median of the last ten less that of the
+// first ten, so that a cycle read while the connection's threads were still letting go of their memory counts for
+// no more than itself.
+double ResidentGrowth(const CycleMemory& m) {
+    std::vector<double> run = After(m.rss, m.warmup);
+    if (run.size() < 2) return 0;
+    const size_t n = std::min<size_t>(10, run.size() / 2);
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    return median(std::vector<double>(run.end() - static_cast<std::ptrdiff_t>(n), run.end())) -
+           median(std::vector<double>(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(n)));
+}
+
 }  // namespace
 
 double LeastSquaresSlope(const std::vector<double>& values) {
@@ -71,16 +88,17 @@ std::string CycleMemory::Summary() const {
         total += t;
         longest = std::max(longest, t);
     }
-    char line[512];
+    char line[640];
     std::snprintf(line, sizeof line,
                   "%d cycles after a warm-up of %d (%s): heap in use %.2f -> %.2f MB, %+.2f KB per cycle (scatter "
-                  "%.1f KB); resident %.1f -> %.1f MB, %+.2f KB per cycle; %.1f s in all, %lld ms per cycle, the "
-                  "longest %lld ms",
+                  "%.1f KB); resident %.1f -> %.1f MB, %+.2f KB per cycle, %+.1f MB from the first ten to the last ten "
+                  "(medians); %.1f s in all, %lld ms per cycle, the longest %lld ms",
                   std::max(run, 0), warmup, complete ? "complete" : "incomplete",
                   heap.size() > static_cast<size_t>(warmup) ? heap[warmup] / 1048576.0 : 0,
                   heap.empty() ? 0 : heap.back() / 1048576.0, heapSlope / 1024, heapScatter / 1024,
                   rss.size() > static_cast<size_t>(warmup) ? rss[warmup] / 1048576.0 : 0,
-                  rss.empty() ? 0 : rss.back() / 1048576.0, rssSlope / 1024, static_cast<double>(total) / 1000,
+                  rss.empty() ? 0 : rss.back() / 1048576.0, rssSlope / 1024, ResidentGrowth(*this) / 1048576.0,
+                  static_cast<double>(total) / 1000,
                   ms.empty() ? 0 : total / static_cast<long long>(ms.size()), longest);
     return line;
 }
@@ -119,11 +137,18 @@ CycleMemory RunCycles(UserRoad& road, int warmup, int cycles, const std::functio
 }
 
 CycleMemory ExpectFlatHeap(UserRoad& road, const std::function<void(int)>& cycle) {
-    const CycleMemory m = RunCycles(road, kHeapWarmUp, kHeapCycles, cycle);
+    // A longer day by hand: VELKARO_ROAD_CYCLES cycles after the warm-up.
+    const char* asked = std::getenv("VELKARO_ROAD_CYCLES");
+    const int cycles = asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : kHeapCycles;
+    const CycleMemory m = RunCycles(road, kHeapWarmUp, cycles, cycle);
     std::printf("%s\n", m.Summary().c_str());
     EXPECT_TRUE(m.complete) << m.Summary();
     if (m.complete) {
         EXPECT_LT(m.heapSlope, kMaxHeapBytesPerCycle) << "the heap grows with each connection: " << m.Summary();
+        EXPECT_LT(ResidentGrowth(m), kMaxResidentGrowthBytes)
+            << "the resident size grows with the connections: " << m.Summary();
+        EXPECT_LT(m.rssSlope, kMaxResidentBytesPerCycle)
+            << "the resident size grows with each connection: " << m.Summary();
     }
     return m;
 }

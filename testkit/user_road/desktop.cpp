@@ -5,8 +5,10 @@
 #include <png.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
+#include <stdlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -268,7 +270,16 @@ Desktop::Desktop(const std::string& display, const std::string& dir, int ms, Des
             error_ = "cannot write the desktop's settings under " + dir;
             return;
         }
-        const std::string busAddress = "unix:path=" + dir + "/runtime/bus";
+        // Its socket lies in a short folder of its own: an address holds 107 bytes, and a clone's test folders run
+        // deeper than that (dbus-daemon refuses them: "Socket name too long").
+        char busDir[] = "/tmp/velkaro-bus.XXXXXX";
+        if (::mkdtemp(busDir) == nullptr) {
+            error_ = std::string("cannot make a folder for the session bus under /tmp: ") + std::strerror(errno);
+            return;
+        }
+        busDir_ = busDir;
+        const std::string busSocket = busDir_ + "/bus";
+        const std::string busAddress = "unix:path=" + busSocket;
         ChildOptions busOptions;
         busOptions.outputFile = dir + "/dbus-daemon.log";
         bus_ = std::make_unique<Child>(findProgram("dbus-daemon"),
@@ -280,7 +291,7 @@ Desktop::Desktop(const std::string& display, const std::string& dir, int ms, Des
         }
         // The bus listens once its socket is there.
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!fs::exists(dir + "/runtime/bus", ec)) {
+        while (!fs::exists(busSocket, ec)) {
             if (bus_->Poll() || std::chrono::steady_clock::now() > until) {
                 error_ = "the session bus did not start: " + readFile(busOptions.outputFile);
                 return;
@@ -393,6 +404,10 @@ Desktop::~Desktop() {
     tray_.reset();
     wm_.reset();
     bus_.reset();
+    if (!busDir_.empty()) {
+        std::error_code ec;
+        fs::remove_all(busDir_, ec);
+    }
 }
 
 pid_t Desktop::windowManagerPid() const { return wm_ ? wm_->pid() : -1; }

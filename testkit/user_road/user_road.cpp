@@ -3,15 +3,20 @@
 #include "testkit/user_road.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -210,6 +215,34 @@ std::set<std::string> BesideEntries(const std::string& folder, const std::string
 }
 
 }  // namespace
+
+std::string UserRoad::runtimeDir() const { return temp_ ? fs::absolute(temp_->file("runtime")).string() : ""; }
+
+std::vector<std::string> UserRoad::SocketsNobodyListensOn() const {
+    std::vector<std::string> dead;
+    if (!temp_) return dead;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(runtimeDir(), ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_socket(ec)) continue;
+        // Reached through a descriptor of its folder: the road's folder is deeper than a socket's address holds.
+        const int folder = ::open(it->path().parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0) continue;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string name = "/proc/self/fd/" + std::to_string(folder) + "/" + it->path().filename().string();
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd >= 0 && name.size() < sizeof address.sun_path) {
+            name.copy(address.sun_path, sizeof address.sun_path - 1);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED) {
+                dead.push_back(it->path().string());
+            }
+        }
+        if (fd >= 0) ::close(fd);
+        ::close(folder);
+    }
+    return dead;
+}
 
 std::vector<std::string> UserRoad::NewBesideTheProgram() const {
     std::vector<std::string> made;
@@ -879,6 +912,23 @@ int UserRoad::WaitExit(int ms) {
     }
 }
 
+int UserRoad::EndBySignal(int signal, int ms) {
+    if (!program_ || program_->pid() <= 0) return -1;
+    const auto sent = std::chrono::steady_clock::now();
+    if (::kill(program_->pid(), signal) != 0) return -1;
+    const int status = WaitExit(ms);
+    ::testing::Test::RecordProperty(std::string("msFromTheSIG") + ::sigabbrev_np(signal) + "ToTheEnd",
+                                    std::to_string(msSince(sent)));
+    return status;
+}
+
+std::unique_ptr<PulseServer> PulseServerWhereInstalled() {
+    if (!PulseServer::available()) return nullptr;
+    auto pulse = std::make_unique<PulseServer>();
+    if (!pulse->ok()) ADD_FAILURE() << "the sound server: " << pulse->error();
+    return pulse;
+}
+
 std::vector<std::string> UserRoad::Leftovers() const {
     std::vector<std::string> out;
     const std::set<pid_t> before(before_.begin(), before_.end());
@@ -1018,6 +1068,21 @@ void ExpectSoundAtRest(UserRoad& road, const PulseServer& pulse, const std::stri
     EXPECT_GE(share, 0.0) << "the program ended after " << step;
     EXPECT_LT(share, maxShare) << "of one core over " << seconds << " s after " << step
                                << "; threads: " << ::testing::PrintToString(road.Threads());
+}
+
+bool ShareTerminal::Told(const std::string& text, int times, int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const auto seen = [&] {
+        int n = 0;
+        for (const std::string& line : child_->outputLines()) n += line.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    };
+    while (seen() < times) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        // Reads on until a line of it comes; none within the time left, or the output's end.
+        if (left.count() <= 0 || child_->WaitLine(text, static_cast<int>(left.count())).empty()) return seen() >= times;
+    }
+    return true;
 }
 
 RoadSettings ShareTerminal::Settings() const {

@@ -26,20 +26,36 @@ public:
         changed_.notify_all();
         return true;
     }
-    // Runs queued items until done() holds; false after ms.
+    // Runs queued items until done() holds; false after ms, or at once when Interrupt was called meanwhile (once
+    // for each call of it).
     bool RunUntil(uc::model::connection::ConnectionMgr& manager, const std::function<bool()>& done, int ms) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (!done()) {
             void* item = nullptr;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                if (!changed_.wait_until(lock, until, [&] { return !items_.empty(); })) return done();
+                if (!changed_.wait_until(lock, until, [&] { return !items_.empty() || interrupted_; })) return done();
+                if (interrupted_) {
+                    interrupted_ = false;
+                    return done();
+                }
                 item = items_.front();
                 items_.pop_front();
             }
             manager.HandleConnectionNotify(item);
         }
         return true;
+    }
+    // Ends the wait of RunUntil running now, or of the next one (any thread).
+    void Interrupt() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        interrupted_ = true;
+        changed_.notify_all();
+    }
+    // Forgets an Interrupt that no RunUntil has met yet: the waits from here on run their time.
+    void Resume() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        interrupted_ = false;
     }
     void Drop() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -51,6 +67,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<void*> items_;
+    bool interrupted_ = false;
 };
 
 // What the connection manager reported for one step.

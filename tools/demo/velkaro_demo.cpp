@@ -10,13 +10,22 @@
 // takes the screen as the macOS-branch program does (the default) or as the Windows program does.
 // The client's support folder (settings, records, logs) goes under --logs. The password is VELKARO_DEMO_PASSWORD
 // (default below), never printed. Each step prints "<step>: ok"; the first that fails prints
-// "velkaro-demo: <step> failed: <why>" and the program exits with 1 (2 for bad arguments).
+// "velkaro-demo: <step> failed: <why>" and the program exits with 1 (2 for bad arguments). SIGTERM, SIGINT (Ctrl+C)
+// and SIGHUP end the run as its own end does: "interrupted: <signal> during <step>", then the share stopped and the
+// connection ended where they were asked for (their "stop: ok", "disconnect: ok"), "uninit: ok" and status 0.
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -26,6 +35,8 @@
 #include "plumet/DeviceGlobals.h"
 #include "plumet/ScreenShootManager.h"
 #include "plumet/ServiceModel.h"
+#include "privatefiles/private_files.h"
+#include "quitsignals/quit_signals.h"
 #include "sarvoclient/kelto_sarvo_client.h"
 
 #include "main_queue.h"
@@ -35,6 +46,8 @@ namespace {
 constexpr const char* kDefaultPassword = "Velkaro-Demo-1";
 // How long after a refusal the client may take to report the lost terminal that brought it.
 constexpr int kLossReportMs = 1000;
+// How long each of the share's stop and the disconnect may take when a signal ends the run.
+constexpr int kEndStepMs = 1500;
 
 using uc::model::VKClient;
 using uc::model::connection::ConnectionMgr;
@@ -48,6 +61,59 @@ MainQueue g_queue;
 bool g_sound = false;
 // The client's certificate pins (under --work).
 std::string g_pins;
+// What the road asked for so far: what a signal's end has to end.
+bool g_connectAsked = false;
+bool g_shareAsked = false;
+
+// The first quit signal that came (0: none). A thread of its own waits for it on the signals' pipe and ends the
+// main queue's wait: the main thread then ends the road.
+std::atomic<int> g_signal{0};
+
+class SignalWatch {
+public:
+    void Start() {
+        const int signals = quitsignals::Catch();
+        stop_ = ::eventfd(0, EFD_CLOEXEC);
+        if (signals < 0 || stop_ < 0) return;
+        thread_ = std::thread([this, signals] {
+            pollfd p[2] = {{signals, POLLIN, 0}, {stop_, POLLIN, 0}};
+            for (;;) {
+                if (::poll(p, 2, -1) < 0) {
+                    if (errno == EINTR) continue;
+                    return;
+                }
+                if (p[1].revents != 0) return;
+                const int signal = quitsignals::Take();
+                int none = 0;
+                if (signal != 0 && g_signal.compare_exchange_strong(none, signal)) g_queue.Interrupt();
+            }
+        });
+    }
+    // Ends the watch; the signals caught stay caught: the run is ending anyway.
+    void Stop() {
+        if (thread_.joinable()) {
+            const uint64_t one = 1;
+            (void)!::write(stop_, &one, sizeof one);
+            thread_.join();
+        }
+        if (stop_ >= 0) ::close(stop_);
+        stop_ = -1;
+    }
+
+private:
+    std::thread thread_;
+    int stop_ = -1;
+};
+SignalWatch g_signalWatch;
+
+const char* SignalName(int signal) {
+    switch (signal) {
+        case SIGTERM: return "SIGTERM";
+        case SIGINT: return "SIGINT";
+        case SIGHUP: return "SIGHUP";
+        default: return "a signal";
+    }
+}
 
 // Ends what runs (the client's pump, the projection client, the capture) before the program exits.
 void End() {
@@ -59,6 +125,7 @@ void End() {
     ScreenShootManager::destory();
     // As a host does when it terminates: the loopback stops recording before the process goes.
     if (g_sound) AppController::getAudioInstance()->applicationWillTerminate();
+    g_signalWatch.Stop();
 }
 
 [[noreturn]] void Fail(const char* step, const std::string& why) {
@@ -79,15 +146,44 @@ std::string EndOf(const Receiver& receiver) {
     return "the terminal was lost (error " + std::to_string(receiver.disconnect.error) + ")";
 }
 
-// A refusal as the user reads it: the pin check's own (the terminal's certificate, the pin store) with the file.
+// A refusal as the user reads it: the pin check's own (the terminal's certificate, the pin store) with the file; a
+// connection that failed is the terminal lost (gone since the search found it).
 std::string Refusal(int error) {
     const std::string code = " (error " + std::to_string(error) + ")";
     switch (error) {
+        case VK_E_ERROR_CONNECT_FAIL: return "the terminal was lost" + code;
         case 30: return "the terminal's certificate is not the one pinned in " + g_pins + code;
         case 40: return "the terminal's certificate cannot be pinned: " + g_pins + " cannot be written" + code;
         case 41: return "the pinned certificates cannot be read: " + g_pins + " is damaged or no file" + code;
         default: return "refused with error " + std::to_string(error);
     }
+}
+
+// A quit signal came during step: the share asked for is stopped and the connection asked for ended, each waited
+// for a moment as at the road's own end, then the client ends and so does the program, with status 0.
+[[noreturn]] void EndOnSignal(const char* step, ConnectionMgr& manager, const Receiver& receiver) {
+    std::printf("interrupted: %s during %s\n", SignalName(g_signal.load()), step);
+    std::fflush(stdout);
+    g_queue.Resume();
+    if (g_shareAsked && !receiver.Ended() && manager.StopAux()) {
+        g_queue.RunUntil(manager, [&] { return receiver.stop.done || receiver.Ended(); }, kEndStepMs);
+        if (receiver.stop.done && receiver.stop.ok) Ok("stop");
+    }
+    if (g_connectAsked && !receiver.Ended() && manager.DisconnectTermianl()) {
+        g_queue.RunUntil(manager, [&] { return receiver.disconnect.done; }, kEndStepMs);
+        if (receiver.disconnect.done) Ok("disconnect");
+    }
+    End();
+    Ok("uninit");
+    std::exit(0);
+}
+
+// Runs the main queue until done holds or ms have passed; a quit signal that came meanwhile ends the run.
+bool RunStep(const char* step, ConnectionMgr& manager, const Receiver& receiver, const std::function<bool()>& done,
+             int ms) {
+    const bool held = g_queue.RunUntil(manager, done, ms);
+    if (g_signal.load() != 0) EndOnSignal(step, manager, receiver);
+    return held;
 }
 
 // Runs the main queue until the outcome (or the failure that stands for it) arrives or the connection ends; a
@@ -97,13 +193,14 @@ void Await(const char* step, ConnectionMgr& manager, const Receiver& receiver, c
            const Outcome& failure = Outcome{}) {
     const bool ownEnd = &outcome == &receiver.disconnect;
     const auto ended = [&] { return !ownEnd && receiver.Ended(); };
-    if (!g_queue.RunUntil(manager, [&] { return outcome.done || failure.done || ended(); }, ms)) {
+    if (!RunStep(step, manager, receiver, [&] { return outcome.done || failure.done || ended(); }, ms)) {
         Fail(step, "no answer within " + std::to_string(ms) + " ms");
     }
     if (ended()) Fail(step, EndOf(receiver));
     const Outcome& got = outcome.done ? outcome : failure;
     if (got.ok) return;
-    if (!ownEnd && g_queue.RunUntil(manager, ended, kLossReportMs)) Fail(step, EndOf(receiver));
+    if (got.error == VK_E_ERROR_CONNECT_FAIL) Fail(step, Refusal(got.error));
+    if (!ownEnd && RunStep(step, manager, receiver, ended, kLossReportMs)) Fail(step, EndOf(receiver));
     Fail(step, Refusal(got.error));
 }
 
@@ -159,18 +256,28 @@ int main(int argc, char** argv) {
     const char* env = std::getenv("VELKARO_DEMO_PASSWORD");
     const std::string password = env != nullptr && *env != '\0' ? env : kDefaultPassword;
 
+    // Before any thread: the allocator as the programs have it.
+    VKClient::TuneAllocator();
+    // From the start on, before the client's threads: a quit signal ends the run as its end does.
+    g_signalWatch.Start();
+
     // The client's support folder goes under the logs folder; its settings lead the search and the connection
-    // to the loopback terminal.
+    // to the loopback terminal. Only a file written whole counts (a full disk leaves it empty).
     setenv("XDG_DATA_HOME", logs.c_str(), 1);
     const std::string support = brinx::getApplicationSupportPath().str();
-    std::error_code made;
-    std::filesystem::create_directories(support, made);
+    if (!privatefiles::MakeFolders(support)) Fail("settings", "cannot make " + support + ": " + std::strerror(errno));
     {
-        std::ofstream settings(support + "/VKConfig.ini", std::ios::trunc);
-        settings << "[CONNECTION]\nmulticast-ipv4-address=" << terminal << "\nbroadcast-ipv4-address=" << terminal
-                 << "\ngroup-port=" << searchPort << "\nsearch-max-terminal-num=1\nsearch-over-time=5000"
-                 << "\ntcp-port=" << controlPort << "\nhttps-port=" << httpsPort << "\n";
-        if (!settings) Fail("settings", "cannot write " + support + "/VKConfig.ini");
+        const std::string file = support + "/VKConfig.ini";
+        const std::string text = "[CONNECTION]\nmulticast-ipv4-address=" + terminal + "\nbroadcast-ipv4-address=" +
+                                 terminal + "\ngroup-port=" + std::to_string(searchPort) +
+                                 "\nsearch-max-terminal-num=1\nsearch-over-time=5000\ntcp-port=" +
+                                 std::to_string(controlPort) + "\nhttps-port=" + std::to_string(httpsPort) + "\n";
+        FILE* settings = privatefiles::OpenStream(file.c_str(), "w");
+        bool written = settings != nullptr && std::fwrite(text.data(), 1, text.size(), settings) == text.size() &&
+                       std::fflush(settings) == 0;
+        const int why = errno;
+        if (settings != nullptr && std::fclose(settings) != 0) written = false;
+        if (!written) Fail("settings", "cannot write " + file + ": " + std::strerror(why != 0 ? why : errno));
     }
     Ok("settings", support);
 
@@ -196,10 +303,11 @@ int main(int argc, char** argv) {
     manager.SetObserver(&g_queue);
 
     if (!manager.StartSearchTerminals()) Fail("search", "the client refused the search");
-    g_queue.RunUntil(manager, [&] { return receiver.found || receiver.searchEnded; }, 8000);
+    RunStep("search", manager, receiver, [&] { return receiver.found || receiver.searchEnded; }, 8000);
     if (!receiver.found) Fail("search", "no terminal answered");
     Ok("search", receiver.terminal.ipAddress + " \"" + receiver.terminal.terminalName + "\"");
 
+    g_connectAsked = true;
     if (!manager.ConnectTerminal(receiver.terminal)) Fail("connect", "the client refused the request");
     Await("connect", manager, receiver, receiver.connect, 15000);
     Ok("connect");
@@ -209,21 +317,25 @@ int main(int argc, char** argv) {
     Ok("authenticate");
 
     if (until.empty()) {
+        g_shareAsked = true;
         if (!manager.SendAux()) Fail("share", "the client refused the request");
         // A failed send of the share's data fails the share as its refusal would.
         Await("share", manager, receiver, receiver.share, 15000, receiver.sendFailed);
         Ok("share");
         // The share runs while the main thread goes on taking the pump's items.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(shareSeconds);
-        g_queue.RunUntil(manager, [&] { return receiver.Ended() || std::chrono::steady_clock::now() >= end; },
-                         shareSeconds * 1000 + 100);
+        RunStep("share", manager, receiver,
+                [&] { return receiver.Ended() || std::chrono::steady_clock::now() >= end; },
+                shareSeconds * 1000 + 100);
         if (receiver.Ended()) Fail("share", EndOf(receiver));
         if (receiver.sendFailed.done || (receiver.share.done && !receiver.share.ok)) Fail("share", "sending failed");
+        g_shareAsked = false;
         if (!manager.StopAux()) Fail("stop", "the client refused the request");
         Await("stop", manager, receiver, receiver.stop, 10000);
         Ok("stop");
     }
 
+    g_connectAsked = false;
     if (!manager.DisconnectTermianl()) Fail("disconnect", "the client refused the request");
     Await("disconnect", manager, receiver, receiver.disconnect, 10000);
     Ok("disconnect");

@@ -1053,6 +1053,8 @@ void CheckTheEnd(Soak& soak, const HeldInput& held, const std::map<int, std::str
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread: the allocator as the programs have it.
+    uc::model::VKClient::TuneAllocator();
     Options o;
     if (!ParseOptions(argc, argv, &o)) return Usage();
     const int cycles = o.cycles, shareSeconds = o.shareSeconds, leakKb = o.leakKb;

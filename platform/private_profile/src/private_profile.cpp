@@ -122,10 +122,11 @@ bool save(const char* file, const Profile& p) {
     std::string target(file);
     char resolved[PATH_MAX];
     if (realpath(file, resolved) != nullptr) target = resolved;
-    // A new settings file is the user's alone; an existing one keeps the mode it was given.
+    // A new settings file is the user's alone; an existing one keeps its owner's bits, and no one else's (one the
+    // user wrote by hand open to others becomes theirs alone).
     mode_t mode = privatefiles::kFileMode;
     struct stat st;
-    if (stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    if (stat(target.c_str(), &st) == 0) mode = privatefiles::Narrowed(st.st_mode);
     const std::string tmp = target + ".tmp" + std::to_string(getpid());
     const int fd = privatefiles::Open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0) return false;

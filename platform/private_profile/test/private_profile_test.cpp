@@ -135,12 +135,17 @@ TEST(PrivateProfile, WritingKeepsOtherLinesAndLineEnds) {
     TempDir dir;
     const std::string f = dir.file("w.ini");
     ASSERT_TRUE(writeFile(f, "; head\r\n[s]\r\na = 1 ; kept\r\n\r\n; about t\r\n[t]\r\nx=1\r\n"));
-    chmod(f.c_str(), 0640);
+    chmod(f.c_str(), 0644);
     ASSERT_NE(WritePrivateProfileStringA("s", "b", "2", f.c_str()), 0);
     EXPECT_EQ(readFile(f), "; head\r\n[s]\r\na = 1 ; kept\r\nb=2\r\n\r\n; about t\r\n[t]\r\nx=1\r\n");
+    // One the user wrote open to others (as a shell's mask leaves it) is theirs alone once written.
     struct stat st;
     ASSERT_EQ(stat(f.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    chmod(f.c_str(), 0400);
+    ASSERT_NE(WritePrivateProfileStringA("s", "c", "3", f.c_str()), 0);
+    ASSERT_EQ(stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0400u) << "the owner's own bits are kept";
     // A file the call makes is the user's alone, whatever the process's mask lets through.
     const mode_t mask = umask(0);
     const std::string fresh = dir.file("fresh.ini");

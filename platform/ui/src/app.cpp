@@ -1,15 +1,22 @@
 // The application object over the QApplication and the Win32 layer's threads and libraries.
 #include "velkaro_ui/app.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <atomic>
 #include <cwchar>
 
+#include "quitsignals/quit_signals.h"
 #include "velkaro_ui/window.h"
 
 namespace ui {
 
 namespace {
 std::atomic<CWinApp*> g_app{nullptr};
+// GUI thread only: the watch of the quit signals' pipe, owned by the application (gone with it), and what it runs.
+QPointer<QSocketNotifier> g_quitNotifier;
+std::function<void(int)> g_onQuit;
 }  // namespace
 
 CWinApp::CWinApp(const wchar_t*) {
@@ -73,5 +80,30 @@ BOOL AfxSocketInit() { return TRUE; }
 void AfxEnableControlContainer() {}
 
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init) { return init ? TRUE : FALSE; }
+
+bool WatchQuitSignals(std::function<void(int)> onQuit) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || !IsGuiThread()) return false;
+    const int fd = quitsignals::Catch();
+    if (fd < 0) return false;
+    g_onQuit = std::move(onQuit);
+    if (!g_quitNotifier) {
+        g_quitNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, app);
+        QObject::connect(g_quitNotifier.data(), &QSocketNotifier::activated, [] {
+            const int signal = quitsignals::Take();
+            // A copy runs: onQuit may replace itself or stop the watch.
+            const std::function<void(int)> run = g_onQuit;
+            if (signal != 0 && run) run(signal);
+        });
+    }
+    return true;
+}
+
+void StopWatchingQuitSignals() {
+    quitsignals::Release();
+    delete g_quitNotifier.data();
+    quitsignals::Take();
+    g_onQuit = nullptr;
+}
 
 }  // namespace ui

@@ -2,6 +2,7 @@
 // sending side as plain blocking sockets usable from any thread.
 #include "velkaro_ui/remote.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -87,6 +88,62 @@ std::string addressableFolder(const std::string& runtime) {
 
 }  // namespace
 
+namespace {
+
+// Whether the name is one of this layer's endpoints: a window's handle, or a program's "app-<pid>".
+bool endpointName(const std::string& name) {
+    std::string digits = name.rfind("app-", 0) == 0 ? name.substr(4) : name;
+    if (digits.empty() || digits.size() > 10) return false;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+    }
+    if (digits.size() == name.size()) {
+        const unsigned long long handle = std::stoull(digits);
+        return handle >= kFirstRemote && handle <= kLastRemote;
+    }
+    return true;
+}
+
+// Whether nothing listens at the socket: a connection refused (one whose owner is busy is someone's still).
+bool refused(const std::string& path) {
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path) return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
+    const bool none = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED;
+    ::close(fd);
+    return none;
+}
+
+// A process that ended without closing its endpoints (a crash, a kill) leaves their sockets behind: once a
+// process, those of this layer's names where nothing listens are removed. A socket still refusing a moment later
+// is left by no live process: one whose owner is between making and opening it listens by then.
+void removeStaleEndpoints(const std::string& dir) {
+    std::vector<std::string> candidates;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (!endpointName(name)) continue;
+            const std::string path = dir + "/" + name;
+            struct stat info;
+            if (::lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == ::getuid() &&
+                refused(path)) {
+                candidates.push_back(path);
+            }
+        }
+        ::closedir(d);
+    }
+    if (candidates.empty()) return;
+    ::usleep(100 * 1000);
+    for (const std::string& path : candidates) {
+        if (refused(path)) ::unlink(path.c_str());
+    }
+}
+
+}  // namespace
+
 // The private folder of the endpoints; empty when it cannot be made safely (not ours, or open to others).
 std::string detail::EndpointFolder(std::string* problem) {
     // Without XDG_RUNTIME_DIR the user's private one in the cache folder: one in /tmp another user could make
@@ -101,6 +158,8 @@ std::string detail::EndpointFolder(std::string* problem) {
         if (problem) *problem = "the folder " + runtime + "/velkaro-windows is not yours alone: remove it";
         return std::string();
     }
+    static std::atomic<bool> swept{false};
+    if (!swept.exchange(true)) removeStaleEndpoints(dir);
     return dir;
 }
 

@@ -1,6 +1,7 @@
 // The application object, threads started for it, work queued to the GUI thread, and minimising and restoring.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "velkaro_ui/app.h"
@@ -117,6 +119,34 @@ TEST(VelkaroUiApp, ThreadsRunAndQueuedWorkReachesTheGuiThread) {
     }));
     EXPECT_EQ(AfxBeginThread(nullptr, nullptr), nullptr);
     EXPECT_EQ(AfxBeginThread(proc, &queued, THREAD_PRIORITY_NORMAL, 0, win32::CREATE_SUSPENDED), nullptr);
+}
+
+// The system's requests to end reach the GUI thread's loop instead of ending the process: each signal runs the
+// program's own end there, with its number; once the watch stops, the signals have their old actions again.
+TEST(VelkaroUiApp, QuitSignalsRunTheProgramsOwnEndOnTheGuiThread) {
+    ui::testing::App();
+    std::vector<int> seen;
+    bool onGui = true;
+    ASSERT_TRUE(WatchQuitSignals([&](int signal) {
+        onGui = onGui && IsGuiThread();
+        seen.push_back(signal);
+    }));
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const size_t before = seen.size();
+        std::thread([signal] { kill(getpid(), signal); }).join();
+        EXPECT_TRUE(eventually([&] {
+            QCoreApplication::processEvents();
+            return seen.size() > before;
+        }));
+        ASSERT_EQ(seen.size(), before + 1);
+        EXPECT_EQ(seen.back(), signal);
+    }
+    EXPECT_TRUE(onGui);
+    StopWatchingQuitSignals();
+    struct sigaction sa = {};
+    sigaction(SIGTERM, nullptr, &sa);
+    EXPECT_EQ(sa.sa_handler, SIG_DFL);
 }
 
 TEST(VelkaroUiApp, MinimisedWindowIsRestoredAsItWas) {

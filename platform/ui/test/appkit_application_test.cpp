@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include "testkit/child.h"
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
 #include "velkaro_ui/appkit/application.h"
@@ -373,6 +375,67 @@ TEST_F(AppkitApplicationTest, RunningApplicationsAreThisUsersWithNameAndPath) {
         }
     }
     EXPECT_TRUE(self);
+}
+
+// A program in a user namespace of its own (as a user's sandboxed start, or each start of a road's program for a
+// user who may not mount, runs) is in the process list of another such program by what it says itself at its
+// endpoint: that one may not read its executable. Two copies of this test program, each in its own namespace: the
+// first runs its loop, the second lists the running programs and finds the first with this program's identifier.
+TEST(AppkitRunningApplications, AProgramInAnotherUserNamespaceIsListedByItsOwnAnswer) {
+    const char* role = std::getenv("VELKARO_UI_APP_ROLE");
+    if (role != nullptr && std::string(role) == "serve") {
+        ui::testing::App();
+        RecordingDelegate d;
+        d.onLaunch = [] { std::printf("launched\n"); std::fflush(stdout); };
+        appkit::Application::sharedApplication()->setDelegate(&d);
+        appkit::Application::sharedApplication()->run();
+        appkit::Application::sharedApplication()->setDelegate(nullptr);
+        return;
+    }
+    if (role != nullptr && std::string(role) == "look") {
+        const int peer = std::atoi(std::getenv("VELKARO_UI_APP_PEER"));
+        char exe[4096] = {};
+        if (readlink(("/proc/" + std::to_string(peer) + "/exe").c_str(), exe, sizeof exe - 1) >= 0) {
+            // No user namespace of its own could be made (a process with threads, as under a race checker's).
+            std::printf("the peer's executable is readable here\n");
+            return;
+        }
+        bool found = false;
+        for (const auto& a : appkit::Application::sharedApplication()->runningApplications()) {
+            if (a.processIdentifier != peer) continue;
+            found = true;
+            EXPECT_EQ(a.bundleIdentifier, appkit::BundleIdentifier());
+            EXPECT_EQ(a.localizedName, appkit::BundleName());
+        }
+        EXPECT_TRUE(found) << "the peer " << peer << " is not listed";
+        return;
+    }
+    std::string why;
+    if (!velkaro::testkit::CanMakeReadOnlyFolders(&why)) GTEST_SKIP() << why;
+    TempDir dir;
+    // A read-only folder brings each its namespaces; the runtime folder beside it is where they meet.
+    ASSERT_EQ(::mkdir(dir.file("ro").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(dir.file("run").c_str(), 0700), 0);
+    velkaro::testkit::ChildOptions own;
+    own.readOnlyFolders = {dir.file("ro")};
+    const std::string self = "/proc/self/exe";
+    char exe[4096] = {};
+    ASSERT_GT(readlink(self.c_str(), exe, sizeof exe - 1), 0);
+    const std::string filter = "--gtest_filter=AppkitRunningApplications.AProgramInAnotherUserNamespaceIsListedByItsOwnAnswer";
+    const std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + dir.file("run")};
+    std::vector<std::string> serveEnv = env;
+    serveEnv.push_back("VELKARO_UI_APP_ROLE=serve");
+    velkaro::testkit::Child serve(exe, {filter}, serveEnv, own);
+    ASSERT_FALSE(serve.WaitLine("launched", 60000).empty()) << serve.output();
+    std::vector<std::string> lookEnv = env;
+    lookEnv.push_back("VELKARO_UI_APP_ROLE=look");
+    lookEnv.push_back("VELKARO_UI_APP_PEER=" + std::to_string(serve.pid()));
+    velkaro::testkit::Child look(exe, {filter}, lookEnv, own);
+    EXPECT_EQ(look.Wait(60000), 0) << look.output();
+    serve.Stop();
+    if (look.output().find("the peer's executable is readable here") != std::string::npos) {
+        GTEST_SKIP() << "the children got no user namespaces of their own here";
+    }
 }
 
 // Started again, a program asks the running one to show its windows: the running loop's delegate is told (with

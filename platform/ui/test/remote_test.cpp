@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -218,6 +221,71 @@ TEST_F(RemoteWindows, SecondProcessThroughADeepRuntimeFolder) {
     const std::string deep = runtime.file(std::string(120, 'd'));
     ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0);
     sendsFromASecondProcess(deep);
+}
+
+// A socket left at path with nothing listening, as a process that crashed leaves one; false when none could be made.
+bool LeaveSocket(const std::string& path, bool listening, int* kept = nullptr) {
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path) return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        (listening && ::listen(fd, 4) != 0)) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    if (kept) {
+        *kept = fd;
+    } else {
+        ::close(fd);
+    }
+    return true;
+}
+
+// The sockets a process that crashed or was killed left in the folder of the endpoints (a window's, a program's
+// own) go with the next process that uses the folder: only those of the layer's names where nothing listens; a
+// live endpoint, and whatever else lies there, stay.
+TEST(RemoteEndpoints, SocketsLeftByAnEndedProcessGoWithTheNextOne) {
+    char folder[] = "/tmp/velkaro-ui-stale.XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string dir = std::string(folder) + "/velkaro-windows";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    int live = -1;
+    ASSERT_TRUE(LeaveSocket(dir + "/1234567890", false));
+    ASSERT_TRUE(LeaveSocket(dir + "/app-4000000", false));
+    ASSERT_TRUE(LeaveSocket(dir + "/1500000000", true, &live));
+    ASSERT_TRUE(LeaveSocket(dir + "/not-ours", false));
+    ASSERT_TRUE(LeaveSocket(dir + "/12", false)) << "a number no handle has";
+    const std::string self = "/proc/self/exe";
+    std::string filter = "--gtest_filter=RemotePeer.UsesTheEndpointFolder";
+    std::vector<char*> argv = {const_cast<char*>(self.c_str()), filter.data(), nullptr};
+    setenv("VELKARO_UI_REMOTE_FOLDER", folder, 1);
+    pid_t child = 0;
+    const int rc = ::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), environ);
+    unsetenv("VELKARO_UI_REMOTE_FOLDER");
+    ASSERT_EQ(rc, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto there = [&](const char* name) { return ::access((dir + "/" + name).c_str(), F_OK) == 0; };
+    EXPECT_FALSE(there("1234567890")) << "a window's, of a process gone";
+    EXPECT_FALSE(there("app-4000000")) << "a program's, of a process gone";
+    EXPECT_TRUE(there("1500000000")) << "a live one";
+    EXPECT_TRUE(there("not-ours"));
+    EXPECT_TRUE(there("12"));
+    ::close(live);
+    for (const char* name : {"1500000000", "not-ours", "12"}) ::unlink((dir + "/" + name).c_str());
+    ::rmdir(dir.c_str());
+    ::rmdir(folder);
+}
+
+// The process of RemoteEndpoints.SocketsLeftByAnEndedProcessGoWithTheNextOne; does nothing when run on its own.
+TEST(RemotePeer, UsesTheEndpointFolder) {
+    const char* folder = std::getenv("VELKARO_UI_REMOTE_FOLDER");
+    if (!folder) GTEST_SKIP() << "runs only as the process of RemoteEndpoints.SocketsLeftByAnEndedProcessGoWithTheNextOne";
+    setenv("XDG_RUNTIME_DIR", folder, 1);
+    EXPECT_FALSE(IsWindow(reinterpret_cast<HWND>(uintptr_t{0x40000001})));
 }
 
 // The peer side of SecondProcess; does nothing when run on its own.

@@ -50,6 +50,21 @@ bool streamFlags(const char* mode, int& flags) {
     return true;
 }
 
+// What lies where the folder belongs and is none, and what the user does about it.
+std::string NoFolder(const std::string& folder, const struct stat& st) {
+    if (S_ISLNK(st.st_mode)) {
+        char target[PATH_MAX] = {};
+        const ssize_t n = ::readlink(folder.c_str(), target, sizeof target - 1);
+        struct stat to;
+        const bool dangling = ::stat(folder.c_str(), &to) != 0;
+        return "the folder " + folder + " is a link" +
+               (n > 0 ? std::string(dangling ? " to the missing " : " to ") + std::string(target, static_cast<size_t>(n))
+                      : std::string()) +
+               ", not a folder of its own: remove the link";
+    }
+    return "the folder " + folder + " is a file, not a folder: remove it";
+}
+
 }  // namespace
 
 bool MakeFolders(const char* path) {
@@ -86,7 +101,19 @@ int Open(const char* path, int flags) {
         errno = EINVAL;
         return -1;
     }
-    return ::open(path, flags | O_CLOEXEC, kFileMode);
+    const int fd = ::open(path, flags | O_CLOEXEC, kFileMode);
+    // One the user made before, open to others, becomes the user's alone as it is written; someone else's (root
+    // writing another user's file) keeps its mode.
+    if (fd >= 0 && (flags & O_ACCMODE) != O_RDONLY) {
+        const int saved = errno;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            Narrowed(st.st_mode) != (st.st_mode & 07777)) {
+            (void)::fchmod(fd, Narrowed(st.st_mode));
+        }
+        errno = saved;
+    }
+    return fd;
 }
 
 FILE* OpenStream(const char* path, const char* mode) {
@@ -180,6 +207,13 @@ std::string RuntimeFolder(std::string* problem) {
         name += plain ? *c : '_';
     }
     const std::string folder = cache + "/" + name;
+    // What lies in its place and is no folder (a link, left dangling or not, a file) is named as what it is: the
+    // user removes it, where making the folder by hand would meet it again.
+    struct stat st;
+    if (::lstat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        if (problem) *problem = NoFolder(folder, st) + ", or set XDG_RUNTIME_DIR to a folder of your own of mode 0700";
+        return std::string();
+    }
     if (!MakeFolders(folder)) {
         if (problem) {
             *problem = "the folder " + folder + " cannot be made (" + ::strerror(errno) +
@@ -188,7 +222,6 @@ std::string RuntimeFolder(std::string* problem) {
         return std::string();
     }
     // Someone else's folder, or one others can enter, would let them take or fake the user's sockets and locks.
-    struct stat st;
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
         (st.st_mode & 077) != 0) {
         if (problem) {

@@ -17,10 +17,11 @@ struct ChildOptions {
     // blocks on a pipe nobody reads. WaitLine then finds nothing.
     std::string outputFile;
     // Folders the child (and what it starts) cannot write to, whoever it runs as, root included: read-only bind
-    // mounts of themselves in a private mount namespace of its own (inside a user namespace of its own where the
-    // test may not make one otherwise), as an installed program's folder is for its users. The rest of the
-    // system is as the test sees it. A child that cannot have them ends at once with 126 and says why (ask
-    // CanMakeReadOnlyFolders first).
+    // mounts of themselves in a private mount namespace of its own, inside a user namespace of its own (as every user
+    // but root needs one, root gets one too where the system allows it), as an installed program's folder is for
+    // its users. The rest of the system is as the test sees it, but for what a user namespace hides: another
+    // process's executable (/proc/<pid>/exe). A child that cannot have them ends at once with 126 and says why
+    // (ask CanMakeReadOnlyFolders first).
     std::vector<std::string> readOnlyFolders;
 };
 

@@ -281,6 +281,7 @@ public:
 private:
     DesktopKind kind_;
     std::unique_ptr<Child> bus_;
+    std::string busDir_;  // the bus's socket's folder, removed with the object
     std::unique_ptr<Child> wm_;
     std::unique_ptr<Child> tray_;
     std::string error_;
@@ -641,6 +642,9 @@ public:
     // The program's end: its exit status within ms (-1 when it is still running: a failure then lists its
     // threads; 128 + signal when a signal ended it).
     int WaitExit(int ms = kRoadWaitMs);
+    // The system's request to end (SIGTERM, SIGINT, SIGHUP) sent to the program, and its end as WaitExit gives it;
+    // how long that took is recorded as the test's property "msFromThe<SIGNAL>ToTheEnd".
+    int EndBySignal(int signal, int ms = kRoadWaitMs);
     bool running() const;
     pid_t pid() const;
     // Processes of the program still there (its process group, and what it started in another group, handed to
@@ -670,6 +674,11 @@ public:
     // What appeared beside the program since the road began: new entries of the program's folder and of the
     // build's output folder ("<path>").
     std::vector<std::string> NewBesideTheProgram() const;
+    // The sockets in the program's runtime folder (XDG_RUNTIME_DIR and what lies below it) on which nothing listens
+    // ("<path>"): what a process that ended without closing them left behind.
+    std::vector<std::string> SocketsNobodyListensOn() const;
+    // The runtime folder the road gives the program (its XDG_RUNTIME_DIR).
+    std::string runtimeDir() const;
 
     // Folders and files of the road.
     const std::string& display() const;
@@ -742,6 +751,9 @@ public:
     // to tell of sound taken as it was sent (packets, none malformed or repeated) that holds a tone of hz. The line
     // (recorded as the test's property text), "" with a failure when none came within ms.
     std::string ExpectTone(const std::string& text, double hz, int ms = kRoadWaitMs);
+    // Whether its output holds at least times lines holding text within ms (in whatever order they come with
+    // other lines: each program start of a road adds its own).
+    bool Told(const std::string& text, int times, int ms = kRoadWaitMs);
 
 private:
     std::string address_;
@@ -776,10 +788,17 @@ CycleMemory RunCycles(UserRoad& road, int warmup, int cycles, const std::functio
 // A long day in one run: kHeapCycles whole roads after kHeapWarmUp (the caches of the client and of its message
 // layer fill over the first dozen or so), and the heap in use must not grow by kMaxHeapBytesPerCycle or more a
 // cycle over them (a settled program's slope stays within about 1.5 KB a cycle, its scatter round the line some
-// 20 KB; a connection's dialogs kept for ever come to some 100 KB a cycle). Fails the test otherwise; the figures.
+// 20 KB; a connection's dialogs kept for ever come to some 100 KB a cycle). Nor may the resident size, which also
+// holds what the allocator keeps of what was freed: it grows by less than kMaxResidentGrowthBytes from the end of
+// the warm-up to the last cycle, and its slope stays under kMaxResidentBytesPerCycle (that growth over 180 cycles,
+// the goal of a day of 200 connections; the allocator's arenas left to themselves keep some 100 KB a cycle).
+// Fails the test otherwise; the figures. VELKARO_ROAD_CYCLES asks for that many cycles instead (a longer day by
+// hand).
 inline constexpr int kHeapWarmUp = 20;
 inline constexpr int kHeapCycles = 100;
 inline constexpr double kMaxHeapBytesPerCycle = 5 * 1024;
+inline constexpr double kMaxResidentGrowthBytes = 10 * 1024 * 1024;
+inline constexpr double kMaxResidentBytesPerCycle = kMaxResidentGrowthBytes / 180;
 CycleMemory ExpectFlatHeap(UserRoad& road, const std::function<void(int)>& cycle);
 // Why a long day's road does not run in this build or variant (null when it does): the sanitizers' allocators and
 // the desktop variant would make it long and tell nothing more.
@@ -791,6 +810,10 @@ const char* FlatHeapSkipReason();
 // why, when the line tells no arrivals or sox cannot read the file.
 std::optional<double> SoundStartAfterFirstPicture(const std::string& stoppedLine, const std::string& wav,
                                                   std::string* why);
+
+// A sound server of the test's own where pulseaudio is installed (a failure when it cannot start), else none: for
+// a road that goes its way with or without one, and shows more with it.
+std::unique_ptr<PulseServer> PulseServerWhereInstalled();
 
 // The sound path at rest after step (a share's stop, a disconnect): within ms no record stream of the program is
 // left on the sound server, and over the next seconds it takes under maxShare of one core (its own CPU time, so

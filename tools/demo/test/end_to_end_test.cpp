@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@
 #include "testkit/pulse.h"
 #include "testkit/terminal_sound.h"
 #include "testkit/tempdir.h"
+#include "testkit/timing.h"
 #include "testkit/time_code.h"
 #include "testkit/xvfb.h"
 
@@ -94,8 +97,8 @@ protected:
         ports_ = terminal_->WaitLine("ports:", 20000);
         ASSERT_FALSE(ports_.empty()) << terminal_->output();
     }
-    // Runs velkaro-demo with the fake terminal's ports and extra arguments, within share when given; its exit code.
-    int RunDemo(const std::vector<std::string>& extra, velkaro::testkit::CpuShare* share = nullptr) {
+    // Starts velkaro-demo with the fake terminal's ports and extra arguments, within share when given.
+    std::unique_ptr<Child> StartDemo(const std::vector<std::string>& extra, velkaro::testkit::CpuShare* share = nullptr) {
         auto port = [&](const std::string& key) {
             size_t at = ports_.find(key + "=");
             return at == std::string::npos ? std::string() : ports_.substr(at + key.size() + 1, ports_.find(' ', at) - at - key.size() - 1);
@@ -104,14 +107,23 @@ protected:
                                          "--https-port", port("https"), "--control-port", port("control"),
                                          "--logs", logs_, "--work", dir_.file("client")};
         args.insert(args.end(), extra.begin(), extra.end());
-        // Through the shell, so that what the program writes to its standard error is read too: the console.
+        // Through the shell, so that what the program writes to its standard error is read too: the console. The
+        // shell becomes the program (exec): a signal to the child is one to the program.
         args.insert(args.begin(), {"-c", "exec \"$0\" \"$@\" 2>&1", BuildDir() + "/out/velkaro-demo"});
-        Child demo("/bin/sh", args, {display_, password_});
-        if (share != nullptr && !share->Confine(demo.pid())) ADD_FAILURE() << share->error();
+        auto demo = std::make_unique<Child>("/bin/sh", args, std::vector<std::string>{display_, password_});
+        if (share != nullptr && !share->Confine(demo->pid())) ADD_FAILURE() << share->error();
+        return demo;
+    }
+    // Waits for a started velkaro-demo's end; its exit code.
+    int EndOfDemo(Child& demo) {
         const int code = demo.Wait(120000);
         demoEndedUs_ = velkaro::testkit::MonotonicMicros();
         demoOutput_ = demo.output();
         return code;
+    }
+    // Runs velkaro-demo with the fake terminal's ports and extra arguments, within share when given; its exit code.
+    int RunDemo(const std::vector<std::string>& extra, velkaro::testkit::CpuShare* share = nullptr) {
+        return EndOfDemo(*StartDemo(extra, share));
     }
 public:
     const std::string& DemoOutput() const { return demoOutput_; }
@@ -190,6 +202,20 @@ TEST_F(EndToEndShare, APictureThatCannotBeKeptIsNoDecodeError) {
     ASSERT_FALSE(summary.empty()) << terminal_->output();
     EXPECT_NE(std::string::npos, summary.find("written: 0; decode errors: 0;")) << summary;
     EXPECT_EQ(std::string::npos, summary.find("write errors: 0")) << summary;
+}
+
+// The client's data folder on a full disk from the start: the settings that lead it to the terminal cannot be
+// written (the file is made, and stays empty), and the demonstration says so at once; it never goes on as if they
+// were there to fail at the search.
+TEST_F(EndToEndShare, SettingsOnAFullDiskAreToldAsSuch) {
+    velkaro::testkit::FullDisk disk(logs_);
+    if (!disk.ok()) GTEST_SKIP() << disk.error();
+    ASSERT_TRUE(disk.Fill());
+    EXPECT_EQ(1, RunDemo({"--until", "authenticate"})) << demoOutput_;
+    EXPECT_EQ(demoOutput_.find("settings: ok"), std::string::npos) << demoOutput_;
+    EXPECT_NE(demoOutput_.find("velkaro-demo: settings failed: cannot "), std::string::npos) << demoOutput_;
+    EXPECT_NE(demoOutput_.find(": No space left on device"), std::string::npos) << demoOutput_;
+    EXPECT_EQ(demoOutput_.find("search"), std::string::npos) << "nothing after the settings\n" << demoOutput_;
 }
 
 TEST_F(EndToEndShare, AWrongPasswordStopsAtAuthentication) {
@@ -398,6 +424,7 @@ struct LostAt {
     const char* name;
     const char* killPoint;  // fake_terminal_share --kill-file
     const char* step;       // where the loss is told
+    const char* okBefore;   // the last step that went through
 };
 void PrintTo(const LostAt& at, std::ostream* out) { *out << at.name; }
 
@@ -417,21 +444,66 @@ void ExpectTheLossToldAndAnEnd(EndToEndShare& road, Child& terminal, const LostA
     EXPECT_EQ(1, code) << "exit status (128 + N is signal N)\n" << road.DemoOutput();
     const std::string killed = terminal.WaitLine("killed at ", 10000);
     ASSERT_FALSE(killed.empty()) << terminal.output();
-    EXPECT_NE(road.DemoOutput().find("share: ok"), std::string::npos) << road.DemoOutput();
+    EXPECT_NE(road.DemoOutput().find(std::string(at.okBefore) + ": ok"), std::string::npos) << road.DemoOutput();
     const std::string told = std::string("velkaro-demo: ") + at.step + " failed: the terminal was lost";
     EXPECT_NE(road.DemoOutput().find(told), std::string::npos) << road.DemoOutput();
     const uint64_t killedUs = std::strtoull(killed.c_str() + killed.rfind(' ') + 1, nullptr, 10);
     EXPECT_LT(static_cast<double>(road.DemoEndedUs() - killedUs) / 1000, 4000) << "ms from the loss to the end";
 }
 
-const LostAt kLossPoints[] = {{"WhileSharing", "after:20005+500", "share"}, {"WhenStopping", "before:20006", "stop"}};
+const LostAt kLossPoints[] = {{"WhileSharing", "after:20005+500", "share", "share"},
+                              {"WhenStopping", "before:20006", "stop", "share"}};
+// Before the share: the session asked for, and the password's outcome polled for. The client tells such a loss as
+// the step's failed connection (error 1), which is the loss itself: no refusal of the terminal's.
+const LostAt kEarlyLossPoints[] = {
+    {"WhileConnecting", "before:WEB_RequestSessionID", "connect", "search"},
+    {"WhileAuthenticating", "before:WEB_QueryAuthResult:1", "authenticate", "connect"},
+};
 std::string LossName(const ::testing::TestParamInfo<LostAt>& info) { return info.param.name; }
 
 TEST_P(LostTerminal, TheDemonstrationSaysSoAtOnceAndEnds) {
     ExpectTheLossToldAndAnEnd(*this, *terminal_, GetParam(), RunDemo({"--share-seconds", "4"}));
+    EXPECT_EQ(DemoOutput().find("refused"), std::string::npos) << DemoOutput();
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, LostTerminal, ::testing::ValuesIn(kLossPoints), LossName);
+INSTANTIATE_TEST_SUITE_P(EarlySteps, LostTerminal, ::testing::ValuesIn(kEarlyLossPoints), LossName);
+
+// The system asks the demonstration to end while it shares (a kill or the system's shut-down, Ctrl+C in its
+// terminal, the end of the session): it ends as its own end does, the share stopped and the connection ended as
+// the terminal hears them, with status 0, no longer dead on the spot with the terminal left sharing.
+class SignalledShare : public EndToEndShare, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalledShare, TheDemonstrationEndsAsAtItsEnd) {
+    std::unique_ptr<Child> demo = StartDemo({"--share-seconds", "120"});
+    ASSERT_FALSE(demo->WaitLine("share: ok", 120000).empty()) << demo->output();
+    // Some pictures reached the terminal first.
+    ASSERT_TRUE(velkaro::testkit::eventually([&] { return fs::exists(frames_ + "/frame-000.png"); }, 60000))
+        << terminal_->output();
+    const uint64_t sentUs = velkaro::testkit::MonotonicMicros();
+    ASSERT_EQ(::kill(demo->pid(), GetParam()), 0);
+    EXPECT_EQ(0, EndOfDemo(*demo)) << "exit status (128 + N is signal N)\n" << demoOutput_;
+    ::testing::Test::RecordProperty("msFromTheSignalToTheEnd",
+                                    std::to_string((DemoEndedUs() - sentUs) / 1000));
+    const std::string told = std::string("interrupted: SIG") + ::sigabbrev_np(GetParam()) + " during share";
+    EXPECT_NE(demoOutput_.find(told), std::string::npos) << demoOutput_;
+    for (const char* step : {"stop: ok", "disconnect: ok", "uninit: ok"}) {
+        EXPECT_NE(demoOutput_.find(step), std::string::npos) << step << "\n" << demoOutput_;
+    }
+    const std::string stopped = terminal_->WaitLine("share stopped:", 60000);
+    ASSERT_FALSE(stopped.empty()) << terminal_->output();
+    int uploads = 0;
+    EXPECT_EQ(std::sscanf(stopped.c_str(), "share stopped: %d video uploads", &uploads), 1) << stopped;
+    EXPECT_GT(uploads, 0) << stopped;
+    if (terminal_->output().find("client quit") == std::string::npos) {
+        EXPECT_FALSE(terminal_->WaitLine("client quit", 60000).empty()) << terminal_->output();
+    }
+}
+
+std::string SignalTestName(const ::testing::TestParamInfo<int>& info) {
+    return std::string("SIG") + ::sigabbrev_np(info.param);
+}
+INSTANTIATE_TEST_SUITE_P(Signals, SignalledShare, ::testing::Values(SIGTERM, SIGINT, SIGHUP), SignalTestName);
 
 // The share with the computer's sound: a sound server of the test's own whose default output plays the painter's
 // tone (with its marks and clicks), and a terminal that takes sound.

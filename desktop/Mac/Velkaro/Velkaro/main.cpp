@@ -4,10 +4,13 @@
 #include "Controller/RootWindowController.h"
 #include "Manager/LumoraLogger.h"
 #include "Service/ServiceAPI.h"
+#include "plumet/ServiceModel.h"
 #include "velkaro_ui/appkit/application.h"
 #include "velkaro_ui/window.h"
 
 int main() {
+    // Before Qt's threads and the client's: the allocator as a day of connections needs it.
+    uc::model::VKClient::TuneAllocator();
     // Interface files name the program's own controls: they must be known before any file loads.
     RegisterCommonUIKIT();
     AppDelegate::setRootWindowControllerMaker([] { return RootWindowController::sharedInstance(); });

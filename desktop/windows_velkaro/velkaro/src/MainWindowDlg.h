@@ -258,6 +258,9 @@ public:
     void ComeForward();
     // Ends any running share, disconnects, and closes the main window half a second later.
     void ExitVelkaroProgram();
+    // The system asks the program to end (a quit signal): the road of Exit, with every dialog that runs over the
+    // window ended too.
+    void ExitOnSignal(int signal);
     CMainMenuDlg m_menuDlg;
     CBasicSettingDlg m_settingDlg;
     // The slides' step (1 at rest) and the saved height and start position of the slide running.

@@ -344,6 +344,14 @@ void CMainWindowDlg::ExitVelkaroProgram() {
     EndDialog(IDOK);
 }
 
+void CMainWindowDlg::ExitOnSignal(int signal) {
+    VK_LOG_INFO("CMainWindowDlg::ExitOnSignal", "the system asks the program to end (signal " << signal << ")");
+    // A dialog running over the window keeps its own loop: every loop ends once the window's has been told to.
+    const bool dialogOver = ui::IsModalOver(GetSafeHwnd());
+    ExitVelkaroProgram();
+    if (dialogOver) ui::PostQuitMessage(0);
+}
+
 LRESULT CMainWindowDlg::OnRestartApp(WPARAM, LPARAM) {
     theApp.m_bRestartApp = true;
     PostMessage(WM_CLOSE, 0, 0);

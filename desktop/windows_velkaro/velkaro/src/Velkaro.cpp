@@ -176,6 +176,8 @@ BOOL CVelkaroApp::InitInstance() {
         VK_LOG_INFO(op, "设置当前进程为最高优先级失败");
     }
     if (!StartSingleInstance()) return FALSE;
+    // From here on the system's requests to end (a kill, Ctrl+C, the end of the session) take the road of Exit.
+    ui::WatchQuitSignals([this](int signal) { QuitOnSignal(signal); });
 
     LoadLangCode();
     LoadCrashdesk();
@@ -203,6 +205,11 @@ BOOL CVelkaroApp::InitInstance() {
     m_pPresence = new CPresence();
     m_hSkin = LoadDUIRes(L"Main");
 
+    // Asked to end before the window is up: nothing more starts.
+    if (m_bQuitAsked) {
+        StopSingleInstance();
+        return FALSE;
+    }
     if (!m_wndOwner.GetSafeHwnd() && !m_wndOwner.Create(nullptr)) return FALSE;
     auto* dlg = new CMainWindowDlg(&m_wndOwner);
     SetAppMainWnd(dlg);
@@ -213,6 +220,19 @@ BOOL CVelkaroApp::InitInstance() {
     SetAppMainWnd(nullptr);
     delete dlg;
     return FALSE;
+}
+
+void CVelkaroApp::QuitOnSignal(int signal) {
+    if (m_bQuitAsked) return;
+    m_bQuitAsked = true;
+    if (auto* window = dynamic_cast<CMainWindowDlg*>(GetAppMainWnd()); window && window->GetSafeHwnd()) {
+        window->ExitOnSignal(signal);
+        return;
+    }
+    // Start-up is still under way (a dialog of its own may run): it ends where it is, with status 0.
+    VK_LOG_INFO("CVelkaroApp::QuitOnSignal", "the system asks the program to end (signal " << signal
+                                                 << ") during its start");
+    ui::PostQuitMessage(0);
 }
 
 void CVelkaroApp::EndServiceClient() {
@@ -262,5 +282,7 @@ int CVelkaroApp::ExitInstance() {
             VK_LOG_ERROR(op, "the program could not be started again, error " << win32::GetLastError());
         }
     }
-    return CWinApp::ExitInstance();
+    const int code = CWinApp::ExitInstance();
+    ui::StopWatchingQuitSignals();
+    return code;
 }

@@ -51,10 +51,14 @@ private:
     void BringMainWindowForward();
     // Ends the service client and the projection client that start-up started (nothing when it did not).
     void EndServiceClient();
+    // A quit signal (GUI thread): the main window takes the road of Exit; before it is up, start-up ends where it
+    // is. Once only: what comes after the first finds the program ending already.
+    void QuitOnSignal(int signal);
 
     ui::CWinThread* m_pWatcher = nullptr;
     std::atomic<bool> m_bForwardQueued{false};
     bool m_bClientStarted = false;
+    bool m_bQuitAsked = false;
 };
 
 // The watcher thread of the single-instance event; param is the application.

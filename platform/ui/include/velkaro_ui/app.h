@@ -2,6 +2,8 @@
 // The application object and its start-up services: one CWinApp per program, whose InitInstance the entry
 // point runs (AfxWinMain); threads the application starts; the library loader; and the start-up calls whose
 // Windows work has no counterpart here.
+#include <functional>
+
 #include "velkaro_ui/win_types.h"
 
 namespace ui {
@@ -75,5 +77,16 @@ struct INITCOMMONCONTROLSEX {
 };
 // Every control class of this layer is always available: TRUE for a filled-in structure, FALSE for null.
 VELKARO_UI_API BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init);
+
+// ---- The system's requests to end
+
+// From now on SIGTERM, SIGINT and SIGHUP (a kill or the system's shut-down, Ctrl+C, the end of the desktop session)
+// no longer end the process at once: each runs onQuit with the signal's number on the GUI thread, between two
+// events of whichever loop runs there (one that comes before a loop runs waits for it), so that the program ends
+// as its own Exit does. GUI thread, once the application is made; a second call replaces onQuit. False when the
+// signals cannot be caught: they keep their actions.
+VELKARO_UI_API bool WatchQuitSignals(std::function<void(int signal)> onQuit);
+// Gives the three signals back their earlier actions; one that came meanwhile and was not handled yet is dropped.
+VELKARO_UI_API void StopWatchingQuitSignals();
 
 }  // namespace ui

@@ -1,13 +1,13 @@
 #include "velkaro_ui/appkit/application.h"
 
-#include <fcntl.h>
-#include <signal.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -19,12 +19,12 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMetaObject>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
 #include "../internal.h"
 #include "app_bundle/app_bundle.h"
+#include "velkaro_ui/app.h"
 #include "velkaro_ui/window.h"
 
 namespace appkit {
@@ -44,16 +44,6 @@ void endLoop() {
     QCoreApplication::exit(0);
 }
 
-// The quit signals reach the loop through this pipe: a signal handler may only write.
-int g_signalPipe[2] = {-1, -1};
-
-void onQuitSignal(int) {
-    const char c = 1;
-    const int saved = errno;
-    if (g_signalPipe[1] >= 0) (void)!write(g_signalPipe[1], &c, 1);
-    errno = saved;
-}
-
 std::string fileName(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -71,19 +61,31 @@ std::string exePath(const std::string& procDir) {
     return s;
 }
 
-// A second start of the program asks the running one to show its windows, as the system does when a running
-// program is started again: it connects to this endpoint in the user's private folder, named by the running
-// program's process id. A connection is the whole request.
+// A running program of this layer listens at an endpoint in the user's private folder, named by its process id:
+// a second start asks it there to show its windows ("R", as the system does when a running program is started
+// again; a connection closed without a word asks the same), and the process list asks it who it is ("I": its
+// identifier and name, a line each), where the system's process table does not tell (another user namespace's
+// process, whose executable no one outside it may read).
 std::string reopenPath(int processIdentifier) {
     const std::string dir = ui::detail::EndpointFolder();
     return dir.empty() ? std::string() : dir + "/app-" + std::to_string(processIdentifier);
 }
+
+constexpr char kReopen = 'R';
+constexpr char kIdentify = 'I';
+// How long a process list waits for a running program to say who it is (its GUI thread answers between events).
+constexpr int kIdentifyMs = 2000;
 
 bool hasVisibleWindows() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->isVisible() && !w->isMinimized() && !(w->windowFlags() & Qt::WindowTransparentForInput)) return true;
     }
     return false;
+}
+
+void reopen() {
+    if (ApplicationDelegate* d = Application::sharedApplication()->delegate())
+        d->applicationShouldHandleReopen(hasVisibleWindows());
 }
 
 class ReopenEndpoint {
@@ -101,15 +103,31 @@ public:
         server_.setSocketOptions(QLocalServer::UserAccessOption);
         if (!server_.listen(QString::fromStdString(path))) return;
         QObject::connect(&server_, &QLocalServer::newConnection, &server_, [this] {
-            bool asked = false;
             while (QLocalSocket* socket = server_.nextPendingConnection()) {
-                socket->abort();
-                socket->deleteLater();
-                asked = true;
+                auto answered = std::make_shared<bool>(false);
+                QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, answered] {
+                    if (*answered) return;
+                    char request = 0;
+                    if (socket->read(&request, 1) != 1) return;
+                    *answered = true;
+                    if (request == kIdentify) {
+                        socket->write(QByteArray::fromStdString(BundleIdentifier() + "\n" + BundleName() + "\n"));
+                        socket->flush();
+                        socket->disconnectFromServer();
+                        return;
+                    }
+                    socket->abort();
+                    if (request == kReopen) reopen();
+                });
+                QObject::connect(socket, &QLocalSocket::disconnected, socket, [socket, answered] {
+                    if (!*answered) {
+                        *answered = true;
+                        reopen();
+                    }
+                    socket->deleteLater();
+                });
+                if (socket->bytesAvailable() > 0) emit socket->readyRead();
             }
-            if (!asked) return;
-            if (ApplicationDelegate* d = Application::sharedApplication()->delegate())
-                d->applicationShouldHandleReopen(hasVisibleWindows());
         });
     }
     ~ReopenEndpoint() { server_.close(); }
@@ -118,14 +136,49 @@ private:
     QLocalServer server_;
 };
 
+// Asks the program at the endpoint who it is: its process id (as the connection tells it), identifier and name;
+// false when it does not answer within kIdentifyMs.
+bool identify(const std::string& path, RunningApplication* app) {
+    const int fd = ui::detail::ConnectEndpoint(path.c_str());
+    if (fd < 0) return false;
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    const bool known = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.pid > 0;
+    std::string answer;
+    bool ok = known && ::send(fd, &kIdentify, 1, MSG_NOSIGNAL) == 1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIdentifyMs);
+    while (ok) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+            ok = false;
+            break;
+        }
+        char buffer[1024];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        answer.append(buffer, static_cast<size_t>(n));
+        ok = answer.size() <= 2 * 4096 + 2;
+    }
+    ::close(fd);
+    const size_t first = answer.find('\n');
+    const size_t second = first == std::string::npos ? first : answer.find('\n', first + 1);
+    if (!ok || second == std::string::npos || second + 1 != answer.size()) return false;
+    app->processIdentifier = peer.pid;
+    app->bundleIdentifier = answer.substr(0, first);
+    app->localizedName = answer.substr(first + 1, second - first - 1);
+    return !app->bundleIdentifier.empty() && !app->localizedName.empty();
+}
+
 }  // namespace
 
 bool RunningApplication::activate() const {
     const std::string path = reopenPath(processIdentifier);
     const int fd = path.empty() || processIdentifier <= 0 ? -1 : ui::detail::ConnectEndpoint(path.c_str());
     if (fd < 0) return false;
+    const bool asked = ::send(fd, &kReopen, 1, MSG_NOSIGNAL) == 1;
     ::close(fd);
-    return true;
+    return asked;
 }
 
 // ---- Application
@@ -151,24 +204,8 @@ int Application::run() {
     g_running = true;
     g_launched = false;
     g_ending = false;
-    // Quit signals while the loop runs: written to a pipe the GUI thread watches.
-    std::unique_ptr<QSocketNotifier> notifier;
-    struct sigaction saved[3] = {};
-    const int quitSignals[3] = {SIGTERM, SIGINT, SIGHUP};
-    if (g_signalPipe[0] < 0 && pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) g_signalPipe[0] = g_signalPipe[1] = -1;
-    if (g_signalPipe[0] >= 0) {
-        notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] {
-            char buf[16];
-            while (read(g_signalPipe[0], buf, sizeof buf) > 0) {
-            }
-            terminate();
-        });
-        struct sigaction sa = {};
-        sa.sa_handler = onQuitSignal;
-        sigemptyset(&sa.sa_mask);
-        for (int i = 0; i < 3; ++i) sigaction(quitSignals[i], &sa, &saved[i]);
-    }
+    // Quit signals while the loop runs take the quit road.
+    const bool watched = ui::WatchQuitSignals([this](int) { terminate(); });
     std::unique_ptr<ReopenEndpoint> reopen;
     QTimer::singleShot(0, QCoreApplication::instance(), [this, &reopen] {
         if (ApplicationDelegate* d = delegate()) d->applicationDidFinishLaunching();
@@ -182,10 +219,7 @@ int Application::run() {
     const int code = QCoreApplication::exec();
     reopen.reset();
     if (ApplicationDelegate* d = delegate()) d->applicationWillTerminate();
-    if (notifier) {
-        for (int i = 0; i < 3; ++i) sigaction(quitSignals[i], &saved[i], nullptr);
-        notifier.reset();
-    }
+    if (watched) ui::StopWatchingQuitSignals();
     g_running = false;
     g_terminating = false;
     g_awaitingReply = false;
@@ -238,6 +272,26 @@ std::vector<RunningApplication> Application::runningApplications() const {
         app.processIdentifier = std::atoi(name.c_str());
         app.bundleIdentifier = exePath(it->path().string());
         app.localizedName = app.bundleIdentifier.empty() ? std::string() : fileName(app.bundleIdentifier);
+        out.push_back(std::move(app));
+    }
+    // A program of this layer whose executable cannot be read (in a user namespace of its own) says itself who it
+    // is, at its endpoint.
+    const std::string folder = ui::detail::EndpointFolder();
+    for (std::filesystem::directory_iterator it(folder, ec), end; !folder.empty() && !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("app-", 0) != 0) continue;
+        const int pid = std::atoi(name.c_str() + 4);
+        if (pid <= 0 || pid == static_cast<int>(::getpid())) continue;
+        const auto known = std::find_if(out.begin(), out.end(), [pid](const RunningApplication& a) {
+            return a.processIdentifier == pid && !a.bundleIdentifier.empty();
+        });
+        if (known != out.end()) continue;
+        RunningApplication app;
+        if (!identify(it->path().string(), &app)) continue;
+        out.erase(std::remove_if(out.begin(), out.end(), [&](const RunningApplication& a) {
+                      return a.processIdentifier == app.processIdentifier;
+                  }),
+                  out.end());
         out.push_back(std::move(app));
     }
     std::sort(out.begin(), out.end(), [](const RunningApplication& a, const RunningApplication& b) {

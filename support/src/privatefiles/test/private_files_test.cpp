@@ -117,13 +117,59 @@ TEST_F(PrivateFiles, FilesAreMadePrivateByEveryWayOfOpeningThem) {
     EXPECT_EQ(ModeOf(dir.file("plain")), 0600u);
 }
 
-TEST_F(PrivateFiles, AReservedFileIsPrivateAndAnExistingOneIsLeftAlone) {
+// A file the user made before, open to others (the README's own printf of the settings under a mask of 022), is
+// the user's alone once the programs write it, by whichever way; reading it changes nothing, and another user's
+// file that root writes keeps its mode.
+TEST_F(PrivateFiles, AFileTheUserMadeOpenToOthersIsNarrowedOnceWritten) {
+    const std::string made = dir.file("VKConfig.ini");
+    ASSERT_TRUE(velkaro::testkit::writeFile(made, "[A]\nk=v\n"));
+    ::chmod(made.c_str(), 0644);
+    FILE* read = privatefiles::OpenStream(made.c_str(), "r");
+    ASSERT_NE(read, nullptr);
+    std::fclose(read);
+    EXPECT_EQ(ModeOf(made), 0644u) << "read only";
+    struct Case {
+        const char* how;
+        std::function<bool()> write;
+    } cases[] = {
+        {"Open for writing", [&] {
+             const int fd = privatefiles::Open(made.c_str(), O_WRONLY | O_APPEND);
+             return fd >= 0 && ::close(fd) == 0;
+         }},
+        {"a stream to update", [&] {
+             FILE* f = privatefiles::OpenStream(made.c_str(), "r+b");
+             return f != nullptr && std::fclose(f) == 0;
+         }},
+        {"a stream to append", [&] {
+             FILE* f = privatefiles::OpenStream(made.c_str(), "a");
+             return f != nullptr && std::fclose(f) == 0;
+         }},
+        {"reserved for a library", [&] { return privatefiles::Reserve(made); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ::chmod(made.c_str(), 0664);
+        ASSERT_TRUE(c.write());
+        EXPECT_EQ(ModeOf(made), 0600u);
+        EXPECT_EQ(velkaro::testkit::readFile(made), "[A]\nk=v\n");
+    }
+    if (::geteuid() == 0) {
+        ::chmod(made.c_str(), 0644);
+        ASSERT_EQ(::chown(made.c_str(), 65534, 65534), 0);
+        const int fd = privatefiles::Open(made.c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        EXPECT_EQ(ModeOf(made), 0644u) << "another user's file";
+    }
+}
+
+TEST_F(PrivateFiles, AReservedFileIsPrivateAndAnExistingOneKeepsWhatItHolds) {
     EXPECT_TRUE(privatefiles::Reserve(dir.file("new.db")));
     EXPECT_EQ(ModeOf(dir.file("new.db")), 0600u);
     ASSERT_TRUE(velkaro::testkit::writeFile(dir.file("old.ini"), "[A]\nk=v\n"));
     ::chmod(dir.file("old.ini").c_str(), 0640);
     EXPECT_TRUE(privatefiles::Reserve(dir.file("old.ini")));
-    EXPECT_EQ(ModeOf(dir.file("old.ini")), 0640u);
+    EXPECT_EQ(ModeOf(dir.file("old.ini")), 0600u) << "the user's alone";
     EXPECT_EQ(velkaro::testkit::readFile(dir.file("old.ini")), "[A]\nk=v\n");
     ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0700), 0);
     EXPECT_FALSE(privatefiles::Reserve(dir.file("folder")));
@@ -208,20 +254,32 @@ TEST_F(PrivateFiles, TheRuntimeFolderIsTheSystemsOrAPrivateOneInTheUsersCache) {
              ::rmdir(folder.c_str());
              ::mkdir(dir.file("elsewhere").c_str(), 0700);
              ::symlink(dir.file("elsewhere").c_str(), folder.c_str());
-         }, "is not yours alone"},
+         }, " is a link to " },
+        // One left dangling: no folder can be made where it lies, and the way out is to remove it.
+        {"a dangling link", [&] {
+             ::unlink(folder.c_str());
+             ::symlink(dir.file("gone").c_str(), folder.c_str());
+         }, " is a link to the missing "},
         {"a file in the way", [&] {
              ::unlink(folder.c_str());
              velkaro::testkit::writeFile(folder, "");
+         }, " is a file, not a folder: remove it"},
+        {"a folder that cannot be made", [&] {
+             ::unlink(folder.c_str());
+             ::chmod(dir.file("cache").c_str(), 0500);
          }, "cannot be made"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.lay();
+        if (std::string(c.what) == "a folder that cannot be made" && ::geteuid() == 0) continue;  // root makes it
         EXPECT_EQ(privatefiles::RuntimeFolder(&problem), "");
         EXPECT_NE(problem.find(folder), std::string::npos) << problem;
         EXPECT_NE(problem.find(c.told), std::string::npos) << problem;
         EXPECT_NE(problem.find("XDG_RUNTIME_DIR"), std::string::npos) << problem;
+        EXPECT_EQ(problem.find("No such file"), std::string::npos) << problem;
     }
+    ::chmod(dir.file("cache").c_str(), 0700);
     ScopedEnv noCache("XDG_CACHE_HOME", nullptr);
     ScopedEnv noHome("HOME", nullptr);
     EXPECT_EQ(privatefiles::RuntimeFolder(&problem), "");

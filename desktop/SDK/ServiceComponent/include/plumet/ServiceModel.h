@@ -386,6 +386,10 @@ class VKClient {
 public:
     // The one client of the process, made on the first call (any thread); never null.
     static PLUMET_API VKClient* GetClient();
+    // Tunes the process's allocator for a day of connections (one arena, its thresholds fixed above a picture's
+    // size): a host calls it first in main, before any thread of its own or of its toolkit allocates (an arena made
+    // before stays, and the connections' threads go on using it). Init does it too, for a host that did not.
+    static PLUMET_API void TuneAllocator();
 
     virtual ~VKClient() = default;
     virtual bool Init(tagPRODUCT_TYPE type) = 0;

@@ -1,5 +1,6 @@
 // The connection manager's event handlers: each reads the item's XML (missing elements take their defaults),
 // updates the connection state, acts where the protocol needs it and fires its signal on the calling thread.
+#include <malloc.h>
 #include <string.h>
 
 #include "ConnectionMgrImpl.h"
@@ -24,6 +25,12 @@ constexpr const char* kCategory = "QorQX";
 using Reader = plumet::ItemReader;
 
 tagVK_ERROR_ID ErrorId(uint32_t code) { return static_cast<tagVK_ERROR_ID>(code); }
+
+// What the connection's threads freed goes back to the system at its end: the allocator keeps free pages for the
+// allocations to come (the programs' start tunes it so, VKClient::TuneAllocator), and between two connections
+// they would only hold the resident size up. The next connection takes pages again as it allocates; nothing of a
+// share's pace depends on it.
+void ReturnFreedMemory() { (void)malloc_trim(0); }
 
 tagVK_SOLUTION_VERSION parseSolutionVersion(const std::string& text) {
     if (text.empty()) return VK_E_SOLUTION_VERSION_NONE;
@@ -157,6 +164,7 @@ bool ConnectionMgrImpl::processClientDisconnectResult(const davo::framework::Msg
     stopCapture();
     plumet::HoldSoundStart(false);
     ClientDisconnectResultSignal.emit(true, ErrorId(error));
+    ReturnFreedMemory();
     return true;
 }
 
@@ -168,6 +176,7 @@ bool ConnectionMgrImpl::processServerDisconnectNotify(const davo::framework::Msg
     stopCapture();
     plumet::HoldSoundStart(false);
     ServerDisconnectNotifySignal.emit(true, ErrorId(error));
+    ReturnFreedMemory();
     return true;
 }
 

@@ -75,8 +75,6 @@ ConnectionMgrImpl::ConnectionMgrImpl(VKClient* owner) : m_mutex(QX_MutexCreate()
 
 ConnectionMgrImpl::~ConnectionMgrImpl() {
     UnInit();
-    // A connection that never told its end holds the output no longer than the client.
-    plumet::HoldSoundStart(false);
     m_msgHandlerMap.clear();
     m_usbMsgMap.clear();
     Wipe(m_strConnectCode);
@@ -132,6 +130,9 @@ bool ConnectionMgrImpl::Init() {
 void ConnectionMgrImpl::UnInit() {
     davo::util::FunctionEntryTrace trace("ConnectionMgrImpl::UnInit", kCategory);
     UnInitUsb();
+    // A program that ends while connected never handles the disconnect's answer: the hold of the output (a
+    // connection of the sound server's, with its thread) ends with the client, not after the program's main.
+    plumet::HoldSoundStart(false);
 }
 
 bool ConnectionMgrImpl::StartSearchTerminals() {

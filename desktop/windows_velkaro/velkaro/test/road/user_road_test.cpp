@@ -2,6 +2,7 @@
 // loopback, real clicks and keys, and only what its windows show.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1410,6 +1411,36 @@ TEST(UserRoad, WinSecondStart) {
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
 
+// Settings a user wrote by hand before the first start, as the README shows (a shell's mask leaves the new file open
+// to others, 0644), are the user's alone once the program has written them. A program that was killed (as a crash
+// ends it) leaves its sockets in the runtime folder; the next start removes those nobody listens on, and only those.
+TEST(UserRoad, WinHandWrittenSettingsBecomePrivateAndAKilledProgramLeavesNoSockets) {
+    UserRoad road(Options(RoadSettings{}));
+    ASSERT_TRUE(road.Prepare()) << road.error();
+    const std::string settings = road.supportDir() + "/VKConfig.ini";
+    fs::permissions(settings, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                  fs::perms::others_read, fs::perm_options::replace);
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_TRUE(road.WaitEnabledName("Button32"));
+    // The client writes its settings at its start.
+    EXPECT_TRUE(velkaro::testkit::eventually(
+        [&] { return (fs::status(settings).permissions() & fs::perms::all) == (fs::perms::owner_read | fs::perms::owner_write); },
+        velkaro::testkit::kRoadWaitMs))
+        << "the hand-written settings stay open to others";
+    EXPECT_EQ(road.SocketsNobodyListensOn(), std::vector<std::string>{}) << "the running program's own";
+    ASSERT_EQ(::kill(road.pid(), SIGKILL), 0);
+    EXPECT_EQ(road.WaitExit(), 128 + SIGKILL);
+    const std::vector<std::string> left = road.SocketsNobodyListensOn();
+    ASSERT_FALSE(left.empty()) << "a killed program leaves sockets behind";
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_TRUE(road.WaitEnabledName("Button32"));
+    std::vector<std::string> dead;
+    EXPECT_TRUE(velkaro::testkit::eventually([&] { return (dead = road.SocketsNobodyListensOn()).empty(); },
+                                             velkaro::testkit::kRoadWaitMs))
+        << "left by the killed start: " << ::testing::PrintToString(dead);
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+}
+
 // ---- Installed once, used by every user
 
 // The program runs from a folder it cannot write to, as an installed program does for every user of the computer
@@ -2511,6 +2542,23 @@ TEST(UserRoad, WinATerminalThatRefusesTheAttemptWithoutAPasswordGetsTheTypedOne)
 // Connection after connection in one run, each typed, shared, stopped and disconnected through the window as a user
 // does (the address and Return, the password and Return, Start sharing, Stop, Disconnect and its confirmation): after
 // a warm-up the heap the program holds stays where it was.
+// The terminal's address typed and Return, the password and Return: the connected page.
+void ConnectTyped(UserRoad& road) {
+    ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.2"));
+    ASSERT_NO_FATAL_FAILURE(EnterPassword(road, kPassword));
+    ASSERT_TRUE(road.WaitFor("the connected page", [](const UiSnapshot& s) {
+        return Page(s) == "connected" && !PasswordDialog(s) && Enabled(s, "Button3");
+    }));
+}
+
+// Start sharing, and the sharing page.
+void StartSharing(UserRoad& road) {
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button3"));
+    ASSERT_TRUE(road.WaitFor("sharing", [](const UiSnapshot& s) {
+        return Enabled(s, "StopShare") && TextOf(s, "Static4") == "Sharing";
+    }));
+}
+
 TEST(UserRoad, WinTheHeapStaysFlatOverAHundredConnections) {
     if (const char* why = velkaro::testkit::FlatHeapSkipReason()) GTEST_SKIP() << why;
     TempDir dir;
@@ -2522,15 +2570,8 @@ TEST(UserRoad, WinTheHeapStaysFlatOverAHundredConnections) {
     ASSERT_TRUE(road.Start()) << road.error();
     ASSERT_TRUE(road.WaitEnabledName("IPEditText"));
     velkaro::testkit::ExpectFlatHeap(road, [&](int) {
-        ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.2"));
-        ASSERT_NO_FATAL_FAILURE(EnterPassword(road, kPassword));
-        ASSERT_TRUE(road.WaitFor("the connected page", [](const UiSnapshot& s) {
-            return Page(s) == "connected" && !PasswordDialog(s) && Enabled(s, "Button3");
-        }));
-        ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button3"));
-        ASSERT_TRUE(road.WaitFor("sharing", [](const UiSnapshot& s) {
-            return Enabled(s, "StopShare") && TextOf(s, "Static4") == "Sharing";
-        }));
+        ASSERT_NO_FATAL_FAILURE(ConnectTyped(road));
+        ASSERT_NO_FATAL_FAILURE(StartSharing(road));
         ASSERT_NO_FATAL_FAILURE(ClickName(road, "StopShare"));
         ASSERT_TRUE(road.WaitFor("sharing stopped", [](const UiSnapshot& s) {
             return Enabled(s, "Button3") && !Shows(s, "StopShare") && TextOf(s, "Static4") == "Connected";
@@ -2538,6 +2579,64 @@ TEST(UserRoad, WinTheHeapStaysFlatOverAHundredConnections) {
         ASSERT_NO_FATAL_FAILURE(Disconnect(road));
     });
     ASSERT_NO_FATAL_FAILURE(Quit(road));
+}
+
+// ---- The system asks the program to end
+
+// SIGTERM (a kill, the system's shut-down), SIGINT (Ctrl+C in the terminal that started it) and SIGHUP (the end of
+// the desktop session), each during a share: the program ends as Exit does, with status 0, the share stopped and
+// the connection ended as the terminal hears them, nothing of the connection left running after main (the hold of
+// the sound server's output taken at the connection among it, with a sound server there) and none of the
+// program's processes left. The same holds for Exit while connected without a share, and for a signal while a
+// dialog is open over the window.
+TEST(UserRoad, WinEachQuitSignalDuringAShareEndsItAsExitDoes) {
+    if (velkaro::testkit::DesktopFromEnvironment()) {
+        GTEST_SKIP() << "a signal's end is the same with a window manager: the road without one shows it";
+    }
+    const auto pulse = velkaro::testkit::PulseServerWhereInstalled();
+    TempDir dir;
+    ShareTerminal terminal(dir.path(), "127.0.0.2", {}, {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
+    ASSERT_TRUE(terminal.ok()) << terminal.child().output();
+    UserRoad road(Options(terminal.Settings()));
+    int starts = 0;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        ++starts;
+        SCOPED_TRACE(::sigabbrev_np(signal));
+        ASSERT_TRUE(road.Start()) << road.error();
+        ASSERT_NO_FATAL_FAILURE(ConnectTyped(road));
+        ASSERT_NO_FATAL_FAILURE(StartSharing(road));
+        ASSERT_TRUE(velkaro::testkit::eventually([&] { return !velkaro::testkit::SharedPictures(terminal.frames).empty(); },
+                                                 velkaro::testkit::kRoadWaitMs))
+            << "no picture reached the terminal\n" << terminal.child().output();
+        EXPECT_EQ(road.EndBySignal(signal), 0) << "(128 + N: signal N ended it)\n" << road.Output();
+        // The terminal tells of the quit as it reads it, of the stop once the share's last pictures are decoded:
+        // either may come first. Each start adds one of each.
+        EXPECT_TRUE(terminal.Told("share stopped:", starts)) << terminal.child().output();
+        EXPECT_TRUE(terminal.Told("client quit", starts)) << terminal.child().output();
+        EXPECT_EQ(road.WaitNoLeftovers(), std::vector<std::string>{});
+        if (::testing::Test::HasFailure()) return;
+    }
+    // Connected without a share, Exit from the menu: the connection's end is the program's, here too.
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_NO_FATAL_FAILURE(ConnectTyped(road));
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+    EXPECT_TRUE(terminal.Told("client quit", starts + 1)) << terminal.child().output();
+    // A dialog over the window runs a loop of its own (the password's, the About box): the signal ends it with the
+    // program.
+    for (const bool password : {true, false}) {
+        SCOPED_TRACE(password ? "the password's dialog" : "the About box");
+        ASSERT_TRUE(road.Start()) << road.error();
+        if (password) {
+            ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.2"));
+            ASSERT_TRUE(road.WaitFor("the password dialog", PasswordDialog));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(ChooseMenu(road, "About"));
+            ASSERT_TRUE(road.WaitName("Static18"));
+        }
+        EXPECT_EQ(road.EndBySignal(SIGTERM), 0) << road.Output();
+        EXPECT_EQ(road.WaitNoLeftovers(), std::vector<std::string>{});
+    }
+    EXPECT_EQ(ErrorLines(road), std::vector<std::string>{});
 }
 
 // ---- Every control by the keyboard alone

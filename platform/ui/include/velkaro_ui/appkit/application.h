@@ -41,7 +41,8 @@ constexpr const char* ApplicationDidChangeScreenParametersNotification =
 
 // A running program as the process table shows it. The name is the executable's file name and the
 // identifier its full path (a Linux program has no bundle); both are empty when the executable cannot be
-// read.
+// read, unless the program is one of this layer's running its loop, which tells them itself (one in another user
+// namespace, whose executable no one outside it may read).
 struct VELKARO_UI_API RunningApplication {
     int processIdentifier = 0;
     std::string localizedName;
@@ -77,8 +78,9 @@ public:
     // True from terminate until run returns (or the quit is cancelled).
     bool isTerminating() const;
 
-    // The running programs of this user (the processes this user owns), by process id; the
-    // running process included.
+    // The running programs of this user (the processes this user owns, and the programs of this layer that answer
+    // at their endpoints in the user's runtime folder), by process id; the running process included. A program that
+    // answers is waited for at most two seconds.
     std::vector<RunningApplication> runningApplications() const;
 
 private:

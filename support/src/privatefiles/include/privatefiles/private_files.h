@@ -21,14 +21,20 @@ inline bool MakeFolders(const std::string& path) { return MakeFolders(path.c_str
 // The folders of a file's path, made as MakeFolders; true for a bare name (the working folder).
 bool MakeFoldersOf(const std::string& file);
 
-// open(2) with O_CLOEXEC added; a file it creates gets mode 0600. -1 and errno on failure. Async-signal-safe.
+// The mode a file of the user's that the programs write keeps: its owner's bits alone (0644 becomes 0600), for a
+// file the user made before with a wider mode (a settings file written by hand).
+constexpr mode_t Narrowed(mode_t mode) { return mode & 0700; }
+
+// open(2) with O_CLOEXEC added; a file it creates gets mode 0600, and an existing regular file of the user's own
+// opened for writing is narrowed to its owner's bits (Narrowed). -1 and errno on failure. Async-signal-safe.
 int Open(const char* path, int flags);
 // fopen(3) of the modes "r", "w", "a", "r+", "w+", "a+" (each may also carry "b", "x" and "e"); a file it creates
-// gets mode 0600. Null and errno on failure, EINVAL for another mode.
+// gets mode 0600 and one it opens for writing is narrowed as by Open. Null and errno on failure, EINVAL for another
+// mode.
 FILE* OpenStream(const char* path, const char* mode);
 // Makes an empty file of mode 0600 at path where there is none, for a writer that makes its files itself with a
-// wider mode (a library that takes none, a stream): it then writes into this one. An existing file is left as it
-// is. True when path is a regular file afterwards.
+// wider mode (a library that takes none, a stream): it then writes into this one. An existing file keeps what it
+// holds, narrowed as by Open when it is the user's. True when path is a regular file afterwards.
 bool Reserve(const std::string& path);
 // Copies the file from to the file to, replaced when it is there, made (or left) mode 0600 whatever from's mode is;
 // a link at to is not followed. False, and errno, when anything could not be read or written.

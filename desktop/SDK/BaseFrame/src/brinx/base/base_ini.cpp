@@ -108,7 +108,8 @@ bool writeStringToIniFileWithSection(const std::string& section, const std::stri
         if (part->find_first_of("\r\n") != std::string::npos) return false;
     }
 
-    FILE* f = fopen(file.c_str(), "r+b");
+    // Through the user's files' one way: one the user wrote open to others is narrowed to them alone.
+    FILE* f = privatefiles::OpenStream(file.c_str(), "r+b");
     // A first save has no file yet: it is created, never truncated when it appeared meanwhile.
     if (f == nullptr && errno == ENOENT) f = privatefiles::OpenStream(file.c_str(), "w+bx");
     if (f == nullptr) return false;
