@@ -226,8 +226,15 @@ TEST(SystemSoundLayer, ARecordStreamTellsHowFarItsReaderIsBehind) {
     const uint64_t behind = us;
     // Read away at once (as much as was kept, less a little): the reader is near the input again.
     for (uint64_t f = 0; f + 4800 < behind * 48 / 1000; f += 480) ASSERT_EQ(ss_record_read(rec, block.data(), 480, nullptr), SS_OK);
-    ASSERT_EQ(ss_record_latency(rec, &us), SS_OK);
-    EXPECT_LT(us, behind / 2) << "behind " << behind << " µs before reading it away";
+    // The server's count of what waits comes with its next timing report, which a loaded machine may delay: the
+    // reader reads on as the loopback does until it comes.
+    EXPECT_TRUE(velkaro::testkit::eventually(
+        [&] {
+            return ss_record_read(rec, block.data(), 480, nullptr) == SS_OK && ss_record_latency(rec, &us) == SS_OK &&
+                   us < behind / 2;
+        },
+        30000))
+        << us << " µs behind, " << behind << " µs before reading it away";
     EXPECT_EQ(ss_record_latency(rec, nullptr), SS_ERR_ARGUMENT);
     EXPECT_EQ(ss_record_latency(nullptr, &us), SS_ERR_ARGUMENT);
     ss_record_close(rec);

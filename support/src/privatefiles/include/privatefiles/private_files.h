@@ -21,7 +21,7 @@ inline bool MakeFolders(const std::string& path) { return MakeFolders(path.c_str
 // The folders of a file's path, made as MakeFolders; true for a bare name (the working folder).
 bool MakeFoldersOf(const std::string& file);
 
-// The mode a file of the user's that the programs write keeps: its owner's bits alone (0644 becomes 0600), for a
+// The mode a file of the user's that the programs write keeps: its owner's bits alone (nothing for the group or others), for a
 // file the user made before with a wider mode (a settings file written by hand).
 constexpr mode_t Narrowed(mode_t mode) { return mode & 0700; }
 
