@@ -231,23 +231,6 @@ Screen& TheScreen() {
     return screen;
 }
 
-// utime + stime of a process, in seconds; nullopt once it is gone.
-std::optional<double> CpuSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return std::nullopt;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    // Fields 3 to 13 come before utime (14) and stime (15).
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stoull(field);
-        if (i == 15) stime = std::stoull(field);
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 uint64_t Micros(Clock::time_point t) {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count());
 }
@@ -403,10 +386,10 @@ int WindowSeconds(const RoadCase& c) { return c.sound ? g_soundWindowSeconds : g
 Window Measure(pid_t pid, int seconds) {
     Window w;
     std::this_thread::sleep_for(std::chrono::seconds(kWarmUpSeconds));
-    const std::optional<double> c1 = CpuSeconds(pid);
+    const std::optional<double> c1 = velkaro::testkit::CpuSecondsOf(pid);
     const Clock::time_point t1 = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const std::optional<double> c2 = CpuSeconds(pid);
+    const std::optional<double> c2 = velkaro::testkit::CpuSecondsOf(pid);
     const Clock::time_point t2 = Clock::now();
     w.fromUs = Micros(t1);
     w.toUs = Micros(t2);

@@ -110,22 +110,6 @@ TEST(ChildProcess, ReadOnlyFoldersHoldForTheChildAlone) {
 namespace velkaro::testkit {
 namespace {
 
-// The CPU seconds (user and system) a process has used; -1 once it is gone.
-double CpuSecondsOf(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stoull(field);
-        if (i == 15) stime = std::stoull(field);
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 // A process that would take a whole core gets no more than its share, both ways the share is made: a quota where a
 // group can be made, and pinned beside busy loops.
 TEST(CpuShareOfACore, ABusyProcessGetsNoMoreThanItsShare) {
@@ -140,11 +124,11 @@ TEST(CpuShareOfACore, ABusyProcessGetsNoMoreThanItsShare) {
             }
             Child busy("/bin/sh", {"-c", "while :; do :; done"}, {});
             ASSERT_TRUE(share.Confine(busy.pid())) << share.error();
-            const double before = CpuSecondsOf(busy.pid());
+            const double before = CpuSecondsOf(busy.pid()).value_or(-1);
             const auto t0 = std::chrono::steady_clock::now();
             // Over a second and a half it gets about 0.3 s of a core.
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-            const double used = CpuSecondsOf(busy.pid()) - before;
+            const double used = CpuSecondsOf(busy.pid()).value_or(-1) - before;
             const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             EXPECT_LT(used, 0.45 * wall) << used << " s of CPU in " << wall << " s";
             busy.Stop();

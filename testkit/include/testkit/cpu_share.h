@@ -7,10 +7,14 @@
 // What the process starts later (threads, children) stays within the same share.
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace velkaro::testkit {
+
+// The processor time (user and system) a process has used, in seconds; nullopt once it is gone.
+std::optional<double> CpuSecondsOf(pid_t pid);
 
 class CpuShare {
 public:
