@@ -70,6 +70,9 @@ QRect WorkAreaOf(const QRect& place);
 // Tells the windows of a change of the screens (WM_DISPLAYCHANGE to every top-level window, the AppKit side's
 // screen-parameters notification), once per burst of Qt's screen signals. Made with the application.
 void WatchScreens();
+// Keeps the application's active window that of the X input focus: a window hidden while it had the keyboard and
+// shown again at once is active again once it has the focus. Made with the application.
+void KeepActivationInStep();
 
 // A window's content larger than its screen scrolls inside area: the control that takes the keyboard (by Tab, a
 // click or the program) is scrolled into sight.

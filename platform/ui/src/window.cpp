@@ -333,6 +333,7 @@ bool EnsureApplication() {
     new QApplication(argc, argv);  // owned by whoever ends the process (the test support deletes it)
     detail::Dispatcher::instance();
     detail::WatchScreens();
+    detail::KeepActivationInStep();
     detail::UseScreenColormaps();
     return QApplication::instance() != nullptr;
 }

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -20,9 +22,12 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "testkit/child.h"
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
+#include "testkit/xvfb.h"
 #include "velkaro_ui/cstring.h"
+#include "velkaro_ui/desktop.h"
 #include "velkaro_ui/gdi.h"
 #include "velkaro_ui/skin.h"
 #include "velkaro_ui/system.h"
@@ -482,6 +487,49 @@ TEST_F(VelkaroUiTest, AWindowActivatedUnderItsModalDialogHandsTheKeyboardToTheDi
         return QApplication::activeWindow() == owner.GetWidget();
     }));
     owner.DestroyWindow();
+}
+
+// A window hidden while it has the keyboard and shown again at once (sent to the tray and brought back by a second
+// start on a loaded machine) is the active window again once the X focus is back on it, and takes keys. Seen on an
+// X server of the test's own, without a window manager, in a process of its own (this program started again on this
+// test).
+TEST_F(VelkaroUiTest, AWindowHiddenAndShownAgainAtOnceIsActiveAgain) {
+    if (std::getenv("UI_HIDDEN_AND_SHOWN") == nullptr) {
+        if (!velkaro::testkit::Xvfb::available()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps adds it)";
+        velkaro::testkit::Xvfb xvfb(320, 240);
+        ASSERT_TRUE(xvfb.ok()) << xvfb.error();
+        char self[4096];
+        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        ASSERT_GT(n, 0);
+        velkaro::testkit::Child child(std::string(self, static_cast<size_t>(n)),
+                                      {"--gtest_filter=VelkaroUiTest.AWindowHiddenAndShownAgainAtOnceIsActiveAgain"},
+                                      {"UI_HIDDEN_AND_SHOWN=1", "QT_QPA_PLATFORM=xcb", "DISPLAY=" + xvfb.display()});
+        EXPECT_EQ(child.Wait(60000), 0) << child.output();
+        return;
+    }
+    TestDialog dialog("HiddenAndShownDlg");
+    ASSERT_TRUE(dialog.CreateModeless());
+    QWidget* window = dialog.GetWidget();
+    const auto activeIs = [&](QWidget* w) {
+        return velkaro::testkit::eventually(
+            [&] {
+                QTest::qWait(5);
+                return QApplication::activeWindow() == w;
+            },
+            5000);
+    };
+    dialog.ShowWindow(SW_SHOW);
+    ui::SetForegroundWindow(dialog.GetSafeHwnd());
+    ASSERT_TRUE(activeIs(window));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // Nothing read from the X server between the hide and the show: the FocusOut and the FocusIn come together.
+        dialog.ShowWindow(SW_HIDE);
+        dialog.ShowWindow(SW_RESTORE);
+        ui::SetForegroundWindow(dialog.GetSafeHwnd());
+        EXPECT_TRUE(activeIs(window)) << "the active window: " << (QApplication::activeWindow() ? "another" : "none");
+    }
+    dialog.DestroyWindow();
 }
 
 // Ends its run from a message posted to it, so that the message shows the run was still going.
