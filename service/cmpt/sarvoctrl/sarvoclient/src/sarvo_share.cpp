@@ -93,9 +93,19 @@ std::atomic<uint32_t> g_sendWaitMs{1000};
 std::atomic<bool> g_shareOpen{true};
 std::atomic<uint32_t> g_shareNumber{1};
 
-// Upload counters. nFrameNo is also cleared by the close (main thread) and the data connection's interrupt (socket
-// thread); the others are the send thread's, cleared by the close.
-std::atomic<uint32_t> g_frameNo{0};
+// Upload counters. The frame number is also cleared by the close (main thread), the share's end and the data
+// connection's interrupt (socket thread); the others are the send thread's, cleared by the close.
+// The frame number is the low half of g_frameNo; the high half counts its clears, so that a picture handed over just
+// before a clear is not counted after it (the next share's first picture would be numbered 1).
+std::atomic<uint64_t> g_frameNo{0};
+constexpr uint64_t kFrameClear = uint64_t{1} << 32;
+uint32_t FrameNumberOf(uint64_t state) { return static_cast<uint32_t>(state); }
+// Back to frame 0, as one more clear.
+void ClearFrameNumber() {
+    uint64_t state = g_frameNo.load();
+    while (!g_frameNo.compare_exchange_weak(state, (state & ~uint64_t{0xFFFFFFFF}) + kFrameClear)) {
+    }
+}
 std::atomic<uint32_t> g_lostNo{0};
 std::atomic<uint32_t> g_sendTimeout{0};
 std::atomic<uint32_t> g_lostNoKey{0};
@@ -276,9 +286,10 @@ void CloseForUpload(const char* why, uint32_t count) {
 
 // Steps 5 to 8 of one request, under the upload lock: the request line, the headers, the hand-over. 0 when handed
 // over; otherwise the failing step's code (the semaphore is then the caller's to post).
-uint32_t HandOver(CHttpsClient* client, const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t isSound) {
+uint32_t HandOver(CHttpsClient* client, const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t isSound,
+                  uint64_t frameState) {
     SarvoSessionState& s = g_stSarvoSession;
-    uint32_t frameNo = g_frameNo.load();
+    const uint32_t frameNo = FrameNumberOf(frameState);
     uint32_t ret = SARVO_OK;
     if (frameNo == 0) {
         const std::string url = SarvoTerminalUrl(s.stTerminalAddr, s.dataPort, "WEB_RequestSubmitSarvoAux");
@@ -351,7 +362,7 @@ uint32_t SendOne(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t
     SARVO_LOG_DATA(SARVO_LOG_DBG, "After wait sem for send:%d, LastErr:%d", got ? 0 : -1, got ? 0 : ETIMEDOUT);
     if (!got) {
         uint32_t count = timeouts.load();
-        SARVO_LOG_DATA(SARVO_LOG_WAR, "No.%u frame is lost! OVER_TIME:%u, %u>%u?", g_frameNo.load(),
+        SARVO_LOG_DATA(SARVO_LOG_WAR, "No.%u frame is lost! OVER_TIME:%u, %u>%u?", FrameNumberOf(g_frameNo.load()),
                        g_sendWaitMs.load(), count, SARVO_SHARE_MAX_TIMEOUTS);
         NoteUpload(false, isSound != 0, len);
         count = timeouts.fetch_add(1) + 1;
@@ -367,6 +378,7 @@ uint32_t SendOne(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t
         return SARVO_ERR;
     }
     uint32_t ret = SARVO_OK;
+    uint64_t frameState = 0;
     {
         std::lock_guard<std::mutex> hold(g_uploadMutex);
         CHttpsClient* client = g_stSarvoSession.pDataHttpsClient;
@@ -388,7 +400,8 @@ uint32_t SendOne(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t
             g_sendSem.Post();
             return SARVO_OK;
         }
-        ret = HandOver(client, data, len, timeStamp, isSound);
+        frameState = g_frameNo.load();
+        ret = HandOver(client, data, len, timeStamp, isSound, frameState);
     }
     if (ret != SARVO_OK) {
         uint32_t count = lost.fetch_add(1) + 1;
@@ -401,9 +414,9 @@ uint32_t SendOne(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t
         return ret;
     }
     NoteUpload(true, isSound != 0, len);
-    if (isSound == 0) {
-        uint32_t next = g_frameNo.fetch_add(1) + 1;
-        SARVO_LOG_DATA(SARVO_LOG_DBG, "g_stClientCtrlManage.nFrameNo: %u", next);
+    // The next number, unless the number was cleared since this picture's header took it.
+    if (isSound == 0 && g_frameNo.compare_exchange_strong(frameState, frameState + 1)) {
+        SARVO_LOG_DATA(SARVO_LOG_DBG, "g_stClientCtrlManage.nFrameNo: %u", FrameNumberOf(frameState + 1));
     }
     lost = 0;
     // On the USB path the send-complete report clears the time-out count.
@@ -516,7 +529,7 @@ uint32_t AudioDataSendToServerByHttp(const uint8_t* data, uint32_t len) {
         SARVO_LOG_DATA(SARVO_LOG_DBG, "Http not connect: %u", g_stSarvoSession.dataConnected.load());
         return SARVO_ERR;
     }
-    if (g_frameNo.load() == 0) {
+    if (FrameNumberOf(g_frameNo.load()) == 0) {
         SARVO_LOG_DATA(SARVO_LOG_DBG, "Video not send first data, so return");
         return SARVO_OK;
     }
@@ -575,16 +588,16 @@ bool SarvoShareSendDone() {
     return true;
 }
 
-uint32_t SarvoShareFrameNo() { return g_frameNo.load(); }
+uint32_t SarvoShareFrameNo() { return FrameNumberOf(g_frameNo.load()); }
 void SarvoShareClearFrameNo() {
     EndSummary();
-    g_frameNo = 0;
+    ClearFrameNumber();
 }
 
 void SarvoShareResetConnection() {
     EndSummary();
     g_shareOpen = true;
-    g_frameNo = 0;
+    ClearFrameNumber();
     g_lostNo = 0;
     g_sendTimeout = 0;
     g_lostNoKey = 0;
