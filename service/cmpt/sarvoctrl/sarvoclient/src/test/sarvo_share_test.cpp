@@ -988,13 +988,23 @@ TEST_F(ShareUploadEncoder, NothingOfAShareGoesOutAfterItsStop) {
     ASSERT_TRUE(control.sendCmd(21007, 0, 0, 0));
     ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_STOPSHARE_DATA));
     terminal.stallUploads(false);
-    // A second share: its first picture starts a stream as frame 0, and its pictures follow on.
-    const size_t before = terminal.uploadCount();
+    // A second share: its first picture starts a stream as frame 0, and its pictures follow on. What the first share
+    // handed over before its stop may still be read first, so the wait is for the second stream's start and two
+    // pictures after it.
     ASSERT_NO_FATAL_FAILURE(StartShare(control));
     ASSERT_TRUE(eventually(
         [&] {
-            const auto all = terminal.uploadsFrom(before);
-            return std::count_if(all.begin(), all.end(), [](const auto& u) { return !u.sound; }) >= 3;
+            int starts = 0, after = 0;
+            for (const auto& u : terminal.uploads()) {
+                if (u.sound) continue;
+                if (StartsAStream(u.request)) {
+                    ++starts;
+                    after = 0;
+                } else {
+                    ++after;
+                }
+            }
+            return starts >= 2 && after >= 2;
         },
         20000));
     done = true;
