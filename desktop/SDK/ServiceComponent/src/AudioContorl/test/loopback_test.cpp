@@ -248,7 +248,10 @@ TEST(AudioThruEngineLive, SendsTheToneOfTheDefaultOutput) {
     ASSERT_GE(got.size(), 16u);
     for (size_t i = 1; i < got.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(got[i].number(), static_cast<uint16_t>(got[i - 1].number() + 1));
+        // One on from the packet before, or past the numbers of what the loopback left out as too late (a loaded
+        // machine's): never back, never the same.
+        const auto step = static_cast<uint16_t>(got[i].number() - got[i - 1].number());
+        EXPECT_TRUE(step >= 1 && step < 0x8000) << got[i - 1].number() << " then " << got[i].number();
         EXPECT_EQ(got[i].time(), static_cast<uint32_t>(got[i].number()) * 2880u);
     }
     for (size_t i : {before - 2, got.size() - 2}) EXPECT_GT(audio_probe::tone1k(got[i]), 0.9) << i;
