@@ -13,6 +13,7 @@
 #include "g711.h"
 #include "rtp.h"
 #include "testkit/pulse.h"
+#include "testkit/timing.h"
 
 namespace callaudio_test {
 namespace {
@@ -221,9 +222,12 @@ TEST_F(CallAudioRtpSound, TheMicrophoneToneReachesThePeer) {
     }
     // The last second: the stream has settled by then.
     EXPECT_GT(TonePower(decoded.data() + decoded.size() - 8000, 8000, 8000, 1000), 0.5);
+    // The level is the newest captured frame's: a loaded machine may have just captured a frame the tone had not
+    // reached yet, so the test waits for one it has.
     uint32_t level = 0;
-    ASSERT_EQ(MMAGetMicInputLevel(&level), MMA_OK);
-    EXPECT_GT(level, 10u);
+    EXPECT_TRUE(velkaro::testkit::eventually(
+        [&] { return MMAGetMicInputLevel(&level) == MMA_OK && level > 10u; }, 5000))
+        << level;
     // A global input mute silences what is sent.
     ASSERT_EQ(MMASetGlobalMute(1, 0, 0), MMA_OK);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
