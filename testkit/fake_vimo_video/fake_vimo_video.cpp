@@ -448,6 +448,9 @@ int32_t VIMO_V_Encoder_SetHighExtAttribute(VIMO_V_HANDLE h, uint32_t attribute, 
     return Record(__func__, {h, attribute, A(value)}, value, value ? size : 0);
 }
 
+// A read, not recorded: the fake has coded no picture, so it knows no capture time.
+int32_t VIMO_V_Encoder_GetHighExtAttribute(VIMO_V_HANDLE, uint32_t, void*) { return VIMO_V_ERR_PARAM; }
+
 int32_t VIMO_V_Encoder_SetLocalSSRC(VIMO_V_HANDLE h, const VIMO_V_LOCAL_SSRC* p) {
     return Record(__func__, {h, A(p)}, p, p ? sizeof(*p) : 0);
 }

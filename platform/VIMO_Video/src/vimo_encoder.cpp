@@ -81,6 +81,8 @@ struct EncoderObject {
     uint32_t grellMode[2] = {0, 0}, crop16 = 0;
     uint32_t connectMode = 0, arqStoreTime = 0, complexityQp = 0, firInterval = 0;
     uint64_t unsentUser = 0;
+    // The capture time of the picture being coded, read by the output hook to tell how late its unit is.
+    uint64_t codingCapturedMs = 0;
     // The packet callback and the RTP state, under their own lock: held by the coder thread while it calls the
     // callback, so a removal waits for a call in flight (recursive: the callback may replace itself).
     std::recursive_mutex pktLock;
@@ -335,6 +337,7 @@ void CoderLoop(EncoderObject* e) {
         bool key = e->forceKey;
         e->forceKey = false;
         e->reconfigure = false;
+        e->codingCapturedMs = got.timestampMs;
         hold.unlock();
 
         int32_t result = VIMO_V_OK;
@@ -652,6 +655,9 @@ void* AttributeField(EncoderObject& e, uint32_t attribute, size_t* size) {
         case VIMO_V_ENCODER_16BIT_CROP:
             *size = sizeof e.crop16;
             return &e.crop16;
+        case VIMO_V_ENCODER_HOOK_CAPTURED_MS:
+            *size = sizeof e.codingCapturedMs;
+            return &e.codingCapturedMs;
         default:
             return nullptr;
     }
@@ -692,7 +698,7 @@ int32_t VIMO_V_Encoder_SetHighExtAttribute(VIMO_V_HANDLE hEncoder, uint32_t uiAt
     return WithEncoder(hEncoder, pValue, [&](EncoderObject& e) {
         size_t size = 0;
         void* field = AttributeField(e, uiAttribute, &size);
-        if (field == nullptr) return VIMO_V_ERR_PARAM;
+        if (field == nullptr || uiAttribute == VIMO_V_ENCODER_HOOK_CAPTURED_MS) return VIMO_V_ERR_PARAM;
         // Wireless skipping decides what a skipped frame becomes: the coder is set up again for it.
         if (uiAttribute == VIMO_V_ENCODER_WIRELESS_SKIP && memcmp(field, pValue, size) != 0) SettingsChanged(&e);
         memcpy(field, pValue, size);

@@ -266,6 +266,67 @@ TEST_F(VimoEncoder, ProjectionStreamDecodesToTheScaledSource) {
     EXPECT_GT(stats.ullBytesOut, 1000u);
 }
 
+// The output hook can tell when the picture of the unit in hand was captured: its input, not its coding. The value
+// cannot be set.
+std::atomic<VIMO_V_HANDLE> g_capturedOf{0};
+std::vector<uint64_t> g_capturedMs;  // under g_units.lock
+
+void OnUnitCaptured(uint64_t user, uint32_t point, VIMO_V_FRAME* frame) {
+    // Read after the test let the hook go, when the next picture may have gone in meanwhile.
+    g_units.inHook = true;
+    while (g_units.block) std::this_thread::sleep_for(1ms);
+    uint64_t ms = 0;
+    EXPECT_EQ(VIMO_V_Encoder_GetHighExtAttribute(g_capturedOf.load(), VIMO_V_ENCODER_HOOK_CAPTURED_MS, &ms), VIMO_V_OK);
+    {
+        std::lock_guard<std::mutex> hold(g_units.lock);
+        g_capturedMs.push_back(ms);
+    }
+    OnUnit(user, point, frame);
+}
+
+uint64_t SteadyMs() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+TEST_F(VimoEncoder, TheOutputHookTellsWhenItsPictureWasCaptured) {
+    uint64_t ms = 1;
+    EXPECT_EQ(VIMO_V_Encoder_GetHighExtAttribute(encoder_, VIMO_V_ENCODER_HOOK_CAPTURED_MS, &ms), VIMO_V_OK);
+    EXPECT_EQ(ms, 0u) << "nothing coded yet";
+    EXPECT_EQ(VIMO_V_Encoder_SetHighExtAttribute(encoder_, VIMO_V_ENCODER_HOOK_CAPTURED_MS, &ms), VIMO_V_ERR_PARAM);
+    g_capturedOf = encoder_;
+    g_capturedMs.clear();
+    ASSERT_EQ(VIMO_V_DFX_SetHookCallback(encoder_, 7, VIMO_V_HOOK_ENCODER_OUTPUT, OnUnitCaptured), VIMO_V_OK);
+    Configure(320, 180, 66, 0);
+    Run();
+    // The hook holds the unit while the next picture goes in: each unit still tells its own picture's time.
+    g_units.block = true;
+    std::vector<uint64_t> before, after;
+    std::vector<std::vector<uint8_t>> sources;
+    for (int i = 0; i < 3; ++i) {
+        sources.push_back(Picture(320, 180, i));
+        VIMO_V_FRAME f{VIMO_V_FORMAT_I420, 320, 180, sources.back().data(), static_cast<uint32_t>(sources.back().size())};
+        before.push_back(SteadyMs());
+        ASSERT_EQ(VIMO_V_Capture_InputData(capture_, &f), VIMO_V_OK);
+        after.push_back(SteadyMs());
+        if (i == 0) ASSERT_TRUE(velkaro::testkit::eventually([] { return g_units.inHook.load(); }, 10000));
+        if (i == 1) {
+            // The second waits in the encoder's slot; a third would take its place.
+            g_units.block = false;
+            ASSERT_TRUE(WaitUnits(2));
+        }
+    }
+    ASSERT_TRUE(WaitUnits(3));
+    std::lock_guard<std::mutex> hold(g_units.lock);
+    ASSERT_EQ(g_capturedMs.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(g_capturedMs[i], before[i]);
+        EXPECT_LE(g_capturedMs[i], after[i]);
+    }
+}
+
 TEST_F(VimoEncoder, ForcedKeyFrameMainProfileCabacAndInputSize) {
     Configure(0, 0, 77, 1, 1);  // no size: the input's
     Run();

@@ -37,12 +37,13 @@ typedef struct tagMMVRENDER {
 } tagMMVRENDER;
 
 /* What the call-video library hands the projection stream's send function with each encoded frame; the upload
- * reads the time stamp (9000 ticks a frame). */
+ * reads the time stamp (9000 ticks a frame) and, to keep the share's sound in step with its picture, when the
+ * frame's picture was captured (the low 32 bits of the steady clock in ms; 0 when not known). */
 typedef struct tagSarvoCM_S_ENC_HOOK_PARAM {
     uint32_t uiReserved1;
     uint32_t uiWidth;
     uint32_t uiHeight;
-    uint32_t uiReserved2;
+    uint32_t uiCapturedMs;
     uint32_t uiTimeStamp;
 } tagSarvoCM_S_ENC_HOOK_PARAM;
 

@@ -1,13 +1,18 @@
-// The share upload: the encoder hook and the sound insert each wait while two items are queued (HoldBack), then
-// put theirs in the first empty of five slots; the codec send thread posts the head of each queue to the terminal,
-// one request in flight at a time. The send semaphore lives as long as the
+// The share upload: the encoder hook waits while two pictures are queued, the sound insert while its queue is full
+// (HoldBack), then each puts its item in the first empty slot; the codec send thread posts the head of each queue to
+// the terminal, one request in flight at a time. The send semaphore lives as long as the
 // library and is reset per connection, so that neither the send thread nor the HTTPS client's send-complete
 // callback can ever meet a destroyed one. A share's stop ends its uploads: what is queued then, and what its
 // encoder and its sound still hand over, is never sent (each item carries the number of the share it belongs to).
-// A live share never lets its sound fall behind: a sound block whose turn comes too long after it was offered is
+// The sound keeps step with the picture: a picture reaches the terminal as late as its capture, coding and queue
+// made it (on a busy computer several hundred ms), so a sound block is held until the picture captured with it has
+// gone out, or, on a still screen, for as long as the last pictures took; the blocks a picture lets go are sent
+// before the next picture. The sound insert does not wait for them: a loopback kept waiting falls behind what
+// plays. A live share never lets its sound fall behind: a block whose turn comes too long after it was due is
 // dropped, counted and logged.
 #include "sarvo_share.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -30,8 +35,18 @@ constexpr uint32_t kLockTries = 3000;
 constexpr uint32_t kHoldSleepMs = 2;
 constexpr uint32_t kIdleSleepMs = 1;
 constexpr uint32_t kUsbTimeoutPostEvery = 5;
-// The most a sound block may wait from its offer (the hold-back included) to its turn to be sent.
+// The most a sound block may wait from being due (its hold over) to its turn to be sent.
 constexpr uint64_t kMostSoundWaitMs = 200;
+// A block's 60 ms were played between about 120 and 10 ms before the loopback offered it. A picture captured later
+// than that came after all of it: the block goes with that picture. One captured within that time may show what
+// came before or after any of its sound: the block goes half a picture's interval after that picture, within half
+// an interval of either.
+constexpr uint64_t kSoundAfterMs = 10;
+constexpr uint64_t kSoundUnsureMs = 120;
+// With no such picture (a still screen) a block waits for the slowest recent picture's lag and this much more, and
+// never longer than the most.
+constexpr uint64_t kSoundHoldMarginMs = 50;
+constexpr uint64_t kMostSoundHoldMs = 1000;
 
 uint64_t SteadyMs() {
     return static_cast<uint64_t>(
@@ -70,18 +85,34 @@ struct Slot {
     uint32_t timeStamp = 0;
     uint32_t share = 0;     // the share it belongs to (g_shareNumber when it was offered)
     uint64_t offeredMs = 0;  // when it was offered (steady clock)
+    uint64_t capturedMs = 0;  // a picture's capture (steady clock; 0: not known)
+    uint64_t heldUntilMs = 0;  // a sound block's hold at the most (0: none)
+    uint64_t dueMs = 0;        // when a sound block's hold ended (0: still held)
 };
 
-// A queue of five slots filled from slot 0 upwards; slot 0 is the head.
+// A queue filled from slot 0 upwards; slot 0 is the head.
 struct DataQueue {
+    explicit DataQueue(uint32_t slots) : capacity(slots) {}
     std::mutex lock;
-    Slot slots[SARVO_SHARE_QUEUE_SLOTS];
-    // Read without the lock by the hook's and the insert's hold-back loops.
+    const uint32_t capacity;
+    Slot slots[SARVO_SHARE_SOUND_SLOTS];
+    // Read without the lock by the hook's and the insert's hold-back loops and the send thread: the items, and of a
+    // sound queue those no longer held.
     std::atomic<uint32_t> count{0};
+    std::atomic<uint32_t> due{0};
 };
 
-DataQueue g_codecQueue;
-DataQueue g_audioQueue;
+DataQueue g_codecQueue(SARVO_SHARE_QUEUE_SLOTS);
+DataQueue g_audioQueue(SARVO_SHARE_SOUND_SLOTS);
+// The send thread's pace of the picture: the capture and hand-over times of the newest picture handed over, the
+// recent interval between pictures' captures, and how long the last pictures took from their capture to their
+// hand-over (0: not known). The sound insert reads the lag.
+std::atomic<uint64_t> g_pictureOutCapturedMs{0};
+std::atomic<uint64_t> g_pictureOutMs{0};
+std::atomic<uint64_t> g_pictureEveryMs{0};
+std::atomic<uint64_t> g_pictureLagMs{0};
+// Set while a share's stop lets its last uploads go: no sound block is held any more.
+std::atomic<bool> g_soundHoldOver{false};
 // Wakes the send thread when an item is queued. Never destroyed: the thread may still wait when the process ends.
 std::mutex& g_queuedMutex = *new std::mutex;
 std::condition_variable& g_queued = *new std::condition_variable;
@@ -203,17 +234,18 @@ bool LockBounded(DataQueue& q) {
 }
 
 uint32_t FindEmpty(const DataQueue& q) {
-    for (uint32_t i = 0; i < SARVO_SHARE_QUEUE_SLOTS; ++i) {
+    for (uint32_t i = 0; i < q.capacity; ++i) {
         if (q.slots[i].data == nullptr) return i;
     }
-    return SARVO_SHARE_QUEUE_SLOTS;
+    return q.capacity;
 }
 
-// Copies prefix (may be null) and data into the first empty slot; the lock must be held.
+// Copies prefix (may be null) and data into the first empty slot; the lock must be held. A slot whose dueMs is not
+// 0 counts as due.
 uint32_t InsertLocked(DataQueue& q, const uint8_t* prefix, uint32_t prefixLen, const uint8_t* data, uint32_t len,
-                      uint32_t timeStamp, uint32_t share, uint64_t offeredMs) {
+                      const Slot& item) {
     uint32_t index = FindEmpty(q);
-    if (index >= SARVO_SHARE_QUEUE_SLOTS) {
+    if (index >= q.capacity) {
         SARVO_LOG_DATA(SARVO_LOG_WAR, "Queue is full!");
         return SARVO_ERR;
     }
@@ -224,7 +256,10 @@ uint32_t InsertLocked(DataQueue& q, const uint8_t* prefix, uint32_t prefixLen, c
     }
     if (prefixLen != 0) std::memcpy(copy, prefix, prefixLen);
     std::memcpy(copy + prefixLen, data, len);
-    q.slots[index] = Slot{copy, prefixLen + len, timeStamp, share, offeredMs};
+    q.slots[index] = item;
+    q.slots[index].data = copy;
+    q.slots[index].len = prefixLen + len;
+    if (item.dueMs != 0) q.due.fetch_add(1);
     q.count.fetch_add(1);
     {
         std::lock_guard<std::mutex> wake(g_queuedMutex);
@@ -240,15 +275,19 @@ void FreeHeadLocked(DataQueue& q) {
         return;
     }
     std::free(q.slots[0].data);
-    for (uint32_t i = 0; i + 1 < SARVO_SHARE_QUEUE_SLOTS; ++i) q.slots[i] = q.slots[i + 1];
-    q.slots[SARVO_SHARE_QUEUE_SLOTS - 1] = Slot{};
+    if (q.slots[0].dueMs != 0) q.due.fetch_sub(1);
+    for (uint32_t i = 0; i + 1 < q.capacity; ++i) q.slots[i] = q.slots[i + 1];
+    q.slots[q.capacity - 1] = Slot{};
     q.count.fetch_sub(1);
 }
 
-// Waits while slots 0 and 1 both hold an item; false when the send thread stops or the share ends meanwhile (the
-// item is dropped).
+// Whether the queue takes no item now: two pictures wait, or every slot is taken.
+bool Waiting(const DataQueue& q) { return (&q == &g_codecQueue && q.count.load() >= 2) || q.count.load() >= q.capacity; }
+
+// Waits while the queue takes no item; false when the send thread stops or the share ends meanwhile (the item is
+// dropped).
 bool HoldBack(const DataQueue& q, uint32_t share) {
-    while (q.count.load() >= 2) {
+    while (Waiting(q)) {
         if (!g_running.load() || g_shareNumber.load() != share) return false;
         ZORP_SleepMs(kHoldSleepMs);
     }
@@ -339,13 +378,13 @@ uint32_t HandOver(CHttpsClient* client, const uint8_t* data, uint32_t len, uint3
     return SARVO_OK;
 }
 
-// Whether a sound block offered then (0: not known) is too late to keep step with the picture now.
-bool SoundTooLate(uint64_t offeredMs) { return offeredMs != 0 && SteadyMs() - offeredMs > kMostSoundWaitMs; }
+// Whether a sound block due since then (0: not known) is too late to keep step with the picture now.
+bool SoundTooLate(uint64_t dueMs) { return dueMs != 0 && SteadyMs() - dueMs > kMostSoundWaitMs; }
 
 // One request of the share numbered share: an upload of a share that has ended by the time its turn comes is not
-// handed over, nor a sound block offered at offeredMs (0: not known) whose turn came too late.
+// handed over, nor a sound block due since dueMs (0: not known) whose turn came too late.
 uint32_t SendOne(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t isSound, bool usb, uint32_t share,
-                 uint64_t offeredMs = 0) {
+                 uint64_t dueMs = 0) {
     if (data == nullptr || len == 0) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "No data to submit!");
         return SARVO_OK;
@@ -393,9 +432,9 @@ uint32_t SendOne(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t
             g_sendSem.Post();
             return SARVO_OK;
         }
-        if (isSound != 0 && SoundTooLate(offeredMs)) {
-            SARVO_LOG_DATA(SARVO_LOG_DBG, "sound block dropped: its turn came %llu ms after it was offered",
-                           static_cast<unsigned long long>(SteadyMs() - offeredMs));
+        if (isSound != 0 && SoundTooLate(dueMs)) {
+            SARVO_LOG_DATA(SARVO_LOG_DBG, "sound block dropped: its turn came %llu ms after it was due",
+                           static_cast<unsigned long long>(SteadyMs() - dueMs));
             NoteUpload(false, true, len, true);
             g_sendSem.Post();
             return SARVO_OK;
@@ -428,22 +467,83 @@ uint32_t SendOne(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t
     return SARVO_OK;
 }
 
-// Sends the head of q (the lock held through the request), then removes it whatever the result. The head of a
-// share that has ended, and a sound block whose turn came too late, go unsent.
+// The picture's pace after a picture captured then (0: not known) was handed over.
+void NotePictureOut(uint64_t capturedMs) {
+    if (capturedMs == 0) return;
+    const uint64_t now = SteadyMs();
+    const uint64_t lag = now > capturedMs ? now - capturedMs : 0;
+    // A quarter of each new figure: a faster machine moves it within a second.
+    const auto average = [](std::atomic<uint64_t>& figure, uint64_t value) {
+        const uint64_t before = figure.load();
+        figure = std::max<uint64_t>(before == 0 ? value : (3 * before + value) / 4, 1);
+    };
+    // The lag goes up at once with a slower picture, so that the next slow one still finds its sound waiting.
+    if (lag > g_pictureLagMs.load()) {
+        g_pictureLagMs = lag;
+    } else {
+        average(g_pictureLagMs, lag);
+    }
+    const uint64_t last = g_pictureOutCapturedMs.load();
+    if (capturedMs <= last) return;
+    if (last != 0) average(g_pictureEveryMs, std::min(capturedMs - last, kMostSoundHoldMs));
+    g_pictureOutCapturedMs = capturedMs;
+    g_pictureOutMs = now;
+}
+
+// When the hold of a block offered then ends by the newest picture handed over (UINT64_MAX: not by it).
+uint64_t HoldEndByPicture(uint64_t offeredMs) {
+    const uint64_t captured = g_pictureOutCapturedMs.load();
+    if (captured == 0 || captured + kSoundUnsureMs < offeredMs) return UINT64_MAX;
+    if (captured + kSoundAfterMs >= offeredMs) return 0;
+    return g_pictureOutMs.load() + g_pictureEveryMs.load() / 2;
+}
+
+// Ends the hold of the sound blocks, in their order, whose picture has gone out or whose hold is over (and of those
+// of a share that has ended, which are then passed over). Returns when the hold of the first block still held ends
+// (0: none is held). The send thread's.
+uint64_t ReleaseSound() {
+    if (g_audioQueue.count.load() == g_audioQueue.due.load()) return 0;
+    std::lock_guard<std::mutex> hold(g_audioQueue.lock);
+    const uint64_t now = SteadyMs();
+    const bool over = g_soundHoldOver.load();
+    const uint32_t share = g_shareNumber.load();
+    for (uint32_t i = 0; i < g_audioQueue.capacity && g_audioQueue.slots[i].data != nullptr; ++i) {
+        Slot& block = g_audioQueue.slots[i];
+        if (block.dueMs != 0) continue;
+        const uint64_t until = std::min(block.heldUntilMs, HoldEndByPicture(block.offeredMs));
+        if (!over && block.share == share && now < until) return until;
+        block.dueMs = now;
+        g_audioQueue.due.fetch_add(1);
+    }
+    return 0;
+}
+
+// Sends the head of q (the lock held through the request), then removes it whatever the result; false when there is
+// none, or it is a sound block still held. The head of a share that has ended, and a sound block whose turn came too
+// late, go unsent.
 bool SendHead(DataQueue& q, bool sound) {
-    if (q.count.load() == 0) return false;
+    if (q.count.load() == 0 || (sound && q.due.load() == 0)) return false;
     q.lock.lock();
     Slot head = q.slots[0];
+    if (sound && head.data != nullptr && head.dueMs == 0) {
+        // Held still: a block offered after it was due at once (the hold ended meanwhile) waits its turn.
+        q.lock.unlock();
+        return false;
+    }
     if (head.data != nullptr && head.share != g_shareNumber.load()) {
         SARVO_LOG_DATA(SARVO_LOG_DBG, "an upload of a share that has ended is not sent");
-    } else if (head.data != nullptr && sound && SoundTooLate(head.offeredMs)) {
-        SARVO_LOG_DATA(SARVO_LOG_DBG, "sound block dropped: its turn came %llu ms after it was offered",
-                       static_cast<unsigned long long>(SteadyMs() - head.offeredMs));
+    } else if (head.data != nullptr && sound && SoundTooLate(head.dueMs)) {
+        SARVO_LOG_DATA(SARVO_LOG_DBG, "sound block dropped: its turn came %llu ms after it was due",
+                       static_cast<unsigned long long>(SteadyMs() - head.dueMs));
         NoteUpload(false, true, head.len, true);
     } else if (head.data != nullptr) {
         uint32_t ret =
-            SendOne(head.data, head.len, head.timeStamp, sound ? 1 : 0, UsbPath(), head.share, sound ? head.offeredMs : 0);
-        if (ret != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_DBG, "SendDataToServerByHttps error!");
+            SendOne(head.data, head.len, head.timeStamp, sound ? 1 : 0, UsbPath(), head.share, sound ? head.dueMs : 0);
+        if (ret != SARVO_OK) {
+            SARVO_LOG_DATA(SARVO_LOG_DBG, "SendDataToServerByHttps error!");
+        } else if (!sound) {
+            NotePictureOut(head.capturedMs);
+        }
     }
     q.lock.unlock();
     if (sound) {
@@ -454,22 +554,55 @@ bool SendHead(DataQueue& q, bool sound) {
     return true;
 }
 
-// A share's item, queued as the share it belongs to.
-uint32_t InsertCodecShareData(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t share) {
+// A share's item, queued as the share it belongs to; a picture captured at capturedMs (0: not known).
+uint32_t InsertCodecShareData(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t share,
+                              uint64_t capturedMs = 0) {
     if (data == nullptr || len == 0) return SARVO_ERR;
     if (!LockBounded(g_codecQueue)) return SARVO_ERR;
-    uint32_t ret = InsertLocked(g_codecQueue, nullptr, 0, data, len, timeStamp, share, SteadyMs());
+    Slot item{};
+    item.timeStamp = timeStamp;
+    item.share = share;
+    item.offeredMs = SteadyMs();
+    item.capturedMs = capturedMs;
+    uint32_t ret = InsertLocked(g_codecQueue, nullptr, 0, data, len, item);
     g_codecQueue.lock.unlock();
     return ret;
 }
 
+// A sound block offered then: held for the picture's lag when the pictures tell it, due at once when they do not.
 uint32_t InsertAudioShareData(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t share,
                               uint64_t offeredMs) {
     if (data == nullptr || len == 0) return SARVO_ERR;
     uint8_t marker[SARVO_AUDIO_MARKER_LEN];
     for (uint32_t i = 0; i < SARVO_AUDIO_MARKER_LEN; ++i) marker[i] = static_cast<uint8_t>(SARVO_AUDIO_MARKER >> (8 * i));
-    std::lock_guard<std::mutex> lock(g_audioQueue.lock);
-    return InsertLocked(g_audioQueue, marker, SARVO_AUDIO_MARKER_LEN, data, len, timeStamp, share, offeredMs);
+    Slot item{};
+    item.timeStamp = timeStamp;
+    item.share = share;
+    item.offeredMs = offeredMs;
+    const uint64_t lag = g_pictureLagMs.load();
+    const uint64_t hold = lag == 0 || g_soundHoldOver.load()
+                              ? 0
+                              : std::min(kMostSoundHoldMs, lag + kSoundHoldMarginMs - std::min(lag, kSoundAfterMs));
+    if (hold == 0) {
+        item.dueMs = offeredMs;
+    } else {
+        item.heldUntilMs = offeredMs + hold;
+    }
+    uint32_t ret = SARVO_OK;
+    {
+        std::lock_guard<std::mutex> lock(g_audioQueue.lock);
+        ret = InsertLocked(g_audioQueue, marker, SARVO_AUDIO_MARKER_LEN, data, len, item);
+    }
+    return ret;
+}
+
+// The capture time a picture's hook record tells (its steady clock's low 32 bits), 0 when it tells none or none
+// that can be so.
+uint64_t CapturedMsOf(const tagSarvoCM_S_ENC_HOOK_PARAM& param) {
+    if (param.uiCapturedMs == 0) return 0;
+    const uint64_t now = SteadyMs();
+    const uint32_t age = static_cast<uint32_t>(now) - param.uiCapturedMs;
+    return age < 60000 && age <= now ? now - age : 0;
 }
 
 }  // namespace
@@ -484,7 +617,8 @@ int32_t SubmitDataFun(const uint8_t* data, uint32_t len, tagSarvoCM_S_ENC_HOOK_P
         return SARVO_ERR;
     }
     const uint32_t share = g_shareNumber.load();
-    if (Admitted(g_codecQueue, share, "frame")) InsertCodecShareData(data, len, param->uiTimeStamp, share);
+    if (Admitted(g_codecQueue, share, "frame"))
+        InsertCodecShareData(data, len, param->uiTimeStamp, share, CapturedMsOf(*param));
     return SARVO_OK;
 }
 
@@ -549,19 +683,55 @@ uint32_t AudioDataSendToServerByHttp(const uint8_t* data, uint32_t len) {
 
 namespace {
 bool AnyQueued() { return g_codecQueue.count.load() != 0 || g_audioQueue.count.load() != 0; }
+bool AnySendable() { return g_codecQueue.count.load() != 0 || g_audioQueue.due.load() != 0; }
 }  // namespace
 
 void HttpsCodecDataSendThread(const std::atomic<uint32_t>& sending) {
-    if (!AnyQueued()) {
-        // Nothing to send: wait for the next item or the thread's end instead of polling, so that an idle
-        // client costs nothing. The end is told by SarvoShareSetRunning(false).
+    const uint64_t heldUntil = ReleaseSound();
+    if (!AnySendable()) {
+        // Nothing to send: wait for the next item, the end of a sound block's hold or the thread's end instead of
+        // polling, so that an idle client costs nothing. The end is told by SarvoShareSetRunning(false).
+        const uint32_t sounds = g_audioQueue.count.load();
+        const auto woken = [&] {
+            return AnySendable() || g_audioQueue.count.load() != sounds || sending.load() != 1;
+        };
         std::unique_lock<std::mutex> lock(g_queuedMutex);
-        g_queued.wait(lock, [&] { return AnyQueued() || sending.load() != 1; });
+        if (heldUntil == 0) {
+            g_queued.wait(lock, woken);
+        } else {
+            const uint64_t now = SteadyMs();
+            g_queued.wait_for(lock, std::chrono::milliseconds(heldUntil > now ? heldUntil - now : 0), woken);
+        }
         return;
     }
-    if (!SendHead(g_codecQueue, false)) ZORP_SleepMs(kIdleSleepMs);
-    if (!SendHead(g_audioQueue, true)) ZORP_SleepMs(kIdleSleepMs);
+    bool sent = SendHead(g_codecQueue, false);
+    // The picture just handed over may end the hold of its sound, which then goes before the next picture: its
+    // blocks are small, and each waits at most 200 ms once due.
+    ReleaseSound();
+    for (uint32_t i = 0, due = std::max<uint32_t>(g_audioQueue.due.load(), 1); i < due; ++i) {
+        if (!SendHead(g_audioQueue, true)) break;
+        sent = true;
+    }
+    if (!sent) ZORP_SleepMs(kIdleSleepMs);
 }
+
+namespace {
+// Wakes the send thread to look at the sound's hold again.
+void WakeSendThread() {
+    {
+        std::lock_guard<std::mutex> wake(g_queuedMutex);
+    }
+    g_queued.notify_all();
+}
+
+// A share's pace of the picture starts unknown.
+void ForgetPicturePace() {
+    g_pictureOutCapturedMs = 0;
+    g_pictureOutMs = 0;
+    g_pictureEveryMs = 0;
+    g_pictureLagMs = 0;
+}
+}  // namespace
 
 void SarvoShareSetRunning(bool running) {
     {
@@ -596,6 +766,8 @@ void SarvoShareClearFrameNo() {
 
 void SarvoShareResetConnection() {
     EndSummary();
+    ForgetPicturePace();
+    g_soundHoldOver = false;
     g_shareOpen = true;
     ClearFrameNumber();
     g_lostNo = 0;
@@ -613,7 +785,11 @@ void SarvoShareOnClose() {
     SarvoShareResetConnection();
 }
 
-void SarvoShareBegin() { g_shareOpen = true; }
+void SarvoShareBegin() {
+    ForgetPicturePace();
+    g_soundHoldOver = false;
+    g_shareOpen = true;
+}
 
 void SarvoShareEnd() {
     {
@@ -641,8 +817,15 @@ bool SarvoShareDrain(uint32_t tailMs, uint32_t boundMs) {
         const SarvoSessionState& s = g_stSarvoSession;
         return !AnyQueued() && !g_inFlight.load() && s.answersRead.load() >= s.requestsSent.load();
     };
+    bool tailOver = false;
     while (SteadyMs() - start < boundMs) {
-        if (SteadyMs() - start >= tailMs && done()) return true;
+        if (!tailOver && SteadyMs() - start >= tailMs) {
+            // What played up to the stop has been offered: the sound held for the picture goes now.
+            tailOver = true;
+            g_soundHoldOver = true;
+            WakeSendThread();
+        }
+        if (tailOver && done()) return true;
         if (g_stSarvoSession.dataConnected.load() != 1) return false;
         ZORP_SleepMs(kHoldSleepMs);
     }

@@ -8,6 +8,8 @@
 #include "sarvo_media.h"
 
 constexpr uint32_t SARVO_SHARE_QUEUE_SLOTS = 5;
+// The sound queue's slots: 1.44 s of 60 ms blocks, room for the most a block is held for its picture (1 s).
+constexpr uint32_t SARVO_SHARE_SOUND_SLOTS = 24;
 // The marker in front of every sound block (0xAABBCCDD stored little-endian: DD CC BB AA).
 constexpr uint32_t SARVO_AUDIO_MARKER = 0xAABBCCDDu;
 constexpr uint32_t SARVO_AUDIO_MARKER_LEN = 4;
@@ -17,7 +19,7 @@ constexpr uint32_t SARVO_SHARE_MAX_LOST = 31;
 
 // ---- Encoder hook and queues ----
 // The encoder hook (the media service's encoder thread): copies the frame into the queue, waiting while two frames
-// wait; the time stamp is the fifth u32 of param. 0 (also for no data, and for a frame dropped because the send
+// wait; the time stamp is the fifth u32 of param, the picture's capture time (0: not known) the fourth. 0 (also for no data, and for a frame dropped because the send
 // thread stops), 1 for a null param.
 int32_t SubmitDataFun(const uint8_t* data, uint32_t len, tagSarvoCM_S_ENC_HOOK_PARAM* param, void* user);
 // Queue operations: 0, or 1 when the frame was dropped (full queue, lock not taken within 3 s, no memory).
@@ -28,9 +30,12 @@ uint32_t InsertAudioDataToQueue(const uint8_t* data, uint32_t len, uint32_t time
 uint32_t FindEmptyAudioDataQueue();
 void FreeAudioFirstQueueData();
 // System sound (the caller's thread): queues the block with its marker once the first video frame of the
-// connection went out. 0 (also when refused before the first frame or after the share's stop, or for no data), 1
-// when not connected. A block whose turn to be sent comes more than 200 ms after this call is dropped then,
-// counted in the share's summary: a live share never lets its sound fall behind its picture.
+// connection went out, waiting while the queue is full. 0 (also when refused before the first frame or
+// after the share's stop, or for no data), 1 when not connected. When the pictures tell their capture time, the
+// block is held until a picture captured no earlier than 30 ms before this call has gone out, or for the recent
+// pictures' lag from capture to hand-over and 100 ms more (1 s at most), so that the sound goes out with its
+// picture; the stop's drain ends every hold. A block whose turn to be sent comes more than 200 ms after its hold
+// ended is dropped then, counted in the share's summary: a live share never lets its sound fall behind its picture.
 uint32_t AudioDataSendToServerByHttp(const uint8_t* data, uint32_t len);
 
 // ---- Codec send thread ----

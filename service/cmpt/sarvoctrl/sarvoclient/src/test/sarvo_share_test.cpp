@@ -212,7 +212,7 @@ TEST_F(AudioUpload, SoundFollowsTheFirstFrameWithItsMarkerAndTheCurrentFrameNumb
     EXPECT_EQ(1u, kelto_sarvo_audio_send_kelto(pcm.data(), kSoundBlock));
 }
 
-TEST_F(AudioUpload, SoundIsHeldBackWhileTwoBlocksWaitAndDroppedOnceTheSendThreadStops) {
+TEST_F(AudioUpload, SoundIsHeldBackWhileItsQueueIsFullAndDroppedOnceTheSendThreadStops) {
     FakeTerminalHttps terminal(*identity_, Config());
     FakeTerminalControl control;
     ConnectTo(terminal, control);
@@ -257,7 +257,56 @@ TEST_F(AudioUpload, SoundIsHeldBackWhileTwoBlocksWaitAndDroppedOnceTheSendThread
     terminal.stallUploads(false);
     SarvoShareSetSendWaitMs(1000);
     EXPECT_TRUE(held);
-    EXPECT_LE(FindEmptyAudioDataQueue(), 2u) << "at most two blocks wait";
+    Disconnect();
+}
+
+uint64_t SteadyMs() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+// A picture whose record tells it was captured at capturedMs (steady clock).
+int32_t SubmitCaptured(const std::vector<uint8_t>& frame, uint64_t capturedMs) {
+    tagSarvoCM_S_ENC_HOOK_PARAM p{0, 1920, 1080, static_cast<uint32_t>(capturedMs), 9000};
+    return SubmitDataFun(frame.data(), static_cast<uint32_t>(frame.size()), &p, nullptr);
+}
+
+// On a busy computer a picture reaches the terminal long after its capture; the sound goes with the picture
+// captured with it, not before, and on a still screen as late as the pictures came. The sound used to go as soon
+// as it was offered, seconds' worth of picture ahead.
+TEST_F(AudioUpload, SoundWaitsForThePictureCapturedWithIt) {
+    FakeTerminalHttps terminal(*identity_, Config());
+    FakeTerminalControl control;
+    ConnectTo(terminal, control);
+    const std::vector<uint8_t> pcm = Frame(kSoundBlock, 9);
+    // The first picture went out 5 s after its capture: the most a block is held, a second, applies.
+    ASSERT_EQ(0, SubmitCaptured(Frame(300, 1), SteadyMs() - 5000));
+    ASSERT_TRUE(terminal.waitUploads(1));
+    const uint64_t offered = SteadyMs();
+    ASSERT_EQ(0u, kelto_sarvo_audio_send_kelto(pcm.data(), kSoundBlock));
+    // A picture captured before the sound does not take it along.
+    ASSERT_EQ(0, SubmitCaptured(Frame(300, 2), offered - 500));
+    ASSERT_TRUE(terminal.waitUploads(2));
+    const bool measurable = SteadyMs() - offered < 900;  // the hold not yet over, however slow the machine
+    if (measurable) EXPECT_EQ(terminal.uploadCount(), 2u) << "the sound went before its picture";
+    ASSERT_EQ(0, SubmitCaptured(Frame(300, 3), offered));
+    ASSERT_TRUE(terminal.waitUploads(4));
+    auto uploads = terminal.uploads();
+    ASSERT_EQ(uploads.size(), 4u);
+    EXPECT_FALSE(uploads[1].sound);
+    if (measurable) {
+        EXPECT_FALSE(uploads[2].sound) << "the sound's picture goes first";
+        EXPECT_TRUE(uploads[3].sound);
+    }
+    // A still screen: no picture comes, the block goes once its hold for the pictures' lag is over (a second here).
+    // Offered so long after the last picture's capture that the picture cannot show any of its sound.
+    while (SteadyMs() <= offered + 130) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const uint64_t stillOffered = SteadyMs();
+    ASSERT_EQ(0u, kelto_sarvo_audio_send_kelto(pcm.data(), kSoundBlock));
+    ASSERT_TRUE(terminal.waitUploads(5));
+    EXPECT_TRUE(terminal.uploads()[4].sound);
+    EXPECT_GE(SteadyMs() - stillOffered, 900u);
     Disconnect();
 }
 

@@ -950,7 +950,7 @@ TEST_F(MmvEncoder, HookHandsFramesToTheSendFunction) {
         EXPECT_EQ(param.uiReserved1, 0u);
         EXPECT_EQ(param.uiWidth, 640u);
         EXPECT_EQ(param.uiHeight, 360u);
-        EXPECT_EQ(param.uiReserved2, 0u);
+        EXPECT_EQ(param.uiCapturedMs, 0u) << "no picture coded: no capture time";
         EXPECT_EQ(param.uiTimeStamp, stamps[i]);
         EXPECT_TRUE(null_fourth);
     }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -74,7 +75,14 @@ using HookParam = tagSarvoCM_S_ENC_HOOK_PARAM;
 struct Unit {
     std::vector<uint8_t> bytes;
     uint32_t width, height, timestamp;
+    uint32_t capturedMs, handedMs;  // the record's capture time, and when it was handed over (steady clock)
 };
+
+uint32_t SteadyMs32() {
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
 
 // The application: frame function and send function.
 struct App {
@@ -83,6 +91,7 @@ struct App {
     int width = 1280, height = 720;  // the encoder's size: pictures come out as they went in
     uint32_t next = 0;
     std::vector<Unit> units;
+    std::map<uint32_t, uint32_t> madeMs;  // when the frame function made each numbered picture
     std::atomic<int> blockMs{0};  // the next send call blocks this long
     std::atomic<bool> sendBusy{false};
 };
@@ -97,6 +106,7 @@ int32_t FrameFunction(uint8_t* buffer, uint32_t* width, uint32_t* height) {
         *height = h;
         return 0;
     }
+    app.madeMs[app.next] = SteadyMs32();
     const std::vector<uint8_t> p = Picture(app.width, app.height, app.next++);
     memcpy(buffer, p.data(), p.size());
     *width = w;
@@ -114,7 +124,7 @@ int32_t SendFunction(const uint8_t* data, uint32_t length, HookParam* param, voi
     }
     std::lock_guard<std::mutex> hold(app.lock);
     app.units.push_back({std::vector<uint8_t>(data, data + length), param->uiWidth, param->uiHeight,
-                         param->uiTimeStamp});
+                         param->uiTimeStamp, param->uiCapturedMs, SteadyMs32()});
     app.changed.notify_all();
     return 0;
 }
@@ -276,7 +286,13 @@ TEST_F(ProjectionStream, FramesDecodeToThePicturesSent) {
     EXPECT_TRUE(keyAfterRequest);
 
     // Every unit decodes at the size its record names, the encoder's: a smaller screen is scaled to it. Each
-    // picture from before the change is the one sent under its number.
+    // picture from before the change is the one sent under its number, and its record tells when it was captured:
+    // after the frame function made it, before the unit was handed over.
+    std::map<uint32_t, uint32_t> madeMs;
+    {
+        std::lock_guard<std::mutex> hold(app_.lock);
+        madeMs = app_.madeMs;
+    }
     std::vector<std::vector<uint8_t>> stream;
     for (const auto& u : units) stream.push_back(u.bytes);
     const auto pictures = velkaro::testkit::DecodeH264(stream);
@@ -290,6 +306,9 @@ TEST_F(ProjectionStream, FramesDecodeToThePicturesSent) {
         EXPECT_EQ(units[i].height, 720u) << i;
         if (i >= beforeResize) continue;
         const uint32_t n = NumberOf(d.i420.data(), d.width);
+        ASSERT_EQ(madeMs.count(n), 1u) << "unit " << i << " picture " << n;
+        EXPECT_LE(units[i].capturedMs - madeMs[n], units[i].handedMs - madeMs[n]) << "unit " << i;
+        EXPECT_NE(units[i].capturedMs, 0u) << "unit " << i;
         const std::vector<uint8_t> sent = Picture(d.width, d.height, n);
         ASSERT_EQ(sent.size(), d.i420.size());
         const double psnr = Psnr(sent.data(), d.i420.data(), sent.size());

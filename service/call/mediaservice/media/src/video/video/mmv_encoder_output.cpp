@@ -98,6 +98,9 @@ void HookEncoderOutput(uint64_t ullUser, uint32_t uiPoint, VIMO_V_FRAME* pstFram
     }
     // 9000 ticks a frame whatever the real timing; the first frame since the hook was registered carries 0.
     tagSarvoCM_S_ENC_HOOK_PARAM param{0, pstFrame->uiWidth, pstFrame->uiHeight, 0, 0};
+    uint64_t capturedMs = 0;
+    if (VIMO_V_Encoder_GetHighExtAttribute(mmv->hEncChannel, VIMO_V_ENCODER_HOOK_CAPTURED_MS, &capturedMs) == 0)
+        param.uiCapturedMs = static_cast<uint32_t>(capturedMs);
     const uint32_t count = mmv->uiHookFrameCount.load();
     param.uiTimeStamp = count == 0 ? 0 : mmv->uiHookTimeStamp.load() + 9000;
     mmv->uiHookTimeStamp.store(param.uiTimeStamp);
