@@ -39,10 +39,13 @@ constexpr uint32_t kUsbTimeoutPostEvery = 5;
 constexpr uint64_t kMostSoundWaitMs = 200;
 // A block's 60 ms were played between about 120 and 10 ms before the loopback offered it. A picture captured later
 // than that came after all of it: the block goes with that picture. One captured within that time may show what
-// came before or after any of its sound: the block goes half a picture's interval after that picture, within half
-// an interval of either.
+// came before or after any of its sound: the block goes about half a picture's interval after that picture, within
+// half an interval of either, or at once when that picture went out before the block came (the loopback was late).
 constexpr uint64_t kSoundAfterMs = 10;
 constexpr uint64_t kSoundUnsureMs = 120;
+// That half interval less the sound's own way: a block let go still waits for the picture in flight and a busy
+// computer's turn.
+constexpr uint64_t kSoundOwnWayMs = 35;
 // With no such picture (a still screen) a block waits for the slowest recent picture's lag and this much more, and
 // never longer than the most.
 constexpr uint64_t kSoundHoldMarginMs = 50;
@@ -495,7 +498,10 @@ uint64_t HoldEndByPicture(uint64_t offeredMs) {
     const uint64_t captured = g_pictureOutCapturedMs.load();
     if (captured == 0 || captured + kSoundUnsureMs < offeredMs) return UINT64_MAX;
     if (captured + kSoundAfterMs >= offeredMs) return 0;
-    return g_pictureOutMs.load() + g_pictureEveryMs.load() / 2;
+    // That picture went out before the block came: the loopback was late, and the block goes at once.
+    if (g_pictureOutMs.load() < offeredMs) return 0;
+    const uint64_t half = g_pictureEveryMs.load() / 2;
+    return g_pictureOutMs.load() + half - std::min(half, kSoundOwnWayMs);
 }
 
 // Ends the hold of the sound blocks, in their order, whose picture has gone out or whose hold is over (and of those

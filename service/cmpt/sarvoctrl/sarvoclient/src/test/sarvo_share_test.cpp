@@ -307,6 +307,17 @@ TEST_F(AudioUpload, SoundWaitsForThePictureCapturedWithIt) {
     ASSERT_TRUE(terminal.waitUploads(5));
     EXPECT_TRUE(terminal.uploads()[4].sound);
     EXPECT_GE(SteadyMs() - stillOffered, 900u);
+    // A picture captured while the block's sound played may show what came before or after it: the block goes about
+    // half the pictures' interval (here most of a second) after that picture, not with it.
+    const uint64_t unsureOffered = SteadyMs();
+    ASSERT_EQ(0u, kelto_sarvo_audio_send_kelto(pcm.data(), kSoundBlock));
+    ASSERT_EQ(0, SubmitCaptured(Frame(300, 4), unsureOffered - 60));
+    ASSERT_TRUE(terminal.waitUploads(7));
+    uploads = terminal.uploads();
+    ASSERT_EQ(uploads.size(), 7u);
+    EXPECT_FALSE(uploads[5].sound);
+    EXPECT_TRUE(uploads[6].sound);
+    EXPECT_GE(uploads[6].arrivedUs - uploads[5].arrivedUs, 300000u) << "the block went with the unsure picture";
     Disconnect();
 }
 
