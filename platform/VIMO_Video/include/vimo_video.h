@@ -268,9 +268,9 @@ typedef struct VIMO_V_ENCODER_PREPROCESS_PARAMS {
 /* These two act at once rather than being kept: */
 #define VIMO_V_ENCODER_NEXT_SEQUENCE 104      /* uint16_t: RTP sequence number of the encoder's next packet */
 #define VIMO_V_ENCODER_STOP_SEND_RTCP 106     /* uint32_t: non-zero drops every RTCP packet of the encoder */
-/* Read only (the setter refuses it): */
-#define VIMO_V_ENCODER_HOOK_CAPTURED_MS 107   /* uint64_t: when the picture of the unit the encoder-output hook
-                                               * has in hand was captured (steady clock, ms; 0 before the first) */
+/* Read only (the setter refuses it), a uint64_t: when the picture of the unit the encoder-output hook has in hand was
+ * captured (steady clock, ms; 0 before the first). */
+#define VIMO_V_ENCODER_HOOK_CAPTURED_MS 107
 
 /* Create modes (third argument of VIMO_V_Encoder_Create and VIMO_V_Decoder_Create). */
 #define VIMO_V_MODE_MEDIA 0     /* an encoder of frames, a decoder of RTP pictures */

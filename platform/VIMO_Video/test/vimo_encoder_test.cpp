@@ -306,7 +306,8 @@ TEST_F(VimoEncoder, TheOutputHookTellsWhenItsPictureWasCaptured) {
     std::vector<std::vector<uint8_t>> sources;
     for (int i = 0; i < 3; ++i) {
         sources.push_back(Picture(320, 180, i));
-        VIMO_V_FRAME f{VIMO_V_FORMAT_I420, 320, 180, sources.back().data(), static_cast<uint32_t>(sources.back().size())};
+        const uint32_t size = static_cast<uint32_t>(sources.back().size());
+        VIMO_V_FRAME f{VIMO_V_FORMAT_I420, 320, 180, sources.back().data(), size};
         before.push_back(SteadyMs());
         ASSERT_EQ(VIMO_V_Capture_InputData(capture_, &f), VIMO_V_OK);
         after.push_back(SteadyMs());

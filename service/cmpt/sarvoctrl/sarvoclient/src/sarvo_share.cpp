@@ -88,7 +88,7 @@ struct Slot {
     uint32_t timeStamp = 0;
     uint32_t share = 0;     // the share it belongs to (g_shareNumber when it was offered)
     uint64_t offeredMs = 0;  // when it was offered (steady clock)
-    uint64_t capturedMs = 0;  // a picture's capture (steady clock; 0: not known)
+    uint64_t capturedMs = 0;   // a picture's capture (steady clock; 0: not known)
     uint64_t heldUntilMs = 0;  // a sound block's hold at the most (0: none)
     uint64_t dueMs = 0;        // when a sound block's hold ended (0: still held)
 };
@@ -285,7 +285,9 @@ void FreeHeadLocked(DataQueue& q) {
 }
 
 // Whether the queue takes no item now: two pictures wait, or every slot is taken.
-bool Waiting(const DataQueue& q) { return (&q == &g_codecQueue && q.count.load() >= 2) || q.count.load() >= q.capacity; }
+bool Waiting(const DataQueue& q) {
+    return (&q == &g_codecQueue && q.count.load() >= 2) || q.count.load() >= q.capacity;
+}
 
 // Waits while the queue takes no item; false when the send thread stops or the share ends meanwhile (the item is
 // dropped).
@@ -698,9 +700,7 @@ void HttpsCodecDataSendThread(const std::atomic<uint32_t>& sending) {
         // Nothing to send: wait for the next item, the end of a sound block's hold or the thread's end instead of
         // polling, so that an idle client costs nothing. The end is told by SarvoShareSetRunning(false).
         const uint32_t sounds = g_audioQueue.count.load();
-        const auto woken = [&] {
-            return AnySendable() || g_audioQueue.count.load() != sounds || sending.load() != 1;
-        };
+        const auto woken = [&] { return AnySendable() || g_audioQueue.count.load() != sounds || sending.load() != 1; };
         std::unique_lock<std::mutex> lock(g_queuedMutex);
         if (heldUntil == 0) {
             g_queued.wait(lock, woken);

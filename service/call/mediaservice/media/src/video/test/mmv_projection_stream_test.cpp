@@ -123,8 +123,8 @@ int32_t SendFunction(const uint8_t* data, uint32_t length, HookParam* param, voi
         app.sendBusy = false;
     }
     std::lock_guard<std::mutex> hold(app.lock);
-    app.units.push_back({std::vector<uint8_t>(data, data + length), param->uiWidth, param->uiHeight,
-                         param->uiTimeStamp, param->uiCapturedMs, SteadyMs32()});
+    app.units.push_back({std::vector<uint8_t>(data, data + length), param->uiWidth, param->uiHeight, param->uiTimeStamp,
+                         param->uiCapturedMs, SteadyMs32()});
     app.changed.notify_all();
     return 0;
 }
