@@ -311,7 +311,9 @@ TEST_F(VimoEncoder, TheOutputHookTellsWhenItsPictureWasCaptured) {
         before.push_back(SteadyMs());
         ASSERT_EQ(VIMO_V_Capture_InputData(capture_, &f), VIMO_V_OK);
         after.push_back(SteadyMs());
-        if (i == 0) ASSERT_TRUE(velkaro::testkit::eventually([] { return g_units.inHook.load(); }, 10000));
+        if (i == 0) {
+            ASSERT_TRUE(velkaro::testkit::eventually([] { return g_units.inHook.load(); }, 10000));
+        }
         if (i == 1) {
             // The second waits in the encoder's slot; a third would take its place.
             g_units.block = false;

@@ -289,7 +289,9 @@ TEST_F(AudioUpload, SoundWaitsForThePictureCapturedWithIt) {
     ASSERT_EQ(0, SubmitCaptured(Frame(300, 2), offered - 500));
     ASSERT_TRUE(terminal.waitUploads(2));
     const bool measurable = SteadyMs() - offered < 900;  // the hold not yet over, however slow the machine
-    if (measurable) EXPECT_EQ(terminal.uploadCount(), 2u) << "the sound went before its picture";
+    if (measurable) {
+        EXPECT_EQ(terminal.uploadCount(), 2u) << "the sound went before its picture";
+    }
     ASSERT_EQ(0, SubmitCaptured(Frame(300, 3), offered));
     ASSERT_TRUE(terminal.waitUploads(4));
     auto uploads = terminal.uploads();
