@@ -889,8 +889,6 @@ Paced FeedAndCompare(VIMO_V_HANDLE capture, VIMO_V_HANDLE encoder, uint32_t w, u
         sources.push_back(picture(static_cast<long long>(ms)));
         VIMO_V_FRAME f{VIMO_V_FORMAT_I420, w, h, sources.back().data(), static_cast<uint32_t>(sources.back().size())};
         EXPECT_EQ(VIMO_V_Capture_InputData(capture, &f), VIMO_V_OK);
-        out.ms.push_back(ms);
-        reference.Encode(sources.back(), ms);
         const bool done = velkaro::testkit::eventually([&] {
             VIMO_V_ENCODER_STATISTICS stats{};
             return VIMO_V_Encoder_GetStatistics(encoder, &stats) == VIMO_V_OK &&
@@ -898,6 +896,15 @@ Paced FeedAndCompare(VIMO_V_HANDLE capture, VIMO_V_HANDLE encoder, uint32_t w, u
         });
         EXPECT_TRUE(done) << "picture " << i;
         if (!done) return out;
+        // x264 gets the time the engine gave the picture, not the time the test meant: on a loaded machine making
+        // the picture may take a good part of its interval.
+        uint64_t capturedMs = 0;
+        EXPECT_EQ(VIMO_V_Encoder_GetHighExtAttribute(encoder, VIMO_V_ENCODER_HOOK_CAPTURED_MS, &capturedMs), VIMO_V_OK);
+        const uint64_t startMs = static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(start.time_since_epoch()).count());
+        const uint64_t codedMs = capturedMs >= startMs ? capturedMs - startMs : ms;
+        out.ms.push_back(codedMs);
+        reference.Encode(sources.back(), codedMs);
     }
     std::vector<std::vector<uint8_t>> units;
     {
