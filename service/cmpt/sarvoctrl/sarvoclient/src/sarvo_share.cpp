@@ -35,8 +35,8 @@ constexpr uint32_t kLockTries = 3000;
 constexpr uint32_t kHoldSleepMs = 2;
 constexpr uint32_t kIdleSleepMs = 1;
 constexpr uint32_t kUsbTimeoutPostEvery = 5;
-// The most a sound block may wait from being due (its hold over) to its turn to be sent.
-constexpr uint64_t kMostSoundWaitMs = 200;
+// The most a sound block may wait from being due (its hold over) to its turn to be sent (200 ms; tests set it).
+std::atomic<uint64_t> g_mostSoundWaitMs{200};
 // A block's 60 ms were played between about 120 and 10 ms before the loopback offered it. A picture captured later
 // than that came after all of it: the block goes with that picture. One captured within that time may show what
 // came before or after any of its sound: the block goes about half a picture's interval after that picture, within
@@ -384,7 +384,7 @@ uint32_t HandOver(CHttpsClient* client, const uint8_t* data, uint32_t len, uint3
 }
 
 // Whether a sound block due since then (0: not known) is too late to keep step with the picture now.
-bool SoundTooLate(uint64_t dueMs) { return dueMs != 0 && SteadyMs() - dueMs > kMostSoundWaitMs; }
+bool SoundTooLate(uint64_t dueMs) { return dueMs != 0 && SteadyMs() - dueMs > g_mostSoundWaitMs.load(); }
 
 // One request of the share numbered share: an upload of a share that has ended by the time its turn comes is not
 // handed over, nor a sound block due since dueMs (0: not known) whose turn came too late.
@@ -841,4 +841,6 @@ bool SarvoShareDrain(uint32_t tailMs, uint32_t boundMs) {
 void SarvoShareSetSendWaitMs(uint32_t ms) { g_sendWaitMs = ms; }
 
 void SarvoShareSetSummaryMs(uint32_t ms) { g_summaryEveryMs = ms; }
+
+void SarvoShareSetMostSoundWaitMs(uint32_t ms) { g_mostSoundWaitMs = ms; }
 

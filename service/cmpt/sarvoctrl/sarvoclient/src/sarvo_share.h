@@ -78,6 +78,8 @@ void SarvoShareOnClose();
 void SarvoShareSetSendWaitMs(uint32_t ms);
 // How often a share's summary is logged (60,000 ms); for tests.
 void SarvoShareSetSummaryMs(uint32_t ms);
+// How long a sound block may wait for its turn once its hold is over (200 ms); for tests.
+void SarvoShareSetMostSoundWaitMs(uint32_t ms);
 
 // ---- Share messages of the terminal (control receive thread) and message 43 (main thread) ----
 // 21004 arriving for the first time in a share: starts the encoder on the codec information (a 1-byte payload is

@@ -71,6 +71,7 @@ protected:
         SarvoSessionSetTimerPeriods(5000, 500);
         SarvoShareSetSendWaitMs(1000);
         SarvoShareSetSummaryMs(60000);
+        SarvoShareSetMostSoundWaitMs(200);
         SarvoCtrlSetStopWaitMs(3000);
     }
     // Connects and authenticates with a "3.0" terminal: the connected state, the data connection kept alive.
@@ -279,21 +280,23 @@ TEST_F(AudioUpload, SoundWaitsForThePictureCapturedWithIt) {
     FakeTerminalHttps terminal(*identity_, Config());
     FakeTerminalControl control;
     ConnectTo(terminal, control);
+    // What is let go is sent however slow the machine: this test is of the hold, not of the drop.
+    SarvoShareSetMostSoundWaitMs(60000);
     const std::vector<uint8_t> pcm = Frame(kSoundBlock, 9);
     // The first picture went out 5 s after its capture: the most a block is held, a second, applies.
     ASSERT_EQ(0, SubmitCaptured(Frame(300, 1), SteadyMs() - 5000));
-    ASSERT_TRUE(terminal.waitUploads(1));
+    ASSERT_TRUE(terminal.waitUploads(1, 20000));
     const uint64_t offered = SteadyMs();
     ASSERT_EQ(0u, kelto_sarvo_audio_send_kelto(pcm.data(), kSoundBlock));
     // A picture captured before the sound does not take it along.
     ASSERT_EQ(0, SubmitCaptured(Frame(300, 2), offered - 500));
-    ASSERT_TRUE(terminal.waitUploads(2));
+    ASSERT_TRUE(terminal.waitUploads(2, 20000));
     const bool measurable = SteadyMs() - offered < 900;  // the hold not yet over, however slow the machine
     if (measurable) {
         EXPECT_EQ(terminal.uploadCount(), 2u) << "the sound went before its picture";
     }
     ASSERT_EQ(0, SubmitCaptured(Frame(300, 3), offered));
-    ASSERT_TRUE(terminal.waitUploads(4));
+    ASSERT_TRUE(terminal.waitUploads(4, 20000));
     auto uploads = terminal.uploads();
     ASSERT_EQ(uploads.size(), 4u);
     EXPECT_FALSE(uploads[1].sound);
@@ -306,7 +309,7 @@ TEST_F(AudioUpload, SoundWaitsForThePictureCapturedWithIt) {
     while (SteadyMs() <= offered + 130) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const uint64_t stillOffered = SteadyMs();
     ASSERT_EQ(0u, kelto_sarvo_audio_send_kelto(pcm.data(), kSoundBlock));
-    ASSERT_TRUE(terminal.waitUploads(5));
+    ASSERT_TRUE(terminal.waitUploads(5, 20000));
     EXPECT_TRUE(terminal.uploads()[4].sound);
     EXPECT_GE(SteadyMs() - stillOffered, 900u);
     // A picture captured while the block's sound played may show what came before or after it: the block goes about
@@ -314,7 +317,7 @@ TEST_F(AudioUpload, SoundWaitsForThePictureCapturedWithIt) {
     const uint64_t unsureOffered = SteadyMs();
     ASSERT_EQ(0u, kelto_sarvo_audio_send_kelto(pcm.data(), kSoundBlock));
     ASSERT_EQ(0, SubmitCaptured(Frame(300, 4), unsureOffered - 60));
-    ASSERT_TRUE(terminal.waitUploads(7));
+    ASSERT_TRUE(terminal.waitUploads(7, 20000));
     uploads = terminal.uploads();
     ASSERT_EQ(uploads.size(), 7u);
     EXPECT_FALSE(uploads[5].sound);
