@@ -12,6 +12,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -591,7 +592,8 @@ TEST(VimoCoderLog, AVbvUnderflowIsInformation) {
 // comes so that none is replaced in the encoder's slot; the seconds from the first frame to the end of the last
 // one's interval.
 double FeedPaced(VIMO_V_HANDLE capture, VIMO_V_HANDLE encoder, uint32_t w, uint32_t h, int frames,
-                 std::chrono::milliseconds interval, const std::function<std::vector<uint8_t>(int)>& make) {
+                 std::chrono::milliseconds interval, const std::function<std::vector<uint8_t>(int)>& make,
+                 std::vector<double>* fedAt = nullptr) {
     const auto start = std::chrono::steady_clock::now();
     auto last = start;
     for (int i = 0; i < frames; ++i) {
@@ -600,6 +602,7 @@ double FeedPaced(VIMO_V_HANDLE capture, VIMO_V_HANDLE encoder, uint32_t w, uint3
         std::vector<uint8_t> frame = make(i);
         VIMO_V_FRAME f{VIMO_V_FORMAT_I420, w, h, frame.data(), static_cast<uint32_t>(frame.size())};
         last = std::chrono::steady_clock::now();
+        if (fedAt) fedAt->push_back(std::chrono::duration<double>(last - start).count());
         EXPECT_EQ(VIMO_V_Capture_InputData(capture, &f), VIMO_V_OK);
         const bool done = velkaro::testkit::eventually([&] {
             VIMO_V_ENCODER_STATISTICS stats{};
@@ -741,7 +744,9 @@ TEST_F(VimoEncoder, AShareThatStartsOnAScrollingPageHoldsItsRateAndKeepsItsPictu
         return f;
     };
     Run();
-    const double seconds = FeedPaced(capture_, encoder_, kWidth, kHeight, kSeconds * kRate, kInterval, scrolled);
+    std::vector<double> fedAt;
+    const double seconds =
+        FeedPaced(capture_, encoder_, kWidth, kHeight, kSeconds * kRate, kInterval, scrolled, &fedAt);
     ASSERT_FALSE(HasFailure());
     std::lock_guard<std::mutex> hold(g_units.lock);
     // A unit for every frame, the frames a capture interval apart: unit i went out at 40 ms times i.
@@ -755,7 +760,12 @@ TEST_F(VimoEncoder, AShareThatStartsOnAScrollingPageHoldsItsRateAndKeepsItsPictu
             bytes += g_units.bytes[static_cast<size_t>(i)].size();
             if (g_units.bytes[static_cast<size_t>(i)].size() >= 64) ++fresh;
         }
-        EXPECT_LE(static_cast<double>(bytes) * 8 / 1000, 1.2 * kKbps) << bytes << " bytes";
+        // The coder spends by the frames' own times: a loaded machine that fed this second's frames late gave them
+        // longer than a second, and the rate of that time.
+        const size_t next = static_cast<size_t>((second + 1) * kRate);
+        const double end = next < fedAt.size() ? fedAt[next] : seconds;
+        const double span = std::max(1.0, end - fedAt[static_cast<size_t>(second * kRate)]);
+        EXPECT_LE(static_cast<double>(bytes) * 8 / 1000, 1.2 * kKbps * span) << bytes << " bytes in " << span << " s";
         // A machine too busy to code 25 pictures a second feeds fewer frames: what it leaves out is the machine's.
         if (paced) {
             EXPECT_GE(fresh, 15) << "new pictures";
