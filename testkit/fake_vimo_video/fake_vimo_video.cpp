@@ -375,6 +375,13 @@ int32_t VIMO_V_Capture_InputData(VIMO_V_HANDLE h, const VIMO_V_FRAME* f) {
 int32_t VIMO_V_Capture_Connect(VIMO_V_HANDLE h, VIMO_V_HANDLE encoder) { return Record(__func__, {h, encoder}); }
 int32_t VIMO_V_Capture_Disconnect(VIMO_V_HANDLE h, VIMO_V_HANDLE encoder) { return Record(__func__, {h, encoder}); }
 
+// Asked before every frame a screen takes: not recorded, no encoder of the fake is ever busy.
+int32_t VIMO_V_Capture_GetEncoderWaitMs(VIMO_V_HANDLE, uint32_t* ms) {
+    if (ms == nullptr) return VIMO_V_ERR_PARAM;
+    *ms = 0;
+    return VIMO_V_OK;
+}
+
 // Records (handle, format, width, height, data address, length) as they come in.
 int32_t VIMO_V_Capture_GetSnapshot(VIMO_V_HANDLE h, VIMO_V_FRAME* f) {
     if (f == nullptr) return Record(__func__, {h, 0});

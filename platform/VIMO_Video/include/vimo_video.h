@@ -407,6 +407,11 @@ VIMO_V_API int32_t VIMO_V_Capture_Stop(VIMO_V_HANDLE hCapture);
  * VIMO_V_ERR_UNSUPPORTED for other formats, a camera capture, or RGB24 without the colour-space library;
  * VIMO_V_ERR_STATE when the capture is not started (the frame is dropped). */
 VIMO_V_API int32_t VIMO_V_Capture_InputData(VIMO_V_HANDLE hCapture, const VIMO_V_FRAME* pstFrame);
+/* About how long, in ms, until every encoder the capture feeds takes a new frame: 0 when none is busy, at least 1
+ * while a frame waits in a slot (an input now would replace it). A caller that takes frames itself (a screen) waits
+ * so long, less its own time per frame, instead of taking frames no encoder codes. VIMO_V_ERR_HANDLE for an unknown
+ * capture, VIMO_V_ERR_PARAM for null. */
+VIMO_V_API int32_t VIMO_V_Capture_GetEncoderWaitMs(VIMO_V_HANDLE hCapture, uint32_t* puiMs);
 /* Frames of the capture reach encoder hEncoder from now on. VIMO_V_ERR_HANDLE for an unknown capture or encoder;
  * connecting twice is 0. */
 VIMO_V_API int32_t VIMO_V_Capture_Connect(VIMO_V_HANDLE hCapture, VIMO_V_HANDLE hEncoder);

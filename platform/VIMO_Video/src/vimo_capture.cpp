@@ -407,6 +407,21 @@ int32_t VIMO_V_Capture_InputData(VIMO_V_HANDLE hCapture, const VIMO_V_FRAME* pst
     return VIMO_V_OK;
 }
 
+int32_t VIMO_V_Capture_GetEncoderWaitMs(VIMO_V_HANDLE hCapture, uint32_t* puiMs) {
+    CaptureObject* c = Find(hCapture);
+    if (c == nullptr) return VIMO_V_ERR_HANDLE;
+    if (puiMs == nullptr) return VIMO_V_ERR_PARAM;
+    std::set<VIMO_V_HANDLE> encoders;
+    {
+        std::lock_guard<std::mutex> hold(c->lock);
+        encoders = c->encoders;
+        // A frame not yet delivered reaches the encoders first.
+        *puiMs = c->slotFull ? 1 : 0;
+    }
+    for (VIMO_V_HANDLE encoder : encoders) *puiMs = std::max(*puiMs, EncoderWaitMs(encoder));
+    return VIMO_V_OK;
+}
+
 int32_t VIMO_V_Capture_Connect(VIMO_V_HANDLE hCapture, VIMO_V_HANDLE hEncoder) {
     CaptureObject* c = Find(hCapture);
     if (c == nullptr || HandleFind(hEncoder, Kind::Encoder) == nullptr) return VIMO_V_ERR_HANDLE;

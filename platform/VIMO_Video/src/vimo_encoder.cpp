@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <shared_mutex>
@@ -65,6 +66,10 @@ struct EncoderObject {
     uint32_t readyRate = 0;
     SharedFrame slot;  // the capture's frame, shared with it and with the other encoders it feeds
     bool slotFull = false;
+    // The coder thread is busy with a frame taken from the slot, since then; its recent time per frame (0: none yet).
+    bool coding = false;
+    Clock::time_point codingSince{};
+    double codingMs = 0;
     // Engine-private settings, kept and read back.
     VIMO_V_ENCODER_QUALITY_PARAMS quality{};
     VIMO_V_ENCODER_ARS_PARAMS ars{};
@@ -316,11 +321,18 @@ void CoderLoop(EncoderObject* e) {
     for (;;) {
         // The frame coded last goes back to its capture before the wait.
         frame.reset();
+        if (e->coding) {
+            e->coding = false;
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - e->codingSince).count();
+            e->codingMs = e->codingMs == 0 ? ms : 0.75 * e->codingMs + 0.25 * ms;
+        }
         e->wake.wait(hold, [&] { return e->stop || e->slotFull; });
         if (e->stop) return;
         frame = std::move(e->slot);
         e->slot.reset();
         e->slotFull = false;
+        e->coding = true;
+        e->codingSince = Clock::now();
         const I420Frame& got = *frame;
         // The configured size, or the first frame's when none is configured.
         uint32_t w = e->params.uiWidth, h = e->params.uiHeight;
@@ -430,6 +442,21 @@ bool StopCoder(EncoderObject* e) {
 }
 
 }  // namespace
+
+uint32_t EncoderWaitMs(VIMO_V_HANDLE encoder) {
+    std::shared_lock<std::shared_mutex> feeding(FeedLock());
+    EncoderObject* e = Find(encoder);
+    if (e == nullptr) return 0;
+    std::lock_guard<std::mutex> hold(e->lock);
+    if (!e->started || e->rtcpOnly || (!e->coding && !e->slotFull)) return 0;
+    // Not known before the first frame is coded: as good as a second.
+    const double each = e->codingMs > 0 ? e->codingMs : 1000;
+    const double left =
+        e->coding ? each - std::chrono::duration<double, std::milli>(Clock::now() - e->codingSince).count() : 0;
+    // A frame waiting in the slot is coded first; the encoder is busy at least until the frame in hand is done.
+    const double wait = std::max(left, 0.0) + (e->slotFull ? each : 0.0);
+    return static_cast<uint32_t>(std::clamp(std::ceil(wait), e->slotFull ? 1.0 : 0.0, 60000.0));
+}
 
 void EncoderFeed(VIMO_V_HANDLE encoder, const SharedFrame& frame) {
     std::shared_lock<std::shared_mutex> feeding(FeedLock());

@@ -245,6 +245,9 @@ void RecorderFeed(VIMO_V_HANDLE source, const uint8_t* unit, size_t length, bool
 
 // Frames of a capture reach a connected encoder through this (the encoder takes its own copy at once).
 void EncoderFeed(VIMO_V_HANDLE encoder, const SharedFrame& frame);
+// About how long until the encoder takes a new frame from its slot: 0 when it waits for one (or is not coding), at
+// least 1 while a frame waits in its slot.
+uint32_t EncoderWaitMs(VIMO_V_HANDLE encoder);
 // Forgets encoder in every capture's connections (encoder deleted).
 void CaptureDetachEncoder(VIMO_V_HANDLE encoder);
 

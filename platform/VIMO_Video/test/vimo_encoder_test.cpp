@@ -331,6 +331,40 @@ TEST_F(VimoEncoder, TheOutputHookTellsWhenItsPictureWasCaptured) {
     }
 }
 
+// A screen that takes its own frames asks how long until the encoder is ready for the next: 0 while it waits for
+// one, at least 1 while a frame waits in its slot (a frame taken now would replace it).
+TEST_F(VimoEncoder, TheCaptureTellsWhenItsEncoderIsReadyForAFrame) {
+    uint32_t ms = 7;
+    EXPECT_EQ(VIMO_V_Capture_GetEncoderWaitMs(capture_, nullptr), VIMO_V_ERR_PARAM);
+    VIMO_V_HANDLE gone = 0;
+    ASSERT_EQ(VIMO_V_Capture_Create(&gone, nullptr, 0), VIMO_V_OK);
+    ASSERT_EQ(VIMO_V_Capture_Delete(gone), VIMO_V_OK);
+    EXPECT_EQ(VIMO_V_Capture_GetEncoderWaitMs(gone, &ms), VIMO_V_ERR_HANDLE);
+    Configure(320, 180, 66, 0);
+    Run();
+    ASSERT_EQ(VIMO_V_Capture_GetEncoderWaitMs(capture_, &ms), VIMO_V_OK);
+    EXPECT_EQ(ms, 0u) << "no frame yet";
+    g_units.block = true;
+    std::vector<std::vector<uint8_t>> sources;
+    for (int i = 0; i < 2; ++i) {
+        sources.push_back(Picture(320, 180, i));
+        VIMO_V_FRAME f{VIMO_V_FORMAT_I420, 320, 180, sources.back().data(),
+                       static_cast<uint32_t>(sources.back().size())};
+        ASSERT_EQ(VIMO_V_Capture_InputData(capture_, &f), VIMO_V_OK);
+        if (i == 0) {
+            ASSERT_TRUE(velkaro::testkit::eventually([] { return g_units.inHook.load(); }, 10000));
+        }
+    }
+    // The second frame waits for the coder (in the capture's slot or the encoder's, however soon it was delivered).
+    ASSERT_EQ(VIMO_V_Capture_GetEncoderWaitMs(capture_, &ms), VIMO_V_OK);
+    EXPECT_GE(ms, 1u) << "a frame waits";
+    g_units.block = false;
+    ASSERT_TRUE(WaitUnits(2));
+    EXPECT_TRUE(velkaro::testkit::eventually(
+        [&] { return VIMO_V_Capture_GetEncoderWaitMs(capture_, &ms) == VIMO_V_OK && ms == 0; }, 10000))
+        << ms << " ms once both are coded";
+}
+
 TEST_F(VimoEncoder, ForcedKeyFrameMainProfileCabacAndInputSize) {
     Configure(0, 0, 77, 1, 1);  // no size: the input's
     Run();

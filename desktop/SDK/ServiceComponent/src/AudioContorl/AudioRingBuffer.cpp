@@ -13,11 +13,7 @@
 
 namespace {
 
-uint64_t NowUs() {
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
-}
+uint64_t NowUs() { return AudioRingBuffer::SteadyUs(); }
 
 // The sound a share left out since it was last told: read away behind the recording, or too late to send.
 struct DropTally {
@@ -52,6 +48,12 @@ int16_t ToS16(float sample) {
 
 }  // namespace
 
+uint64_t AudioRingBuffer::SteadyUs() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
 AudioRingBuffer::AudioRingBuffer(uint32_t bytesPerFrame, uint32_t capacityFrames) {
     Allocate(bytesPerFrame, capacityFrames);
 }
@@ -75,6 +77,7 @@ void AudioRingBuffer::Allocate(uint32_t bytesPerFrame, uint32_t capacityFrames) 
     mStartOffset = mStartTime = mEndTime = 0;
     mPending.clear();
     mNextFetch = -1;
+    mRecordedRate = 0;
 }
 
 void AudioRingBuffer::Clear() {
@@ -83,6 +86,14 @@ void AudioRingBuffer::Clear() {
     mEmpty = true;
     mStartOffset = mStartTime = mEndTime = 0;
     mNextFetch = -1;
+    mRecordedRate = 0;
+}
+
+void AudioRingBuffer::NoteRecorded(int64_t position, uint64_t steadyUs, double rate) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mRecordedPosition = position;
+    mRecordedUs = steadyUs;
+    mRecordedRate = rate > 0 ? rate : 0;
 }
 
 void AudioRingBuffer::CopyIn(const uint8_t* data, int64_t fromTime, uint32_t frames) {
@@ -174,8 +185,16 @@ void AudioRingBuffer::QueueForTerminal(const uint8_t* data, uint32_t frames, int
     mNextFetch = startTime + frames;
     // The frames are float, the first two channels are left and right (a single one feeds both).
     const uint32_t channels = std::max<uint32_t>(1, mBytesPerFrame / 4);
-    std::vector<std::vector<uint8_t>> blocks;
+    // When the frame at sample time t played, by the recording's clock (0: not known).
+    const auto playedUs = [this](int64_t t) -> uint64_t {
+        if (mRecordedRate <= 0) return 0;
+        const double us =
+            static_cast<double>(mRecordedUs) - static_cast<double>(mRecordedPosition - t) * 1e6 / mRecordedRate;
+        return us > 0 ? static_cast<uint64_t>(us) : 0;
+    };
+    std::vector<std::pair<std::vector<uint8_t>, uint64_t>> blocks;
     for (uint32_t f = 0; f < frames; ++f) {
+        if (mPending.empty()) mPendingStart = startTime + f;
         float frame[2];
         std::memcpy(&frame[0], data + static_cast<size_t>(f) * mBytesPerFrame, 4);
         if (channels > 1) {
@@ -186,8 +205,8 @@ void AudioRingBuffer::QueueForTerminal(const uint8_t* data, uint32_t frames, int
         mPending.push_back(ToS16(frame[0]));
         mPending.push_back(ToS16(frame[1]));
         if (mPending.size() == kBlockFrames * 2) {
-            blocks.emplace_back(kBlockBytes);
-            std::memcpy(blocks.back().data(), mPending.data(), kBlockBytes);
+            blocks.emplace_back(std::vector<uint8_t>(kBlockBytes), playedUs(mPendingStart));
+            std::memcpy(blocks.back().first.data(), mPending.data(), kBlockBytes);
             mPending.clear();
         }
     }
@@ -197,7 +216,7 @@ void AudioRingBuffer::QueueForTerminal(const uint8_t* data, uint32_t frames, int
     {
         std::lock_guard<std::mutex> lock(s_ThreadBufToKeltoMutex);
         if (gap != 0) mQueue.push_back(Queued{{}, now, gap});
-        for (auto& b : blocks) mQueue.push_back(Queued{std::move(b), now, 0});
+        for (auto& [bytes, played] : blocks) mQueue.push_back(Queued{std::move(bytes), now, 0, played});
     }
     mQueued.notify_one();
 }
@@ -236,7 +255,8 @@ void AudioRingBuffer::ThreadFunc_sendAudioBufQueueToKelto() {
     pthread_setname_np(pthread_self(), "audio_send");
     std::vector<uint8_t> packet(plumet::audio::kPacketBytes, 0);
     uint32_t blocks = 0;
-    uint64_t firstUs = 0;  // when the packet's first block was queued
+    uint64_t firstUs = 0;   // when the packet's first block was queued
+    uint64_t playedUs = 0;  // and when it played (0: not known)
     DropTally tally;
     tally.toldUs = NowUs();
     std::unique_lock<std::mutex> lock(s_ThreadBufToKeltoMutex);
@@ -261,7 +281,10 @@ void AudioRingBuffer::ThreadFunc_sendAudioBufQueueToKelto() {
             mDroppedFrames.fetch_add(left);
             blocks = 0;
         } else {
-            if (blocks == 0) firstUs = item.queuedUs;
+            if (blocks == 0) {
+                firstUs = item.queuedUs;
+                playedUs = item.playedUs;
+            }
             std::memcpy(&packet[plumet::audio::kHeaderBytes + kBlockBytes * blocks], item.bytes.data(), kBlockBytes);
             if (++blocks == kBlocksPerPacket) {
                 blocks = 0;
@@ -274,7 +297,7 @@ void AudioRingBuffer::ThreadFunc_sendAudioBufQueueToKelto() {
                 } else {
                     tally.sentFrames += kPacketFrames;
                     lock.unlock();
-                    plumet::audio::SendPacket(packet.data());
+                    plumet::audio::SendPacket(packet.data(), playedUs);
                     lock.lock();
                 }
             }

@@ -55,17 +55,24 @@ public:
     uint64_t DroppedFrames() const { return mDroppedFrames.load(); }
     // How long a packet's first block may wait (kMostLateMs unless a test asks for another bound).
     void setMostLateMs(int ms) { mMostLateMs.store(ms); }
+    // The recording's clock: the frame at sample time `position` was recorded at steadyUs (SteadyUs), at `rate`
+    // frames a second. Each packet then tells when its first frame played, however late it was read or sent.
+    void NoteRecorded(int64_t position, uint64_t steadyUs, double rate);
+    // The steady clock in microseconds.
+    static uint64_t SteadyUs();
 
 private:
     void CopyIn(const uint8_t* data, int64_t fromTime, uint32_t frames);
     void Zero(int64_t fromTime, uint32_t frames);
     void QueueForTerminal(const uint8_t* data, uint32_t frames, int64_t startTime);
     void ThreadFunc_sendAudioBufQueueToKelto();
-    // One block for the sender, or (empty bytes) a stretch of gapFrames left out before the next block.
+    // One block for the sender, or (empty bytes) a stretch of gapFrames left out before the next block; when its
+    // first frame played (SteadyUs, 0: not known).
     struct Queued {
         std::vector<uint8_t> bytes;
         uint64_t queuedUs = 0;
         uint64_t gapFrames = 0;
+        uint64_t playedUs = 0;
     };
 
     std::mutex mMutex;  // the buffer and its span (the I/O thread and the engine's callers)
@@ -81,7 +88,12 @@ private:
     // The partly filled block of the last fetch (fetches need not be whole blocks), and where the next fetch
     // follows on (-1: anywhere).
     std::vector<int16_t> mPending;
+    int64_t mPendingStart = 0;  // the sample time of its first frame
     int64_t mNextFetch = -1;
+    // The recording's clock (NoteRecorded; a rate of 0: not known yet).
+    int64_t mRecordedPosition = 0;
+    uint64_t mRecordedUs = 0;
+    double mRecordedRate = 0;
 
     std::mutex s_ThreadBufToKeltoMutex;
     std::condition_variable mQueued;

@@ -210,13 +210,21 @@ void AudioThruEngine::IOThread() {
         // What the server kept for this thread while it could not run is sound from the past: beyond the bound it
         // is read away unheard (the sending leaves its time out), so that what goes on is what plays now.
         uint64_t behindUs = 0;
-        if (ss_record_latency(record, &behindUs) == SS_OK && behindUs > kMostBehindMs * 1000ull) {
+        bool behindKnown = ss_record_latency(record, &behindUs) == SS_OK;
+        if (behindKnown && behindUs > kMostBehindMs * 1000ull) {
             uint64_t away = static_cast<uint64_t>(static_cast<double>(behindUs) * rate / 1e6) / run * run;
             uint64_t dropped = 0;
             for (; away >= run; away -= run, dropped += run) {
                 if (ss_record_read(record, data.data(), run, &position) != SS_OK) break;
             }
             mDroppedFrames.fetch_add(dropped);
+            if (dropped != 0) behindKnown = ss_record_latency(record, &behindUs) == SS_OK;
+        }
+        // The frame after this run was recorded that long ago: when each block played, however late this thread
+        // got its turn.
+        if (behindKnown) {
+            mInputBuffer->NoteRecorded(static_cast<int64_t>(position) + run, AudioRingBuffer::SteadyUs() - behindUs,
+                                       rate);
         }
         for (uint32_t b = 0; b < blocks; ++b) {
             const int64_t at = static_cast<int64_t>(position) + static_cast<int64_t>(b) * frames;

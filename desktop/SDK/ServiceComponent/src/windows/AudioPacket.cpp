@@ -21,6 +21,8 @@ AudioPacketCounter& ProcessPacketCounter() {
     return counter;
 }
 
-void SendPacket(const uint8_t* packet) { kelto_sarvo_audio_send_kelto(packet, static_cast<uint32_t>(kPacketBytes)); }
+void SendPacket(const uint8_t* packet, uint64_t playedUs) {
+    kelto_sarvo_audio_send_kelto_played(packet, static_cast<uint32_t>(kPacketBytes), playedUs / 1000);
+}
 
 }  // namespace plumet::audio

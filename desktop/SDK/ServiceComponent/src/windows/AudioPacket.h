@@ -28,7 +28,8 @@ private:
 // The counter of the process.
 AudioPacketCounter& ProcessPacketCounter();
 
-// Hands one whole packet to the projection client; its answer is not used.
-void SendPacket(const uint8_t* packet);
+// Hands one whole packet to the projection client, with when its first frame played (steady clock microseconds,
+// 0: not known) so that it can go with the picture of that time; its answer is not used.
+void SendPacket(const uint8_t* packet, uint64_t playedUs = 0);
 
 }  // namespace plumet::audio

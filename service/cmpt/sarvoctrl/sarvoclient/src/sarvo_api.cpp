@@ -390,9 +390,13 @@ SARVO_API uint32_t kelto_sarvo_usb_send_to_kelto(const tagSARVO_USB_MSG* msg, ui
 }
 
 SARVO_API uint32_t kelto_sarvo_audio_send_kelto(const uint8_t* data, uint32_t len) {
+    return kelto_sarvo_audio_send_kelto_played(data, len, 0);
+}
+
+SARVO_API uint32_t kelto_sarvo_audio_send_kelto_played(const uint8_t* data, uint32_t len, uint64_t played_ms) {
     static std::atomic<uint32_t> calls{0};
     if (data == nullptr) return SARVO_ERR_INVALID_PARAM;
-    uint32_t ret = AudioDataSendToServerByHttp(data, len);
+    uint32_t ret = AudioDataSendToServerByHttp(data, len, played_ms);
     if (calls.fetch_add(1) % 100 == 0) SARVO_LOG_API(SARVO_LOG_INF, "audio data len %u: %u", len, ret);
     return ret;
 }

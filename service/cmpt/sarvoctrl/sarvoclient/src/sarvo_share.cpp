@@ -37,10 +37,13 @@ constexpr uint32_t kIdleSleepMs = 1;
 constexpr uint32_t kUsbTimeoutPostEvery = 5;
 // The most a sound block may wait from being due (its hold over) to its turn to be sent (200 ms; tests set it).
 std::atomic<uint64_t> g_mostSoundWaitMs{200};
-// A block's 60 ms were played between about 120 and 10 ms before the loopback offered it. A picture captured later
-// than that came after all of it: the block goes with that picture. One captured within that time may show what
-// came before or after any of its sound: the block goes about half a picture's interval after that picture, within
-// half an interval of either, or at once when that picture went out before the block came (the loopback was late).
+// A block holds 60 ms of sound. When the loopback does not tell when that played, it was between about 120 and 10 ms
+// before the block was offered. A picture captured later than the sound came after all of it: the block goes with
+// that picture. One captured during it may show what came before or after any of its sound: the block goes about
+// half a picture's interval after that picture, within half an interval of either. Where the sound's time was
+// guessed, it goes at once when that picture went out before the block came (the loopback was late, and its sound
+// earlier than guessed).
+constexpr uint64_t kSoundBlockMs = 60;
 constexpr uint64_t kSoundAfterMs = 10;
 constexpr uint64_t kSoundUnsureMs = 120;
 // That half interval less the sound's own way: a block let go still waits for the picture in flight and a busy
@@ -88,6 +91,10 @@ struct Slot {
     uint32_t timeStamp = 0;
     uint32_t share = 0;     // the share it belongs to (g_shareNumber when it was offered)
     uint64_t offeredMs = 0;  // when it was offered (steady clock)
+    // A sound block's sound, [from, to) (steady clock), and whether the loopback told it rather than it being guessed.
+    uint64_t soundFromMs = 0;
+    uint64_t soundToMs = 0;
+    bool soundTold = false;
     uint64_t capturedMs = 0;   // a picture's capture (steady clock; 0: not known)
     uint64_t heldUntilMs = 0;  // a sound block's hold at the most (0: none)
     uint64_t dueMs = 0;        // when a sound block's hold ended (0: still held)
@@ -495,15 +502,16 @@ void NotePictureOut(uint64_t capturedMs) {
     g_pictureOutMs = now;
 }
 
-// When the hold of a block offered then ends by the newest picture handed over (UINT64_MAX: not by it).
-uint64_t HoldEndByPicture(uint64_t offeredMs) {
+// When the hold of a sound block ends by the newest picture handed over (UINT64_MAX: not by it).
+uint64_t HoldEndByPicture(const Slot& block) {
     const uint64_t captured = g_pictureOutCapturedMs.load();
-    if (captured == 0 || captured + kSoundUnsureMs < offeredMs) return UINT64_MAX;
-    if (captured + kSoundAfterMs >= offeredMs) return 0;
-    // That picture went out before the block came: the loopback was late, and the block goes at once.
-    if (g_pictureOutMs.load() < offeredMs) return 0;
+    if (captured == 0 || captured < block.soundFromMs) return UINT64_MAX;
+    if (captured >= block.soundToMs) return 0;
+    // That picture went out before the block came: the loopback was late, and a guessed sound earlier than guessed.
+    const uint64_t out = g_pictureOutMs.load();
+    if (!block.soundTold && out < block.offeredMs) return 0;
     const uint64_t half = g_pictureEveryMs.load() / 2;
-    return g_pictureOutMs.load() + half - std::min(half, kSoundOwnWayMs);
+    return out + half - std::min(half, kSoundOwnWayMs);
 }
 
 // Ends the hold of the sound blocks, in their order, whose picture has gone out or whose hold is over (and of those
@@ -518,7 +526,7 @@ uint64_t ReleaseSound() {
     for (uint32_t i = 0; i < g_audioQueue.capacity && g_audioQueue.slots[i].data != nullptr; ++i) {
         Slot& block = g_audioQueue.slots[i];
         if (block.dueMs != 0) continue;
-        const uint64_t until = std::min(block.heldUntilMs, HoldEndByPicture(block.offeredMs));
+        const uint64_t until = std::min(block.heldUntilMs, HoldEndByPicture(block));
         if (!over && block.share == share && now < until) return until;
         block.dueMs = now;
         g_audioQueue.due.fetch_add(1);
@@ -577,9 +585,10 @@ uint32_t InsertCodecShareData(const uint8_t* data, uint32_t len, uint32_t timeSt
     return ret;
 }
 
-// A sound block offered then: held for the picture's lag when the pictures tell it, due at once when they do not.
-uint32_t InsertAudioShareData(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t share,
-                              uint64_t offeredMs) {
+// A sound block offered then, its sound played from playedMs (0: not known): held for the picture's lag when the
+// pictures tell it, due at once when they do not.
+uint32_t InsertAudioShareData(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t share, uint64_t offeredMs,
+                              uint64_t playedMs = 0) {
     if (data == nullptr || len == 0) return SARVO_ERR;
     uint8_t marker[SARVO_AUDIO_MARKER_LEN];
     for (uint32_t i = 0; i < SARVO_AUDIO_MARKER_LEN; ++i) marker[i] = static_cast<uint8_t>(SARVO_AUDIO_MARKER >> (8 * i));
@@ -587,14 +596,20 @@ uint32_t InsertAudioShareData(const uint8_t* data, uint32_t len, uint32_t timeSt
     item.timeStamp = timeStamp;
     item.share = share;
     item.offeredMs = offeredMs;
+    // A time told after the offer, or long before it, is not a time this block's sound could have played.
+    item.soundTold = playedMs != 0 && playedMs <= offeredMs && offeredMs - playedMs <= kMostSoundHoldMs;
+    item.soundFromMs = item.soundTold ? playedMs : offeredMs - std::min(offeredMs, kSoundUnsureMs);
+    item.soundToMs =
+        item.soundTold ? std::min(playedMs + kSoundBlockMs, offeredMs) : offeredMs - std::min(offeredMs, kSoundAfterMs);
+    // The next picture is captured a picture's interval after the last one, at the sound's end at the soonest, and
+    // handed over a picture's lag later; on a still screen none comes, and the block waits that long.
     const uint64_t lag = g_pictureLagMs.load();
-    const uint64_t hold = lag == 0 || g_soundHoldOver.load()
-                              ? 0
-                              : std::min(kMostSoundHoldMs, lag + kSoundHoldMarginMs - std::min(lag, kSoundAfterMs));
-    if (hold == 0) {
+    const uint64_t next = std::max(item.soundToMs, g_pictureOutCapturedMs.load() + g_pictureEveryMs.load());
+    const uint64_t end = std::min(offeredMs + kMostSoundHoldMs, next + lag + kSoundHoldMarginMs);
+    if (lag == 0 || g_soundHoldOver.load() || end <= offeredMs) {
         item.dueMs = offeredMs;
     } else {
-        item.heldUntilMs = offeredMs + hold;
+        item.heldUntilMs = end;
     }
     uint32_t ret = SARVO_OK;
     {
@@ -660,7 +675,7 @@ void FreeAudioFirstQueueData() {
     FreeHeadLocked(g_audioQueue);
 }
 
-uint32_t AudioDataSendToServerByHttp(const uint8_t* data, uint32_t len) {
+uint32_t AudioDataSendToServerByHttp(const uint8_t* data, uint32_t len, uint64_t playedMs) {
     const uint64_t offeredMs = SteadyMs();
     const uint32_t share = g_shareNumber.load();
     if (data == nullptr || len == 0) {
@@ -685,7 +700,7 @@ uint32_t AudioDataSendToServerByHttp(const uint8_t* data, uint32_t len) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "audio block too long: %u", len);
         return SARVO_ERR;
     }
-    if (Admitted(g_audioQueue, share, "sound")) InsertAudioShareData(data, len, 0, share, offeredMs);
+    if (Admitted(g_audioQueue, share, "sound")) InsertAudioShareData(data, len, 0, share, offeredMs, playedMs);
     return SARVO_OK;
 }
 

@@ -29,14 +29,16 @@ void FreeFirstQueueData();
 uint32_t InsertAudioDataToQueue(const uint8_t* data, uint32_t len, uint32_t timeStamp);
 uint32_t FindEmptyAudioDataQueue();
 void FreeAudioFirstQueueData();
-// System sound (the caller's thread): queues the block with its marker once the first video frame of the
-// connection went out, waiting while the queue is full. 0 (also when refused before the first frame or
-// after the share's stop, or for no data), 1 when not connected. When the pictures tell their capture time, the
-// block is held until a picture captured no earlier than 30 ms before this call has gone out, or for the recent
-// pictures' lag from capture to hand-over and 100 ms more (1 s at most), so that the sound goes out with its
-// picture; the stop's drain ends every hold. A block whose turn to be sent comes more than 200 ms after its hold
-// ended is dropped then, counted in the share's summary: a live share never lets its sound fall behind its picture.
-uint32_t AudioDataSendToServerByHttp(const uint8_t* data, uint32_t len);
+// System sound (the caller's thread): queues the block (60 ms of sound whose first frame played at playedMs, steady
+// clock; 0: not known, when it played is taken from this call) with its marker once the first video frame of the
+// connection went out, waiting while the queue is full. 0 (also when refused before the first frame or after the
+// share's stop, or for no data), 1 when not connected. When the pictures tell their capture time, the block is held
+// until a picture captured after its sound has gone out (one captured during it: about half a picture interval
+// after that one), or on a still screen for the recent pictures' lag from capture to hand-over and 50 ms more (1 s
+// at most), so that the sound goes out with its picture; the stop's drain ends every hold. A block whose turn to be
+// sent comes more than 200 ms after its hold ended is dropped then, counted in the share's summary: a live share
+// never lets its sound fall behind its picture.
+uint32_t AudioDataSendToServerByHttp(const uint8_t* data, uint32_t len, uint64_t playedMs = 0);
 
 // ---- Codec send thread ----
 // One pass: the head frame, then the head sound block; with both queues empty, waits until an item is queued or

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <mutex>
 
 #include "sarvoclient/kelto_sarvo_client.h"
@@ -45,6 +46,12 @@ size_t count() {
     return g_packets.size();
 }
 
+uint64_t SteadyMs() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
 double tone1k(const Packet& packet, int channel) {
     const auto samples = packet.channel(channel);
     return velkaro::testkit::tonePower(samples.data(), samples.size(), 48000, 1000);
@@ -52,15 +59,20 @@ double tone1k(const Packet& packet, int channel) {
 
 }  // namespace audio_probe
 
-extern "C" uint32_t kelto_sarvo_audio_send_kelto(const uint8_t* data, uint32_t len) {
+extern "C" uint32_t kelto_sarvo_audio_send_kelto_played(const uint8_t* data, uint32_t len, uint64_t played_ms) {
     {
         std::lock_guard<std::mutex> lock(audio_probe::g_mutex);
         if (audio_probe::g_active) {
-            audio_probe::g_packets.push_back({std::vector<uint8_t>(data, data + len)});
+            audio_probe::g_packets.push_back(
+                {std::vector<uint8_t>(data, data + len), played_ms, audio_probe::SteadyMs()});
             return 0;
         }
     }
-    using Send = uint32_t (*)(const uint8_t*, uint32_t);
-    static const auto real = reinterpret_cast<Send>(dlsym(RTLD_NEXT, "kelto_sarvo_audio_send_kelto"));
-    return real != nullptr ? real(data, len) : 1;
+    using Send = uint32_t (*)(const uint8_t*, uint32_t, uint64_t);
+    static const auto real = reinterpret_cast<Send>(dlsym(RTLD_NEXT, "kelto_sarvo_audio_send_kelto_played"));
+    return real != nullptr ? real(data, len, played_ms) : 1;
+}
+
+extern "C" uint32_t kelto_sarvo_audio_send_kelto(const uint8_t* data, uint32_t len) {
+    return kelto_sarvo_audio_send_kelto_played(data, len, 0);
 }

@@ -9,6 +9,8 @@ namespace audio_probe {
 
 struct Packet {
     std::vector<uint8_t> bytes;
+    uint64_t playedMs = 0;  // when its first frame played, as told (steady clock; 0: not told)
+    uint64_t handedMs = 0;  // when it was handed over
     uint16_t number() const { return static_cast<uint16_t>(bytes[2] | (bytes[3] << 8)); }
     uint32_t time() const {
         return static_cast<uint32_t>(bytes[4]) | (static_cast<uint32_t>(bytes[5]) << 8) |
@@ -23,6 +25,9 @@ void start();
 void stop();
 std::vector<Packet> packets();
 size_t count();
+
+// The steady clock in milliseconds.
+uint64_t SteadyMs();
 
 // The share of 1 kHz in one channel of a packet (Goertzel; near 1 for a clean tone).
 double tone1k(const Packet& packet, int channel = 0);

@@ -146,6 +146,34 @@ TEST(AudioRingBufferQueue, BlocksGoOutOnlyWhileSharingWithSound) {
 // A live share never lets its sound fall behind: a stretch the fetches leave out (the engine read it away behind
 // the recording) and a packet that waited too long go unsent, their numbers passed over, so that the terminal counts
 // them lost and keeps its time; the share's end leaves nothing of it for the next one.
+// Each packet tells when its first frame played, by the recording's clock, however late it was fetched; without a
+// clock (none noted yet, or cleared with the ring) it tells none.
+TEST(AudioRingBufferQueue, EachPacketTellsWhenItsFirstFramePlayed) {
+    ProbeScope probe;
+    constexpr uint32_t kPacket = AudioRingBuffer::kPacketFrames;
+    AudioRingBuffer ring(8, 48000);
+    ring.setAudioPauseFlag(false);
+    g_needAudioCap.store(1);
+    const std::vector<float> frames(4 * kPacket * 2, 0.25f);
+    std::vector<float> out(kPacket * 2);
+    ASSERT_EQ(ring.Store(frames.data(), 3 * kPacket, 0), AudioRingBuffer::kOK);
+    ASSERT_GE(ring.Fetch(out.data(), kPacket, 0), 0);
+    // The frame after the third packet was recorded at 5 s: the second packet began 120 ms before, the third 60.
+    ring.NoteRecorded(3 * kPacket, 5000000, 48000);
+    ASSERT_GE(ring.Fetch(out.data(), kPacket, kPacket), 0);
+    ASSERT_GE(ring.Fetch(out.data(), kPacket, 2 * kPacket), 0);
+    ASSERT_TRUE(eventually([] { return audio_probe::count() == 3; }));
+    const auto got = audio_probe::packets();
+    EXPECT_EQ(got[0].playedMs, 0u) << "fetched before the recording's clock was known";
+    EXPECT_EQ(got[1].playedMs, 4880u);
+    EXPECT_EQ(got[2].playedMs, 4940u);
+    ring.Clear();
+    ASSERT_EQ(ring.Store(frames.data(), kPacket, 0), AudioRingBuffer::kOK);
+    ASSERT_GE(ring.Fetch(out.data(), kPacket, 0), 0);
+    ASSERT_TRUE(eventually([] { return audio_probe::count() == 4; }));
+    EXPECT_EQ(audio_probe::packets()[3].playedMs, 0u) << "a cleared ring's clock is a new recording's";
+}
+
 TEST(AudioRingBufferQueue, SoundTooLateOrLeftOutGoesUnsentAndItsNumbersArePassedOver) {
     ProbeScope probe;
     g_needAudioCap.store(1);
@@ -255,6 +283,18 @@ TEST(AudioThruEngineLive, SendsTheToneOfTheDefaultOutput) {
         EXPECT_EQ(got[i].time(), static_cast<uint32_t>(got[i].number()) * 2880u);
     }
     for (size_t i : {before - 2, got.size() - 2}) EXPECT_GT(audio_probe::tone1k(got[i]), 0.9) << i;
+    // Each packet tells when it played: before it was handed over, and in the first recording a packet's length
+    // after the one before it (a few ms either way: the server's latency is measured at each read).
+    for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(got[i].playedMs, 0u);
+        EXPECT_LE(got[i].playedMs, got[i].handedMs);
+        EXPECT_LT(got[i].handedMs - got[i].playedMs, 1000u);
+        const auto step = static_cast<uint16_t>(i == 0 ? 0 : got[i].number() - got[i - 1].number());
+        if (i != 0 && i + 1 < before && step == 1) {
+            EXPECT_NEAR(static_cast<double>(got[i].playedMs) - static_cast<double>(got[i - 1].playedMs), 60.0, 15.0);
+        }
+    }
 }
 
 // A tone on the centre of a 5.1 output alone reaches both sides of what is sent.

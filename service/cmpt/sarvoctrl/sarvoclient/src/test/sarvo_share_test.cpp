@@ -323,6 +323,24 @@ TEST_F(AudioUpload, SoundWaitsForThePictureCapturedWithIt) {
     EXPECT_FALSE(uploads[5].sound);
     EXPECT_TRUE(uploads[6].sound);
     EXPECT_GE(uploads[6].arrivedUs - uploads[5].arrivedUs, 300000u) << "the block went with the unsure picture";
+    // A block the loopback tells played 300 ms before it came (a busy machine's late reading) goes with the first
+    // picture captured after its sound, before the next picture. Told nothing, the sound is taken to have played
+    // just before it came, and that picture does not take it along.
+    for (const bool told : {false, true}) {
+        SCOPED_TRACE(told ? "told" : "not told");
+        const size_t before = terminal.uploadCount();
+        const uint64_t late = SteadyMs();
+        ASSERT_EQ(0u, told ? kelto_sarvo_audio_send_kelto_played(pcm.data(), kSoundBlock, late - 300)
+                           : kelto_sarvo_audio_send_kelto(pcm.data(), kSoundBlock));
+        ASSERT_EQ(0, SubmitCaptured(Frame(300, 5), late - 200));
+        ASSERT_EQ(0, SubmitCaptured(Frame(300, 6), late - 1000));
+        ASSERT_TRUE(terminal.waitUploads(before + 3, 20000));
+        uploads = terminal.uploads();
+        ASSERT_EQ(uploads.size(), before + 3);
+        EXPECT_FALSE(uploads[before].sound);
+        EXPECT_EQ(uploads[before + 1].sound, told);
+        EXPECT_EQ(uploads[before + 2].sound, !told);
+    }
     Disconnect();
 }
 

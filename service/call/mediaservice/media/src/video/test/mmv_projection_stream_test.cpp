@@ -93,6 +93,7 @@ struct App {
     std::vector<Unit> units;
     std::map<uint32_t, uint32_t> madeMs;  // when the frame function made each numbered picture
     std::atomic<int> blockMs{0};  // the next send call blocks this long
+    std::atomic<int> everyMs{0};  // every send call blocks this long
     std::atomic<bool> sendBusy{false};
 };
 App* g_app = nullptr;
@@ -116,7 +117,7 @@ int32_t FrameFunction(uint8_t* buffer, uint32_t* width, uint32_t* height) {
 
 int32_t SendFunction(const uint8_t* data, uint32_t length, HookParam* param, void*) {
     App& app = *g_app;
-    const int block = app.blockMs.exchange(0);
+    const int block = app.blockMs.exchange(0) + app.everyMs.load();
     if (block > 0) {
         app.sendBusy = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(block));
@@ -237,6 +238,32 @@ protected:
     decltype(&MMVSendKeyFrame) MMVSendKeyFrame_ = nullptr;
     decltype(&MMVSetSarvoAuxMTUValue) MMVSetSarvoAuxMTUValue_ = nullptr;
 };
+
+// An encoder busier than the frame interval (the send function takes 200 ms, as a busy computer's coding does)
+// gets a frame when it is ready for one: the frame function is not called for frames that would only replace the
+// one waiting. It used to be called at the frame rate, and most of those frames were thrown away uncoded.
+TEST_F(ProjectionStream, AFrameIsTakenOnlyWhenTheEncoderIsReadyForIt) {
+    app_.everyMs = 200;
+    MMV_HANDLE h = nullptr;
+    ASSERT_EQ(MMVOpenChannel_(&h), MMV_RESULT_OK);
+    tagMMVOPENPARAMS p = Params();
+    ASSERT_EQ(MMVOpenWithSwitch_(h, &p, kProjectionParts), MMV_RESULT_OK);
+    ASSERT_EQ(MMVStartWithSwitch_(h, kProjectionParts), MMV_RESULT_OK);
+    ASSERT_TRUE(WaitUnits(10)) << Units() << Log();
+    uint32_t made = 0;
+    size_t units = 0;
+    {
+        std::lock_guard<std::mutex> hold(app_.lock);
+        made = app_.next;
+        units = app_.units.size();
+    }
+    app_.everyMs = 0;
+    ASSERT_EQ(MMVStopWithSwitch_(h, kProjectionParts), MMV_RESULT_OK);
+    ASSERT_EQ(MMVCloseWithSwitch_(h, 0xFFFFFFFFu), MMV_RESULT_OK);
+    ASSERT_EQ(MMVCloseChannel_(h), MMV_RESULT_OK);
+    // Besides the units out: the one being coded and the one waiting for the coder.
+    EXPECT_LE(made, units + 2) << made << " frames taken for " << units << " units (at 15 a second, 200 ms each)";
+}
 
 TEST_F(ProjectionStream, FramesDecodeToThePicturesSent) {
     MMV_HANDLE h = nullptr;

@@ -1,9 +1,11 @@
-// The capture input thread: pulls the application's frames (data and projection captures), hands over a BMP
-// picture or a black frame once per frame interval, or keeps the network path alive for an empty capture; and the
-// BMP reader for picture captures.
+// The capture input thread: pulls the application's frames (data and projection captures; while the encoder is
+// busy, not before it is about to be ready for one), hands over a BMP picture or a black frame once per frame
+// interval, or keeps the network path alive for an empty capture; and the BMP reader for picture captures.
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
+
+#include <algorithm>
 
 #include "mmv_internal.h"
 #include "wirebytes/wire_bytes.h"
@@ -41,6 +43,25 @@ uint32_t RoundUp16Clamp(uint32_t value, uint32_t low, uint32_t high) {
 void InputFrame(const tagMMV* mmv, VIMO_V_FRAME* frame) {
     const VIMO_V_HANDLE capture = mmv->hCapture;
     if (capture != 0) VIMO_V_Capture_InputData(capture, frame);
+}
+
+// A frame taken while the encoder is still busy with the one before only replaces that one in its slot: on a busy
+// computer most frames went so, each a copy and a conversion of the screen that no picture showed. The next frame
+// is taken when the encoder is about to be ready, less the frame function's own time, and never later than
+// kMostEncoderWaitMs after the last one (an encoder that stopped taking frames is not waited for).
+constexpr int64_t kMostEncoderWaitMs = 1000;
+constexpr uint32_t kEncoderPollMs = 5;
+
+void WaitForEncoder(const tagMMV* mmv, int64_t takeUs, int64_t lastInputUs) {
+    const VIMO_V_HANDLE capture = mmv->hCapture;
+    if (capture == 0) return;
+    while (mmv->bCaptureThreadExit.load() == 0 && NowUs() - lastInputUs < kMostEncoderWaitMs * 1000) {
+        uint32_t waitMs = 0;
+        if (VIMO_V_Capture_GetEncoderWaitMs(capture, &waitMs) != 0) return;
+        const int64_t leftUs = static_cast<int64_t>(waitMs) * 1000 - takeUs;
+        if (leftUs <= 0) return;
+        ZORP_SleepMs(static_cast<uint32_t>(std::min<int64_t>((leftUs + 999) / 1000, kEncoderPollMs)));
+    }
 }
 
 }  // namespace
@@ -224,6 +245,8 @@ void* MMVActiveCapture(void* pArg) {
         memset(frame.pData + w * h, 128, frame.uiLength - w * h);
     }
 
+    // The frame function and hand-over's recent time, and when the last frame was handed over (monotonic us).
+    int64_t takeUs = 0, lastInputUs = 0;
     MMV_LOG_INFO("enter capture loop");
     MMV_LOG_INFO("%s", CaptureTypeText(mmv->enCaptureType));
     while (mmv->bCaptureThreadExit.load() == 0) {
@@ -257,6 +280,7 @@ void* MMVActiveCapture(void* pArg) {
             MMV_LOG_ERR("err>no frame function for capture type:%d", static_cast<int>(now_type));
             break;
         }
+        WaitForEncoder(mmv, takeUs, lastInputUs);
         uint32_t width = frame.uiWidth, height = frame.uiHeight;
         const int64_t before = NowUs();
         const int32_t written = function(frame.pData, &width, &height);
@@ -303,6 +327,8 @@ void* MMVActiveCapture(void* pArg) {
         interval = FrameInterval(mmv);
         if (have && frame.pData != nullptr) {
             InputFrame(mmv, &frame);
+            lastInputUs = NowUs();
+            takeUs = takeUs == 0 ? lastInputUs - before : (3 * takeUs + (lastInputUs - before)) / 4;
         } else if (!have && now_type == MMV_CAPTURE_DATA) {
             SendKeepAlive(mmv);
         }

@@ -619,11 +619,15 @@ SARVO_API uint32_t kelto_register_hid_end_func(SARVO_HID_END_FUNC func);
  * len is the message's length (1,024). */
 SARVO_API uint32_t kelto_sarvo_usb_send_to_kelto(const tagSARVO_USB_MSG* msg, uint32_t len);
 /* Queues captured system sound (one block, sent with a 4-byte marker in front) for upload on the share's data
- * connection; call from the capture's thread, which is held while two blocks wait. 0 when queued, and 0 when the
+ * connection; call from the capture's thread, which is held while the queue is full. 0 when queued, and 0 when the
  * block is dropped before the connection's first video frame (sound follows the picture) or by a full queue; 1 when
  * the data connection or the terminal connection is not up, or for a block over 1 MiB; 18 for null data. Every
  * 100th call is logged. */
 SARVO_API uint32_t kelto_sarvo_audio_send_kelto(const uint8_t* data, uint32_t len);
+/* As kelto_sarvo_audio_send_kelto, for a block whose first frame played at played_ms (the steady clock,
+ * CLOCK_MONOTONIC, in milliseconds; 0: not known): it then goes out with the picture of that time however late the
+ * capture hands it over. */
+SARVO_API uint32_t kelto_sarvo_audio_send_kelto_played(const uint8_t* data, uint32_t len, uint64_t played_ms);
 
 /* ---- Logs ---- */
 
