@@ -527,7 +527,10 @@ TEST_F(ShareUpload, FiftyConnectUploadDisconnectCyclesKeepDescriptorsFlat) {
         Disconnect();
         if (cycle == 4) before = OpenDescriptors();
     }
-    EXPECT_LE(OpenDescriptors(), before + 2);
+    // A disconnect's last sockets close on the client's threads, a moment after it returns on a loaded machine: a
+    // descriptor kept for good never goes.
+    EXPECT_TRUE(eventually([&] { return OpenDescriptors() <= before + 2; }, 10000))
+        << OpenDescriptors() << " descriptors open, " << before << " after the fifth cycle";
     // Every connection starts again from frame 0.
     auto uploads = terminal.uploads();
     for (size_t i = 0; i < uploads.size(); ++i) EXPECT_EQ(std::to_string(i % 2), uploads[i].request.header("Frame-No"));
