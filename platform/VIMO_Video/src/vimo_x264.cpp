@@ -22,8 +22,10 @@ namespace {
 // smallest differences and fell 1.5 dB behind x264's own in its first second; at 9 it keeps within half a dB.
 constexpr int kIntraDeadzone = 6, kInterDeadzone = 9;
 
-// A share of the rate told anew only when it moves by more than this part (each telling sets x264's rate up again).
-constexpr double kScaleStep = 0.05;
+// A share of the rate told anew only when it moves by more than this part: each telling sets x264's rate up again,
+// and a few pictures after it come out coarse. A loaded machine's pictures, 4 a second, came 232 to 273 ms apart, and
+// a smaller part told the rate anew at every few pictures.
+constexpr double kScaleStep = 0.2;
 // Pictures that come at four fifths of the frame rate or faster keep a frame interval each: the jitter of a capture
 // at the frame rate, counted, would give its pictures more than the rate on the whole.
 constexpr double kSlowPictures = 1.25;
