@@ -52,7 +52,8 @@ public:
     void startScreenShootWithWindowID(uint32_t windowId);
     void startScreenShoot();
     // Stops the timer, drops the frame not yet taken, pauses the sound. Operations already queued record nothing.
-    void closeScreenShoot();
+    // Without the sound (withSound false) the sound goes on as a shared sound, which shareSound(false) pauses.
+    void closeScreenShoot(bool withSound = true);
     // For a share whose pictures another capture takes (the Windows program's DataCapture): its sound goes as with a
     // capture of this one, resumed now and told again when the terminal's answer on sound changes (true), or paused
     // (false).

@@ -187,6 +187,8 @@ bool ConnectionMgrImpl::processServerSendAuxNotify(const davo::framework::MsgIte
 
 bool ConnectionMgrImpl::processServerStopAuxNotify(const davo::framework::MsgItem& item) {
     const uint32_t reason = Reader(item).Number("reason", 0);
+    // The terminal's answer to the user's stop is its result too.
+    endStoppedSound();
     if (m_eSolutionVersion == VK_E_SOLUTION_VERSION_3 && reason == 1) {
         LogInfo("ConnectionMgrImpl::processServerStopAuxNotify", "StopCapture processServerStopAuxNotify ");
         stopCapture();
@@ -212,6 +214,7 @@ bool ConnectionMgrImpl::processClientStopAuxResult(const davo::framework::MsgIte
     LogInfo("ConnectionMgrImpl::processClientStopAuxResult",
             "[ConnectionMgr] processClientStopAuxResult: errorcode = " + std::to_string(error));
     const bool success = error == 0;
+    endStoppedSound();
     if (!success && m_eSolutionVersion == VK_E_SOLUTION_VERSION_3) stopCapture();
     ClientStopAuxResultSignal.emit(success, ErrorId(error));
     return true;

@@ -364,11 +364,19 @@ bool ConnectionMgrImpl::StopAux() {
     const uint32_t ret = kelto_sarvo_notify_dev_stop_send();
     LogInfo("ConnectionMgrImpl::StopAux",
             "[ConnectionMgr]StopAux, kelto_sarvo_notify_dev_stop_send ret = " + std::to_string(ret));
-    if (m_eSolutionVersion == VK_E_SOLUTION_VERSION_3) stopCapture();
+    if (m_eSolutionVersion == VK_E_SOLUTION_VERSION_3) {
+        // The stop, on the client's thread, sends what played up to it, which the loopback still has to record:
+        // the sound stops with the stop's result.
+        if (ret == 0) m_soundAfterStop = true;
+        stopCapture(ret != 0);
+    }
     return ret == 0;
 }
 
 void ConnectionMgrImpl::startCapture() {
+    // A share begun before the last one's stop was answered: that share's sound ends first, and this one's
+    // packets begin afresh.
+    endStoppedSound();
     gProfile.capturing.store(1);
     if (g_shareCapture.load() == ShareCapture::kDataCapture) {
         // The Windows program's pictures; the sound goes the one way both programs take it.
@@ -379,16 +387,21 @@ void ConnectionMgrImpl::startCapture() {
     ScreenShootManager::sharedInstance()->startScreenShootWithWindowID(0);
 }
 
-void ConnectionMgrImpl::stopCapture() {
+void ConnectionMgrImpl::stopCapture(bool withSound) {
     gProfile.capturing.store(0);
+    if (withSound) m_soundAfterStop = false;
     if (g_shareCapture.load() == ShareCapture::kDataCapture) {
         DataCapture* data = DataCapture::GetInstance();
         data->StopFrames();
         data->ClearCaptureImageQuene();
-        ScreenShootManager::sharedInstance()->shareSound(false);
+        if (withSound) ScreenShootManager::sharedInstance()->shareSound(false);
         return;
     }
-    ScreenShootManager::sharedInstance()->closeScreenShoot();
+    ScreenShootManager::sharedInstance()->closeScreenShoot(withSound);
+}
+
+void ConnectionMgrImpl::endStoppedSound() {
+    if (m_soundAfterStop.exchange(false)) ScreenShootManager::sharedInstance()->shareSound(false);
 }
 
 bool ConnectionMgrImpl::RequestUpgradeInfo(tagVK_DEV_TYPE type) {

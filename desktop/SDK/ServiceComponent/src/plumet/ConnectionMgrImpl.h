@@ -108,7 +108,10 @@ private:
 
     // Capture control and the sharing steps, shared by the requests and the handlers.
     void startCapture();
-    void stopCapture();
+    // withSound false stops the pictures only: the sound goes on until endStoppedSound.
+    void stopCapture(bool withSound = true);
+    // Pauses the sound a user's stop left going, if it still goes.
+    void endStoppedSound();
     bool sendSarvoAux();
     bool requestAuxToken();
 
@@ -161,6 +164,10 @@ private:
     tagVK_SOLUTION_VERSION m_eSolutionVersion = VK_E_SOLUTION_VERSION_UNKNOWN;
     tagVK_SOLUTION_VERSION m_eLastSolutionVersion = VK_E_SOLUTION_VERSION_UNKNOWN;
     uint8_t m_serverConfState = 0;
+    // The user stopped a share and its sound goes on until the stop's result (the terminal's answer, or the
+    // projection client's own): what played up to the stop is still being recorded when the stop sends the share's
+    // last uploads.
+    std::atomic<bool> m_soundAfterStop{false};
 
     // The polling thread runs while set (shared by every instance).
     static inline std::atomic<bool> s_bInitPollingThreadFlag{false};

@@ -134,17 +134,19 @@ void ScreenShootManager::startScreenShootWithWindowID(uint32_t windowId) {
 
 void ScreenShootManager::startScreenShoot() { startScreenShootWithWindowID(windowId()); }
 
-void ScreenShootManager::closeScreenShoot() {
+void ScreenShootManager::closeScreenShoot(bool withSound) {
     davo::util::FunctionEntryTrace trace("ScreenShootManager::closeScreenShoot", kCategory);
     LogInfo("ScreenShootManager::closeScreenShoot", "Close screen shoot");
     StopTimer();
     {
         std::lock_guard<std::mutex> guard(stateMutex_);
+        // Left going, the sound a started capture resumed is paused later as a shared sound.
+        soundShared_ = !withSound && (soundShared_ || isStart_);
         isStart_ = false;
         g_recording.store(false);
     }
     clearCacheImageBuffer();
-    TellAudio(true);
+    if (withSound) TellAudio(true);
 }
 
 void ScreenShootManager::StopTimer() {

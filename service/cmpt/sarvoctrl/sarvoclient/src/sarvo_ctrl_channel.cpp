@@ -38,7 +38,8 @@ constexpr uint32_t kSendWaitMs = 3000;  // a send that cannot complete within th
 constexpr uint32_t kMaxMissedHeartbeats = 2;
 constexpr size_t kIdLen = 32;
 // The user's stop waits this long for what played at the stop to come through the capture (the recording's read and
-// a sound packet's 60 ms), then until every upload is answered, kStopDrainMs at most in all.
+// a sound packet's 60 ms; a sound that tells when it played, until it has come, twice this at most), then until
+// every upload is answered, kStopDrainMs at most in all.
 constexpr uint32_t kStopTailMs = 200;
 constexpr uint32_t kStopDrainMs = 600;
 

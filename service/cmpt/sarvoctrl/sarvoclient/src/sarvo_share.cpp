@@ -121,6 +121,10 @@ std::atomic<uint64_t> g_pictureOutCapturedMs{0};
 std::atomic<uint64_t> g_pictureOutMs{0};
 std::atomic<uint64_t> g_pictureEveryMs{0};
 std::atomic<uint64_t> g_pictureLagMs{0};
+// The end of the newest sound the loopback told the time of, and when it was offered (steady clock; 0: none in this
+// share). A stop waits for the sound up to it by these.
+std::atomic<uint64_t> g_soundToldToMs{0};
+std::atomic<uint64_t> g_soundToldOfferedMs{0};
 // Set while a share's stop lets its last uploads go: no sound block is held any more.
 std::atomic<bool> g_soundHoldOver{false};
 // Wakes the send thread when an item is queued. Never destroyed: the thread may still wait when the process ends.
@@ -616,6 +620,10 @@ uint32_t InsertAudioShareData(const uint8_t* data, uint32_t len, uint32_t timeSt
         std::lock_guard<std::mutex> lock(g_audioQueue.lock);
         ret = InsertLocked(g_audioQueue, marker, SARVO_AUDIO_MARKER_LEN, data, len, item);
     }
+    if (ret == SARVO_OK && item.soundTold) {
+        g_soundToldToMs = std::max(g_soundToldToMs.load(), item.soundToMs);
+        g_soundToldOfferedMs = offeredMs;
+    }
     return ret;
 }
 
@@ -745,12 +753,14 @@ void WakeSendThread() {
     g_queued.notify_all();
 }
 
-// A share's pace of the picture starts unknown.
-void ForgetPicturePace() {
+// A share's pace of the picture, and the time of its sound, start unknown.
+void ForgetPace() {
     g_pictureOutCapturedMs = 0;
     g_pictureOutMs = 0;
     g_pictureEveryMs = 0;
     g_pictureLagMs = 0;
+    g_soundToldToMs = 0;
+    g_soundToldOfferedMs = 0;
 }
 }  // namespace
 
@@ -787,7 +797,7 @@ void SarvoShareClearFrameNo() {
 
 void SarvoShareResetConnection() {
     EndSummary();
-    ForgetPicturePace();
+    ForgetPace();
     g_soundHoldOver = false;
     g_shareOpen = true;
     ClearFrameNumber();
@@ -807,7 +817,7 @@ void SarvoShareOnClose() {
 }
 
 void SarvoShareBegin() {
-    ForgetPicturePace();
+    ForgetPace();
     g_soundHoldOver = false;
     g_shareOpen = true;
 }
@@ -838,9 +848,16 @@ bool SarvoShareDrain(uint32_t tailMs, uint32_t boundMs) {
         const SarvoSessionState& s = g_stSarvoSession;
         return !AnyQueued() && !g_inFlight.load() && s.answersRead.load() >= s.requestsSent.load();
     };
+    // While the loopback tells when its sound played, the tail lasts until the sound up to now has come (a loaded
+    // machine's loopback reads late), twice tailMs at most.
+    const uint64_t toldAt = g_soundToldOfferedMs.load();
+    const bool told = toldAt != 0 && toldAt + kMostSoundHoldMs >= start;
+    const auto tailDone = [&](uint64_t elapsed) {
+        return told ? g_soundToldToMs.load() >= start || elapsed >= 2 * uint64_t{tailMs} : elapsed >= tailMs;
+    };
     bool tailOver = false;
     while (SteadyMs() - start < boundMs) {
-        if (!tailOver && SteadyMs() - start >= tailMs) {
+        if (!tailOver && tailDone(SteadyMs() - start)) {
             // What played up to the stop has been offered: the sound held for the picture goes now.
             tailOver = true;
             g_soundHoldOver = true;

@@ -69,9 +69,10 @@ void SarvoShareBegin();
 // its sound hand over later, is sent; uploads are refused until the next share begins. Waits for a request being
 // handed over.
 void SarvoShareEnd();
-// Before the user's stop goes out: waits tailMs (what played at the stop is on its way from the capture), then
-// until nothing is queued or being handed over and every request has its answer (the terminal has read every
-// upload), boundMs at most in all. False when the bound came first or the data connection is gone.
+// Before the user's stop goes out: waits for what played at the stop to come from the capture (tailMs; while the
+// sound tells when it played, until the sound up to the stop has come, twice tailMs at most), then until nothing
+// is queued or being handed over and every request has its answer (the terminal has read every upload), boundMs
+// at most in all. False when the bound came first or the data connection is gone.
 bool SarvoShareDrain(uint32_t tailMs, uint32_t boundMs);
 // The start of the close procedure (main thread, status already "disconnecting"): waits for a request being handed
 // over, then resets as for a new connection.

@@ -18,9 +18,11 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ConnectionMgrImpl.h"
+#include "plumet/DeviceGlobals.h"
 #include "plumet/KELTOManager.h"
 #include "plumet/Profile.h"
 #include "plumet/ScreenShootManager.h"
@@ -667,6 +669,70 @@ TEST_F(ConnectionManager, CaptureFollowsTheConnectionThroughTheDeviceLayer) {
     EXPECT_EQ("SendData false 12", signals_.Last());
     EXPECT_EQ(0, gProfile.capturing.load());
     ScreenShootManager::destory();
+    unsetenv("DISPLAY");
+}
+
+// The user's stop of a "3.0" share ends its pictures at once and its sound with the stop's result (the projection
+// client's, or the terminal's answer): the stop sends what played up to it, which the loopback is still recording. The sound used to be
+// paused with the pictures, and the last clicks before a stop never reached the room. A share begun before that
+// result ends the last one's sound before its own starts.
+TEST_F(ConnectionManager, AUsersStopEndsThePicturesAtOnceAndTheSoundWithItsResult) {
+    using velkaro::testkit::Xvfb;
+    if (!Xvfb::available()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps adds it)";
+    Xvfb xvfb(320, 240);
+    ASSERT_TRUE(xvfb.ok()) << xvfb.error();
+    setenv("DISPLAY", xvfb.display().c_str(), 1);
+    struct Sound : ScreenShootAudioControl {
+        void setAudioPauseFlag(bool pause) override {
+            std::lock_guard<std::mutex> guard(mutex);
+            calls += pause ? "pause " : "resume ";
+        }
+        std::string Take() {
+            std::lock_guard<std::mutex> guard(mutex);
+            return std::exchange(calls, "");
+        }
+        std::mutex mutex;
+        std::string calls;
+    } sound;
+    ScreenShootManager::setAudioControl(&sound);
+    ConnectionMgrImpl& m = client_.manager;
+    using namespace davo::framework;
+    // The items run here only: the projection client's own answers (it shares nothing here) wait in the queue.
+    for (const ShareCapture road : {ShareCapture::kScreenShoot, ShareCapture::kDataCapture}) {
+        SCOPED_TRACE(road == ShareCapture::kScreenShoot ? "the screen shoot" : "the Windows program's capture");
+        g_shareCapture = road;
+        TerminalInfo("3.0");
+        ASSERT_TRUE(Run(MSGTYPE_AUX_TOKEN_REQUEST_RESULT, Doc({{"result", "0"}})));
+        EXPECT_EQ(1, gProfile.capturing.load());
+        EXPECT_EQ("resume ", sound.Take());
+        // The stop: no picture is taken any more, the sound goes on.
+        ASSERT_TRUE(m.StopAux());
+        EXPECT_EQ(0, gProfile.capturing.load());
+        EXPECT_FALSE(ScreenShootManager::sharedInstance()->isStart());
+        EXPECT_EQ("", sound.Take());
+        EXPECT_TRUE(Run(MSGTYPE_CLIENT_STOP_AUX_RESULT, Doc({{"errorcode", "0"}})));
+        EXPECT_EQ("pause ", sound.Take());
+        // The terminal's answer to the stop is its result as well.
+        ASSERT_TRUE(Run(MSGTYPE_AUX_TOKEN_REQUEST_RESULT, Doc({{"result", "0"}})));
+        ASSERT_TRUE(m.StopAux());
+        EXPECT_EQ("resume ", sound.Take());
+        EXPECT_TRUE(Run(MSGTYPE_SERVER_STOP_AUX, Doc({{"reason", "0"}})));
+        EXPECT_EQ("pause ", sound.Take());
+        // Stopped, then shared again before the stop's result: that sound ends and the new share's starts.
+        ASSERT_TRUE(Run(MSGTYPE_AUX_TOKEN_REQUEST_RESULT, Doc({{"result", "0"}})));
+        ASSERT_TRUE(m.StopAux());
+        EXPECT_EQ("resume ", sound.Take());
+        ASSERT_TRUE(Run(MSGTYPE_AUX_TOKEN_REQUEST_RESULT, Doc({{"result", "0"}})));
+        EXPECT_EQ("pause resume ", sound.Take());
+        EXPECT_TRUE(Run(MSGTYPE_CLIENT_STOP_AUX_RESULT, Doc({{"errorcode", "0"}})));
+        EXPECT_EQ("", sound.Take()) << "the stop's result ends no later share";
+        // The connection's end ends all of it.
+        EXPECT_TRUE(Run(MSGTYPE_SERVER_DISCONNECT, Doc({{"errorcode", "0"}})));
+        EXPECT_EQ("pause ", sound.Take());
+    }
+    g_shareCapture = ShareCapture::kScreenShoot;
+    ScreenShootManager::destory();
+    ScreenShootManager::setAudioControl(nullptr);
     unsetenv("DISPLAY");
 }
 

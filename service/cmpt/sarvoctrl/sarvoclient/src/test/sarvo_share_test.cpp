@@ -1116,6 +1116,55 @@ TEST_F(ShareUploadEncoder, NothingOfAShareGoesOutAfterItsStop) {
     Disconnect();
 }
 
+// A user's stop waits for the sound that played up to it, however late the loopback reads it (here 300 ms after it
+// played): the last block the terminal gets holds the stop's moment. The stop used to wait a fixed 200 ms, and a
+// late loopback's last tenth of a second before the stop never came.
+TEST_F(ShareUploadEncoder, AStopWaitsForTheSoundThatPlayedUpToIt) {
+    uint32_t notSend = 1;
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_client_set_cfg(SARVO_D_CFG_CONSEND_TYPE, &notSend));
+    SarvoShareSetMostSoundWaitMs(60000);  // the sending is not judged here
+    FakeTerminalHttps terminal(*identity_, Config());
+    FakeTerminalControl control;
+    ConnectTo(terminal, control);
+    ASSERT_NO_FATAL_FAILURE(StartShare(control));
+    ASSERT_TRUE(terminal.waitUploads(2, 20000));
+    // The loopback: every 60 ms the 60 ms that played 300 ms before, its time in its first bytes.
+    constexpr uint64_t kLateMs = 300;
+    std::atomic<bool> done{false};
+    std::thread loopback([&] {
+        for (uint64_t next = SteadyMs(); !done.load(); next += 60) {
+            while (SteadyMs() < next) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::vector<uint8_t> pcm = Frame(kSoundBlock, 3);
+            const uint64_t played = next - kLateMs;
+            std::memcpy(pcm.data(), &played, sizeof played);
+            kelto_sarvo_audio_send_kelto_played(pcm.data(), kSoundBlock, played);
+        }
+    });
+    const auto sounds = [&] {
+        std::vector<uint64_t> played;
+        for (const auto& u : terminal.uploads()) {
+            if (!u.sound || u.request.body.size() < 4 + sizeof(uint64_t)) continue;
+            played.push_back(0);
+            std::memcpy(&played.back(), u.request.body.data() + 4, sizeof(uint64_t));
+        }
+        return played;
+    };
+    ASSERT_TRUE(eventually([&] { return sounds().size() >= 3; }, 20000));
+    const uint64_t stopped = SteadyMs();
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_notify_dev_stop_send());
+    ASSERT_TRUE(control.waitFor(20006));
+    done = true;
+    loopback.join();
+    const std::vector<uint64_t> played = sounds();
+    ASSERT_FALSE(played.empty());
+    EXPECT_GE(*std::max_element(played.begin(), played.end()) + 60, stopped)
+        << "the sound up to the stop was cut, by " << stopped - *std::max_element(played.begin(), played.end()) - 60
+        << " ms";
+    ASSERT_TRUE(control.sendCmd(21007, 0, 0, 0));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_STOPSHARE_DATA));
+    Disconnect();
+}
+
 // With an older terminal the share request goes out on the main thread while the receive thread takes the answers:
 // answers taken before the request is marked pending must not leave it pending, or the terminal's later stop
 // (21007) is dropped as one that came between the request and its answers.
