@@ -657,10 +657,9 @@ uint32_t InsertCodecDataToQueue(const uint8_t* data, uint32_t len, uint32_t time
     return InsertCodecShareData(data, len, timeStamp, g_shareNumber.load());
 }
 
-uint32_t FindEmptyCodecDataQueue() {
-    std::lock_guard<std::mutex> lock(g_codecQueue.lock);
-    return FindEmpty(g_codecQueue);
-}
+// The queues fill from slot 0: the first empty slot is the count, read without the lock, which the send thread
+// holds through a request that may wait for a stalled terminal.
+uint32_t FindEmptyCodecDataQueue() { return g_codecQueue.count.load(); }
 
 void FreeFirstQueueData() {
     // The head stays when the lock is not taken; the next pass sends it again.
@@ -673,10 +672,7 @@ uint32_t InsertAudioDataToQueue(const uint8_t* data, uint32_t len, uint32_t time
     return InsertAudioShareData(data, len, timeStamp, g_shareNumber.load(), SteadyMs());
 }
 
-uint32_t FindEmptyAudioDataQueue() {
-    std::lock_guard<std::mutex> lock(g_audioQueue.lock);
-    return FindEmpty(g_audioQueue);
-}
+uint32_t FindEmptyAudioDataQueue() { return g_audioQueue.count.load(); }
 
 void FreeAudioFirstQueueData() {
     std::lock_guard<std::mutex> lock(g_audioQueue.lock);

@@ -47,6 +47,17 @@ std::vector<uint8_t> Frame(uint32_t len, uint8_t seed) {
     return f;
 }
 
+// Ends a test's helper thread however the test ends, so that a failed step is reported, not ended by a thread left
+// running.
+struct StopAndJoin {
+    std::atomic<bool>& done;
+    std::thread& thread;
+    ~StopAndJoin() {
+        done = true;
+        if (thread.joinable()) thread.join();
+    }
+};
+
 int32_t Submit(const std::vector<uint8_t>& frame, uint32_t timeStamp) {
     tagSarvoCM_S_ENC_HOOK_PARAM p{0, 1920, 1080, 0, timeStamp};
     return SubmitDataFun(frame.data(), static_cast<uint32_t>(frame.size()), &p, nullptr);
@@ -1066,6 +1077,7 @@ TEST_F(ShareUploadEncoder, NothingOfAShareGoesOutAfterItsStop) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
+    const StopAndJoin join{done, sound};
     terminal.stallUploads(true);
     // The encoder is held with two pictures queued, and sound waits beside them.
     ASSERT_TRUE(eventually([] { return FindEmptyCodecDataQueue() >= 2 && FindEmptyAudioDataQueue() >= 1; }, 20000));
@@ -1140,6 +1152,7 @@ TEST_F(ShareUploadEncoder, AStopWaitsForTheSoundThatPlayedUpToIt) {
             kelto_sarvo_audio_send_kelto_played(pcm.data(), kSoundBlock, played);
         }
     });
+    const StopAndJoin join{done, loopback};
     const auto sounds = [&] {
         std::vector<uint64_t> played;
         for (const auto& u : terminal.uploads()) {
