@@ -1010,7 +1010,15 @@ ShareTerminal::ShareTerminal(const std::string& dir, const std::string& address,
     std::sscanf(line.c_str(), "ports: discovery=%d https=%d control=%d access=%d", &discovery, &https, &control, &access);
 }
 
-ShareTerminal::~ShareTerminal() = default;
+ShareTerminal::~ShareTerminal() {
+    if (!child_ || !::testing::Test::HasFailure()) return;
+    // A failed road shows what the terminal said, read to its end: a terminal that ended (a sanitizer's report, a
+    // crash) explains a program that met a closed connection or no answer.
+    const std::optional<int> ended = child_->Poll();
+    child_->WaitLine("\x01", 200);
+    const std::string state = ended ? "ended with status " + std::to_string(*ended) : "running";
+    std::fprintf(stderr, "---- the terminal's output (%s)\n%s\n", state.c_str(), tail(child_->output(), 12000).c_str());
+}
 
 std::string ShareTerminal::ExpectTone(const std::string& text, double hz, int ms) {
     const std::string line = child_->WaitLine(text, ms);

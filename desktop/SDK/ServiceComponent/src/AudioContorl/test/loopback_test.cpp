@@ -284,15 +284,17 @@ TEST(AudioThruEngineLive, SendsTheToneOfTheDefaultOutput) {
     }
     for (size_t i : {before - 2, got.size() - 2}) EXPECT_GT(audio_probe::tone1k(got[i]), 0.9) << i;
     // Each packet tells when it played: before it was handed over, and in the first recording a packet's length
-    // after the one before it (a few ms either way: the server's latency is measured at each read).
-    for (size_t i = 0; i < got.size(); ++i) {
+    // after each one before it in a run of consecutive numbers, without drifting (some ms either way: the server's
+    // latency is measured at each read, late on a loaded machine).
+    for (size_t i = 0, run = 0; i < got.size(); ++i) {
         SCOPED_TRACE(i);
         ASSERT_NE(got[i].playedMs, 0u);
         EXPECT_LE(got[i].playedMs, got[i].handedMs);
         EXPECT_LT(got[i].handedMs - got[i].playedMs, 1000u);
-        const auto step = static_cast<uint16_t>(i == 0 ? 0 : got[i].number() - got[i - 1].number());
-        if (i != 0 && i + 1 < before && step == 1) {
-            EXPECT_NEAR(static_cast<double>(got[i].playedMs) - static_cast<double>(got[i - 1].playedMs), 60.0, 15.0);
+        if (i == 0 || static_cast<uint16_t>(got[i].number() - got[i - 1].number()) != 1) run = i;
+        if (i != run && i + 1 < before) {
+            EXPECT_NEAR(static_cast<double>(got[i].playedMs) - static_cast<double>(got[run].playedMs),
+                        static_cast<double>(i - run) * 60.0, 40.0);
         }
     }
 }
