@@ -628,12 +628,19 @@ TEST_F(ConnectionManager, SharingNeedsATokenFromAVersion3TerminalAndARefusedOneS
     }
 }
 
+// An Xvfb of the test's own as the display, for the capture; unset again at the end.
+struct OwnDisplay {
+    OwnDisplay() {
+        if (xvfb.ok()) setenv("DISPLAY", xvfb.display().c_str(), 1);
+    }
+    ~OwnDisplay() { unsetenv("DISPLAY"); }
+    velkaro::testkit::Xvfb xvfb{320, 240};
+};
+
 TEST_F(ConnectionManager, CaptureFollowsTheConnectionThroughTheDeviceLayer) {
-    using velkaro::testkit::Xvfb;
-    if (!Xvfb::available()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps adds it)";
-    Xvfb xvfb(320, 240);
-    ASSERT_TRUE(xvfb.ok()) << xvfb.error();
-    setenv("DISPLAY", xvfb.display().c_str(), 1);
+    if (!velkaro::testkit::Xvfb::available()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps adds it)";
+    const OwnDisplay display;
+    ASSERT_TRUE(display.xvfb.ok()) << display.xvfb.error();
     ConnectionMgrImpl& m = client_.manager;
     ScreenShootManager* screen = ScreenShootManager::sharedInstance();
     using namespace davo::framework;
@@ -669,19 +676,16 @@ TEST_F(ConnectionManager, CaptureFollowsTheConnectionThroughTheDeviceLayer) {
     EXPECT_EQ("SendData false 12", signals_.Last());
     EXPECT_EQ(0, gProfile.capturing.load());
     ScreenShootManager::destory();
-    unsetenv("DISPLAY");
 }
 
 // The user's stop of a "3.0" share ends its pictures at once and its sound with the stop's result (the projection
-// client's, or the terminal's answer): the stop sends what played up to it, which the loopback is still recording. The sound used to be
-// paused with the pictures, and the last clicks before a stop never reached the room. A share begun before that
-// result ends the last one's sound before its own starts.
+// client's, or the terminal's answer): the stop sends what played up to it, which the loopback is still recording.
+// The sound used to be paused with the pictures, and the last clicks before a stop never reached the room. A share
+// begun before that result ends the last one's sound before its own starts.
 TEST_F(ConnectionManager, AUsersStopEndsThePicturesAtOnceAndTheSoundWithItsResult) {
-    using velkaro::testkit::Xvfb;
-    if (!Xvfb::available()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps adds it)";
-    Xvfb xvfb(320, 240);
-    ASSERT_TRUE(xvfb.ok()) << xvfb.error();
-    setenv("DISPLAY", xvfb.display().c_str(), 1);
+    if (!velkaro::testkit::Xvfb::available()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps adds it)";
+    const OwnDisplay display;
+    ASSERT_TRUE(display.xvfb.ok()) << display.xvfb.error();
     struct Sound : ScreenShootAudioControl {
         void setAudioPauseFlag(bool pause) override {
             std::lock_guard<std::mutex> guard(mutex);
@@ -733,7 +737,6 @@ TEST_F(ConnectionManager, AUsersStopEndsThePicturesAtOnceAndTheSoundWithItsResul
     g_shareCapture = ShareCapture::kScreenShoot;
     ScreenShootManager::destory();
     ScreenShootManager::setAudioControl(nullptr);
-    unsetenv("DISPLAY");
 }
 
 // From the connection to its end, whichever side ends it, the sound server's default output is held close to what
