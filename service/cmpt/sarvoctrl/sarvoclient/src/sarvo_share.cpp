@@ -397,41 +397,43 @@ uint32_t HandOver(CHttpsClient* client, const uint8_t* data, uint32_t len, uint3
 // Whether a sound block due since then (0: not known) is too late to keep step with the picture now.
 bool SoundTooLate(uint64_t dueMs) { return dueMs != 0 && SteadyMs() - dueMs > g_mostSoundWaitMs.load(); }
 
-// One request of the share numbered share: an upload of a share that has ended by the time its turn comes is not
-// handed over, nor a sound block due since dueMs (0: not known) whose turn came too late.
-uint32_t SendOne(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t isSound, bool usb, uint32_t share,
-                 uint64_t dueMs = 0) {
-    if (data == nullptr || len == 0) {
-        SARVO_LOG_DATA(SARVO_LOG_ERR, "No data to submit!");
-        return SARVO_OK;
-    }
+// Waits for the request before to have gone out: this one's turn. False when the endpoint is not connected, or the
+// turn did not come within the send wait (the upload, of len bytes, is then counted lost).
+bool TakeTurn(uint32_t len, uint32_t isSound, bool usb) {
     uint32_t status = SarvoCtrlGetStatus();
     if (!Connected(status)) {
         SARVO_LOG_DATA(SARVO_LOG_DBG, "Not connect the endpoint: %u", status);
-        return SARVO_ERR;
+        return false;
     }
     std::atomic<uint32_t>& timeouts = usb ? g_sendTimeoutKey : g_sendTimeout;
-    std::atomic<uint32_t>& lost = usb ? g_lostNoKey : g_lostNo;
     SARVO_LOG_DATA(SARVO_LOG_DBG, "Wait sem for send");
     bool got = g_sendSem.Wait(g_sendWaitMs.load());
     SARVO_LOG_DATA(SARVO_LOG_DBG, "After wait sem for send:%d, LastErr:%d", got ? 0 : -1, got ? 0 : ETIMEDOUT);
-    if (!got) {
-        uint32_t count = timeouts.load();
-        SARVO_LOG_DATA(SARVO_LOG_WAR, "No.%u frame is lost! OVER_TIME:%u, %u>%u?", FrameNumberOf(g_frameNo.load()),
-                       g_sendWaitMs.load(), count, SARVO_SHARE_MAX_TIMEOUTS);
-        NoteUpload(false, isSound != 0, len);
-        count = timeouts.fetch_add(1) + 1;
-        if (usb && count % kUsbTimeoutPostEvery == 0) {
-            SARVO_LOG_DATA(SARVO_LOG_INF, "Post sem, g_ulSendTimeoutKey:%u", count);
-            g_sendSem.Post();
-        }
-        if (count > SARVO_SHARE_MAX_TIMEOUTS) {
-            // Cleared here so that one run of drops ends the connection once.
-            timeouts = 0;
-            CloseForUpload("data by data channel error %u times ,close connection", count);
-        }
-        return SARVO_ERR;
+    if (got) return true;
+    uint32_t count = timeouts.load();
+    SARVO_LOG_DATA(SARVO_LOG_WAR, "No.%u frame is lost! OVER_TIME:%u, %u>%u?", FrameNumberOf(g_frameNo.load()),
+                   g_sendWaitMs.load(), count, SARVO_SHARE_MAX_TIMEOUTS);
+    NoteUpload(false, isSound != 0, len);
+    count = timeouts.fetch_add(1) + 1;
+    if (usb && count % kUsbTimeoutPostEvery == 0) {
+        SARVO_LOG_DATA(SARVO_LOG_INF, "Post sem, g_ulSendTimeoutKey:%u", count);
+        g_sendSem.Post();
     }
+    if (count > SARVO_SHARE_MAX_TIMEOUTS) {
+        // Cleared here so that one run of drops ends the connection once.
+        timeouts = 0;
+        CloseForUpload("data by data channel error %u times ,close connection", count);
+    }
+    return false;
+}
+
+// One request of the share numbered share, in its turn: an upload of a share that has ended by then is not handed
+// over, nor a sound block due since dueMs (0: not known) whose turn came too late.
+uint32_t SendInTurn(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t isSound, bool usb, uint32_t share,
+                    uint64_t dueMs) {
+    std::atomic<uint32_t>& timeouts = usb ? g_sendTimeoutKey : g_sendTimeout;
+    std::atomic<uint32_t>& lost = usb ? g_lostNoKey : g_lostNo;
+    uint32_t status = 0;
     uint32_t ret = SARVO_OK;
     uint64_t frameState = 0;
     {
@@ -481,6 +483,15 @@ uint32_t SendOne(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t
         if (post != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "send msg fail: %u", post);
     }
     return SARVO_OK;
+}
+
+uint32_t SendOne(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t isSound, bool usb, uint32_t share) {
+    if (data == nullptr || len == 0) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "No data to submit!");
+        return SARVO_OK;
+    }
+    if (!TakeTurn(len, isSound, usb)) return SARVO_ERR;
+    return SendInTurn(data, len, timeStamp, isSound, usb, share, 0);
 }
 
 // The picture's pace after a picture captured then (0: not known) was handed over.
@@ -538,39 +549,50 @@ uint64_t ReleaseSound() {
     return 0;
 }
 
-// Sends the head of q (the lock held through the request), then removes it whatever the result; false when there is
-// none, or it is a sound block still held. The head of a share that has ended, and a sound block whose turn came too
-// late, go unsent.
+// Whether the head of q (the lock held) is still the item taken as head.
+bool SameHead(const DataQueue& q, const Slot& head) {
+    const Slot& now = q.slots[0];
+    return now.data == head.data && now.len == head.len && now.offeredMs == head.offeredMs;
+}
+
+// Sends the head of q, then removes it whatever the result; false when there is none, or it is a sound block still
+// held. The head of a share that has ended, and a sound block whose turn came too late, go unsent. The turn is
+// waited for without the queue's lock, which the encoder's hook, the loopback and a stop take meanwhile: a slow
+// terminal held them all. The lock is held through the hand-over only.
 bool SendHead(DataQueue& q, bool sound) {
     if (q.count.load() == 0 || (sound && q.due.load() == 0)) return false;
-    q.lock.lock();
-    Slot head = q.slots[0];
-    if (sound && head.data != nullptr && head.dueMs == 0) {
-        // Held still: a block offered after it was due at once (the hold ended meanwhile) waits its turn.
-        q.lock.unlock();
-        return false;
+    Slot head;
+    {
+        std::lock_guard<std::mutex> hold(q.lock);
+        head = q.slots[0];
     }
-    if (head.data != nullptr && head.share != g_shareNumber.load()) {
+    // Held still: a block offered after it was due at once (the hold ended meanwhile) waits its turn.
+    if (head.data == nullptr || (sound && head.dueMs == 0)) return false;
+    const bool unsent = head.share != g_shareNumber.load() || (sound && SoundTooLate(head.dueMs));
+    const bool turn = !unsent && TakeTurn(head.len, sound ? 1 : 0, UsbPath());
+    std::lock_guard<std::mutex> hold(q.lock);
+    if (!SameHead(q, head)) {
+        // A stop dropped it meanwhile: the turn goes to the next head.
+        if (turn) g_sendSem.Post();
+        return true;
+    }
+    if (head.share != g_shareNumber.load()) {
         SARVO_LOG_DATA(SARVO_LOG_DBG, "an upload of a share that has ended is not sent");
-    } else if (head.data != nullptr && sound && SoundTooLate(head.dueMs)) {
+        if (turn) g_sendSem.Post();
+    } else if (unsent) {
         SARVO_LOG_DATA(SARVO_LOG_DBG, "sound block dropped: its turn came %llu ms after it was due",
                        static_cast<unsigned long long>(SteadyMs() - head.dueMs));
         NoteUpload(false, true, head.len, true);
-    } else if (head.data != nullptr) {
+    } else if (turn) {
         uint32_t ret =
-            SendOne(head.data, head.len, head.timeStamp, sound ? 1 : 0, UsbPath(), head.share, sound ? head.dueMs : 0);
+            SendInTurn(head.data, head.len, head.timeStamp, sound ? 1 : 0, UsbPath(), head.share, sound ? head.dueMs : 0);
         if (ret != SARVO_OK) {
             SARVO_LOG_DATA(SARVO_LOG_DBG, "SendDataToServerByHttps error!");
         } else if (!sound) {
             NotePictureOut(head.capturedMs);
         }
     }
-    q.lock.unlock();
-    if (sound) {
-        FreeAudioFirstQueueData();
-    } else {
-        FreeFirstQueueData();
-    }
+    FreeHeadLocked(q);
     return true;
 }
 
@@ -657,8 +679,7 @@ uint32_t InsertCodecDataToQueue(const uint8_t* data, uint32_t len, uint32_t time
     return InsertCodecShareData(data, len, timeStamp, g_shareNumber.load());
 }
 
-// The queues fill from slot 0: the first empty slot is the count, read without the lock, which the send thread
-// holds through a request that may wait for a stalled terminal.
+// The queues fill from slot 0: the first empty slot is the count, read without the lock.
 uint32_t FindEmptyCodecDataQueue() { return g_codecQueue.count.load(); }
 
 void FreeFirstQueueData() {
@@ -825,8 +846,8 @@ void SarvoShareEnd() {
         g_shareOpen = false;
         g_shareNumber.fetch_add(1);
     }
-    // What is queued goes now, unless the send thread holds the queue for a request (it waits for the one before
-    // it): then the thread passes over the share's items itself.
+    // What is queued goes now, unless the send thread holds the queue for a hand-over: then the thread passes over
+    // the share's items itself.
     uint32_t pictures = 0, sounds = 0;
     for (auto [queue, dropped] : {std::pair{&g_codecQueue, &pictures}, std::pair{&g_audioQueue, &sounds}}) {
         if (!queue->lock.try_lock()) continue;

@@ -272,6 +272,34 @@ TEST_F(AudioUpload, SoundIsHeldBackWhileItsQueueIsFullAndDroppedOnceTheSendThrea
     Disconnect();
 }
 
+// A terminal that stops reading holds the request in flight, and the next one waits for its turn. The sound offered
+// meanwhile is queued, up to the queue's room: the loopback used to wait for the queue's lock, which the waiting send
+// pass held, as long as the turn took.
+TEST_F(AudioUpload, SoundIsQueuedWhileTheSendThreadWaitsForItsTurn) {
+    FakeTerminalHttps terminal(*identity_, Config());
+    FakeTerminalControl control;
+    ConnectTo(terminal, control);
+    ASSERT_EQ(0, Submit(Frame(100, 1), 1));
+    ASSERT_TRUE(terminal.waitUploads(1));
+    SarvoShareSetSendWaitMs(60000);
+    terminal.stallUploads(true);
+    const std::vector<uint8_t> pcm = Frame(kSoundBlock, 9);
+    std::atomic<bool> stop{false};
+    std::thread capture([&] {
+        while (!stop.load()) kelto_sarvo_audio_send_kelto(pcm.data(), kSoundBlock);
+    });
+    // The blocks fill the connection, then the queue while a block waits for its turn.
+    const bool filled = eventually([] { return FindEmptyAudioDataQueue() == SARVO_SHARE_SOUND_SLOTS; }, 30000);
+    stop = true;
+    SarvoShareSetRunning(false);
+    capture.join();
+    SarvoShareSetRunning(true);
+    terminal.stallUploads(false);
+    SarvoShareSetSendWaitMs(1000);
+    EXPECT_TRUE(filled) << FindEmptyAudioDataQueue() << " blocks queued";
+    Disconnect();
+}
+
 uint64_t SteadyMs() {
     return static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -471,8 +499,7 @@ TEST_F(ShareUpload, HookArgumentsAndAStoppingSendThread) {
     SarvoShareSetRunning(false);
     auto t0 = std::chrono::steady_clock::now();
     encoder.join();
-    // The insert's bounded 3 s wait for the queue's lock, which the waiting send pass holds, and the stop: on a
-    // loaded machine these took 7.5 s. The bound only has to stay well under the 60 s send wait the hook would
+    // The hook's hold and the stop: the bound only has to stay well under the 60 s send wait the hook would
     // otherwise sit through.
     EXPECT_LT(velkaro::testkit::msSince(t0), 30000);
     SarvoShareSetRunning(true);
