@@ -380,5 +380,27 @@ TEST(RoadScreen, AScreenshotWaitsUntilThePictureIsPainted) {
     }
 }
 
+// What a user typed is found in a log whole: not within a pointer or an id a logger printed with the same digits.
+TEST(RoadLogs, TypedTextIsFoundWholeNotWithinALongerWord) {
+    const struct {
+        const char* text;
+        const char* typed;
+        bool found;
+    } cases[] = {
+        {"MMVSetCodecActionResCallback(0x7f36127997f0)", "12799", false},
+        {"a ratio of 10.599", "0.599", false},
+        {"connect ip = 127.0.0.599", "0.599", true},
+        {"password=12799 refused", "12799", true},
+        {"12799", "12799", true},
+        {"box K9v#Lq2z", "K9v#", true},
+        {"wrong-12 and wrong-1.", "wrong-1", true},
+        {"wrong-12", "wrong-1", false},
+        {"anything", "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FindTyped(c.text, c.typed) != std::string::npos, c.found) << c.text << " / " << c.typed;
+    }
+}
+
 }  // namespace
 }  // namespace velkaro::testkit

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -119,6 +120,18 @@ std::string tail(const std::string& text, size_t n) { return text.size() <= n ? 
 std::string WithoutLogStamps(const std::string& text) {
     static const std::regex kStamps(R"(\d{4}-\d\d-\d\d[ T]\d\d:\d\d:\d\d[.,]\d+|P:\d+/T:\d+|\(\d+\)\[)");
     return std::regex_replace(text, kStamps, "");
+}
+
+size_t FindTyped(const std::string& text, const std::string& typed) {
+    if (typed.empty()) return std::string::npos;
+    const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    for (size_t at = text.find(typed); at != std::string::npos; at = text.find(typed, at + 1)) {
+        const size_t end = at + typed.size();
+        const bool joinedBefore = word(typed.front()) && at > 0 && word(text[at - 1]);
+        const bool joinedAfter = word(typed.back()) && end < text.size() && word(text[end]);
+        if (!joinedBefore && !joinedAfter) return at;
+    }
+    return std::string::npos;
 }
 
 std::vector<std::string> FatalSignalsToTheProgram() {

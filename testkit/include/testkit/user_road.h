@@ -238,6 +238,9 @@ constexpr int kRoadWaitMs = 90000;
 
 // A log's text without the loggers' own stamps (times, process and thread ids): what the program wrote.
 std::string WithoutLogStamps(const std::string& text);
+// Where typed stands in text whole, not within a longer run of letters and digits (a pointer or an id a logger
+// printed may hold the same digits); std::string::npos where it does not.
+size_t FindTyped(const std::string& text, const std::string& typed);
 
 // ---- A desktop: a window manager and a tray host on the road's X server
 

@@ -433,7 +433,7 @@ TEST(UserRoad, MacKeysOnPagesGoNowhere) {
     const std::string written = velkaro::testkit::WithoutLogStamps(log);
     for (const char* typed : {"56789021", "127.0.0.999"}) {
         SCOPED_TRACE(typed);
-        const size_t at = written.find(typed);
+        const size_t at = velkaro::testkit::FindTyped(written, typed);
         EXPECT_EQ(at, std::string::npos) << written.substr(at < 300 ? 0 : at - 300, 600);
     }
     t.QuitByMenu();
