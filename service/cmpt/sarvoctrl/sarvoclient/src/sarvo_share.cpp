@@ -549,10 +549,11 @@ uint64_t ReleaseSound() {
     return 0;
 }
 
-// Whether the head of q (the lock held) is still the item taken as head.
+// Whether the head of q (the lock held) is still the item taken as head: a stop may have dropped it, and the next
+// share's first item may have its freed memory (the share tells them apart).
 bool SameHead(const DataQueue& q, const Slot& head) {
     const Slot& now = q.slots[0];
-    return now.data == head.data && now.len == head.len && now.offeredMs == head.offeredMs;
+    return now.data == head.data && now.share == head.share && now.len == head.len && now.offeredMs == head.offeredMs;
 }
 
 // Sends the head of q, then removes it whatever the result; false when there is none, or it is a sound block still
@@ -584,8 +585,8 @@ bool SendHead(DataQueue& q, bool sound) {
                        static_cast<unsigned long long>(SteadyMs() - head.dueMs));
         NoteUpload(false, true, head.len, true);
     } else if (turn) {
-        uint32_t ret =
-            SendInTurn(head.data, head.len, head.timeStamp, sound ? 1 : 0, UsbPath(), head.share, sound ? head.dueMs : 0);
+        uint32_t ret = SendInTurn(head.data, head.len, head.timeStamp, sound ? 1 : 0, UsbPath(), head.share,
+                                  sound ? head.dueMs : 0);
         if (ret != SARVO_OK) {
             SARVO_LOG_DATA(SARVO_LOG_DBG, "SendDataToServerByHttps error!");
         } else if (!sound) {
