@@ -187,7 +187,18 @@ TEST_F(ShareUpload, UploadsLogAtDebugLevelAndTheShareItsStartAndSummaries) {
 }
 
 // System sound on the share's data connection.
-class AudioUpload : public ShareUpload {};
+class AudioUpload : public ShareUpload {
+protected:
+    // Connected, with the first picture out (sound follows it); then the terminal stops reading, and each request
+    // waits up to sendWaitMs for the one before to go out.
+    void ConnectStalled(FakeTerminalHttps& terminal, FakeTerminalControl& control, uint32_t sendWaitMs) {
+        ConnectTo(terminal, control);
+        ASSERT_EQ(0, Submit(Frame(100, 1), 1));
+        ASSERT_TRUE(terminal.waitUploads(1));
+        SarvoShareSetSendWaitMs(sendWaitMs);
+        terminal.stallUploads(true);
+    }
+};
 
 TEST_F(AudioUpload, SoundFollowsTheFirstFrameWithItsMarkerAndTheCurrentFrameNumber) {
     FakeTerminalHttps terminal(*identity_, Config());
@@ -227,13 +238,9 @@ TEST_F(AudioUpload, SoundFollowsTheFirstFrameWithItsMarkerAndTheCurrentFrameNumb
 TEST_F(AudioUpload, SoundIsHeldBackWhileItsQueueIsFullAndDroppedOnceTheSendThreadStops) {
     FakeTerminalHttps terminal(*identity_, Config());
     FakeTerminalControl control;
-    ConnectTo(terminal, control);
-    ASSERT_EQ(0, Submit(Frame(100, 1), 1));
-    ASSERT_TRUE(terminal.waitUploads(1));
-    // The terminal stops reading; 1 MiB frames fill the connection, then every request waits for the previous one.
-    // Long enough that the drops do not end the connection within the test.
-    SarvoShareSetSendWaitMs(2000);
-    terminal.stallUploads(true);
+    // The terminal stops reading; 1 MiB frames fill the connection, then every request waits for the previous one,
+    // long enough that the drops do not end the connection within the test.
+    ASSERT_NO_FATAL_FAILURE(ConnectStalled(terminal, control, 2000));
     std::vector<uint8_t> big = Frame(1000000, 5);
     std::vector<uint8_t> pcm = Frame(kSoundBlock, 9);
     std::atomic<bool> stop{false};
@@ -278,11 +285,7 @@ TEST_F(AudioUpload, SoundIsHeldBackWhileItsQueueIsFullAndDroppedOnceTheSendThrea
 TEST_F(AudioUpload, SoundIsQueuedWhileTheSendThreadWaitsForItsTurn) {
     FakeTerminalHttps terminal(*identity_, Config());
     FakeTerminalControl control;
-    ConnectTo(terminal, control);
-    ASSERT_EQ(0, Submit(Frame(100, 1), 1));
-    ASSERT_TRUE(terminal.waitUploads(1));
-    SarvoShareSetSendWaitMs(60000);
-    terminal.stallUploads(true);
+    ASSERT_NO_FATAL_FAILURE(ConnectStalled(terminal, control, 60000));
     const std::vector<uint8_t> pcm = Frame(kSoundBlock, 9);
     std::atomic<bool> stop{false};
     std::thread capture([&] {
