@@ -35,6 +35,9 @@ constexpr uint32_t kLockTries = 3000;
 constexpr uint32_t kHoldSleepMs = 2;
 constexpr uint32_t kIdleSleepMs = 1;
 constexpr uint32_t kUsbTimeoutPostEvery = 5;
+// After an upload the screen's size is asked at most this often (ScreenSizeChanged), and was last asked then.
+constexpr uint64_t kScreenSizeAskEveryMs = 250;
+std::atomic<uint64_t> g_screenSizeAskedMs{0};
 // The most a sound block may wait from being due (its hold over) to its turn to be sent (200 ms; tests set it).
 std::atomic<uint64_t> g_mostSoundWaitMs{200};
 // A block holds 60 ms of sound. When the loopback does not tell when that played, it was between about 120 and 10 ms
@@ -394,6 +397,17 @@ uint32_t HandOver(CHttpsClient* client, const uint8_t* data, uint32_t len, uint3
     return SARVO_OK;
 }
 
+// Whether the screen's size changed, asked after an upload at most every kScreenSizeAskEveryMs: on X each question
+// opens a display connection of its own, and after every one of twenty and more uploads a second that took a busy
+// computer's send thread up to 190 ms, the sound and the pictures waiting behind it.
+bool ScreenSizeChanged() {
+    const uint64_t now = SteadyMs();
+    uint64_t asked = g_screenSizeAskedMs.load();
+    if (asked != 0 && now - asked < kScreenSizeAskEveryMs) return false;
+    if (!g_screenSizeAskedMs.compare_exchange_strong(asked, now)) return false;
+    return SarvoCM_DetectScrnResolution() == 1;
+}
+
 // Whether a sound block due since then (0: not known) is too late to keep step with the picture now.
 bool SoundTooLate(uint64_t dueMs) { return dueMs != 0 && SteadyMs() - dueMs > g_mostSoundWaitMs.load(); }
 
@@ -478,7 +492,7 @@ uint32_t SendInTurn(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint3
     lost = 0;
     // On the USB path the send-complete report clears the time-out count.
     if (!usb) timeouts = 0;
-    if (SarvoCM_DetectScrnResolution() == 1) {
+    if (ScreenSizeChanged()) {
         uint32_t post = SarvoPostRequest(SARVO_E_MSG_SCREEN_SIZE_CHANGE, 0, 0, nullptr, 0);
         if (post != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "send msg fail: %u", post);
     }

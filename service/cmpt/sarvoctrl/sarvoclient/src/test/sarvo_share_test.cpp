@@ -598,7 +598,11 @@ int32_t Capture(uint8_t* buf, uint32_t* width, uint32_t* height) {
     std::memset(buf + w * h, 128, w * h / 2);
     return static_cast<int32_t>(w * h * 3 / 2);
 }
-void ScreenSize(tagSARVO_S_SCREEN_INFO* info) { *info = {g_screenW.load(), g_screenH.load()}; }
+std::atomic<uint32_t> g_screenAsks{0};
+void ScreenSize(tagSARVO_S_SCREEN_INFO* info) {
+    g_screenAsks.fetch_add(1);
+    *info = {g_screenW.load(), g_screenH.load()};
+}
 void UserCaps(tagSARVO_S_USER_SET_MEDIA_CAPS* caps, uint32_t) { *caps = {}; }
 void Policy(tagSARVO_S_S2CCODEC_INFO*, uint32_t, uint32_t, tagSARVO_S_POLICYCODEC_INFO* out) {
     *out = {kW, kH, 15, kW, kH, 5};
@@ -668,6 +672,26 @@ protected:
         ASSERT_TRUE(eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_CONNECT; }));
     }
 };
+
+// After an upload the screen's size is asked a few times a second, not after every upload: on X each question opens
+// a display connection of its own, which after each of twenty and more uploads a second took a busy computer's send
+// thread up to 190 ms. That a change is still seen, the next test shows.
+TEST_F(ShareUploadEncoder, TheScreenSizeIsAskedAFewTimesASecondNotAfterEveryUpload) {
+    FakeTerminalHttps terminal(*identity_, Config());
+    FakeTerminalControl control;
+    ConnectTo(terminal, control);
+    const uint32_t before = g_screenAsks.load();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (uint32_t i = 0; i < 100; ++i) {
+        ASSERT_EQ(0, Submit(Frame(300, static_cast<uint8_t>(i)), i));
+        ASSERT_TRUE(terminal.waitUploads(i + 1));
+    }
+    const auto ms = velkaro::testkit::msSince(t0);
+    const uint32_t asks = g_screenAsks.load() - before;
+    // No share has taken the screen's size yet: each question finds it changed, and the update asks once more.
+    EXPECT_LE(asks, 2 * (ms / 250 + 2)) << asks << " questions for 100 uploads in " << ms << " ms";
+    Disconnect();
+}
 
 TEST_F(ShareUploadEncoder, EncodedFramesReachTheTerminalAndItsControlsSteerTheEncoder) {
     FakeTerminalHttps terminal(*identity_, Config());
