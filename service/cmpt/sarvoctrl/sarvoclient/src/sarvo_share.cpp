@@ -13,6 +13,7 @@
 #include "sarvo_share.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -38,7 +39,8 @@ constexpr uint32_t kUsbTimeoutPostEvery = 5;
 // After an upload the screen's size is asked at most this often (ScreenSizeChanged), and was last asked then.
 constexpr uint64_t kScreenSizeAskEveryMs = 250;
 std::atomic<uint64_t> g_screenSizeAskedMs{0};
-// The most a sound block may wait from being due (its hold over) to its turn to be sent (200 ms; tests set it).
+// The most a sound block may wait from being due (its hold over, or the picture that let it go handed over) to its
+// turn to be sent (200 ms; tests set it).
 std::atomic<uint64_t> g_mostSoundWaitMs{200};
 // A block holds 60 ms of sound. When the loopback does not tell when that played, it was between about 120 and 10 ms
 // before the block was offered. A picture captured later than the sound came after all of it: the block goes with
@@ -100,7 +102,7 @@ struct Slot {
     bool soundTold = false;
     uint64_t capturedMs = 0;   // a picture's capture (steady clock; 0: not known)
     uint64_t heldUntilMs = 0;  // a sound block's hold at the most (0: none)
-    uint64_t dueMs = 0;        // when a sound block's hold ended (0: still held)
+    uint64_t dueMs = 0;        // when a sound block became due, its lateness counted from then (0: still held)
 };
 
 // A queue filled from slot 0 upwards; slot 0 is the head.
@@ -124,6 +126,15 @@ std::atomic<uint64_t> g_pictureOutCapturedMs{0};
 std::atomic<uint64_t> g_pictureOutMs{0};
 std::atomic<uint64_t> g_pictureEveryMs{0};
 std::atomic<uint64_t> g_pictureLagMs{0};
+// The last pictures handed over, their capture and hand-over times: over a second of them at 25 a second, since a
+// block's sound may be told to have played up to a second before it came.
+struct PictureOut {
+    uint64_t capturedMs = 0;
+    uint64_t outMs = 0;
+};
+std::mutex g_picturesOutMutex;
+std::array<PictureOut, 32> g_picturesOut;
+size_t g_picturesOutCount = 0;
 // The end of the newest sound the loopback told the time of, and when it was offered (steady clock; 0: none in this
 // share). A stop waits for the sound up to it by these.
 std::atomic<uint64_t> g_soundToldToMs{0};
@@ -442,9 +453,10 @@ bool TakeTurn(uint32_t len, uint32_t isSound, bool usb) {
 }
 
 // One request of the share numbered share, in its turn: an upload of a share that has ended by then is not handed
-// over, nor a sound block due since dueMs (0: not known) whose turn came too late.
+// over, nor a sound block due since dueMs (0: not known) whose turn came too late. handedMs (may be null) gets when
+// it was handed over.
 uint32_t SendInTurn(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t isSound, bool usb, uint32_t share,
-                    uint64_t dueMs) {
+                    uint64_t dueMs, uint64_t* handedMs = nullptr) {
     std::atomic<uint32_t>& timeouts = usb ? g_sendTimeoutKey : g_sendTimeout;
     std::atomic<uint32_t>& lost = usb ? g_lostNoKey : g_lostNo;
     uint32_t status = 0;
@@ -473,6 +485,7 @@ uint32_t SendInTurn(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint3
         }
         frameState = g_frameNo.load();
         ret = HandOver(client, data, len, timeStamp, isSound, frameState);
+        if (handedMs != nullptr) *handedMs = SteadyMs();
     }
     if (ret != SARVO_OK) {
         uint32_t count = lost.fetch_add(1) + 1;
@@ -508,10 +521,11 @@ uint32_t SendOne(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t
     return SendInTurn(data, len, timeStamp, isSound, usb, share, 0);
 }
 
-// The picture's pace after a picture captured then (0: not known) was handed over.
-void NotePictureOut(uint64_t capturedMs) {
-    if (capturedMs == 0) return;
-    const uint64_t now = SteadyMs();
+// The picture's pace after a picture captured then (0: not known) was handed over at handedMs: its time, not that of
+// the request's bookkeeping after it, which a busy computer may stall.
+void NotePictureOut(uint64_t capturedMs, uint64_t handedMs) {
+    if (capturedMs == 0 || handedMs == 0) return;
+    const uint64_t now = handedMs;
     const uint64_t lag = now > capturedMs ? now - capturedMs : 0;
     // A quarter of each new figure: a faster machine moves it within a second.
     const auto average = [](std::atomic<uint64_t>& figure, uint64_t value) {
@@ -527,8 +541,25 @@ void NotePictureOut(uint64_t capturedMs) {
     const uint64_t last = g_pictureOutCapturedMs.load();
     if (capturedMs <= last) return;
     if (last != 0) average(g_pictureEveryMs, std::min(capturedMs - last, kMostSoundHoldMs));
+    {
+        // Kept before it is the newest: a block it lets go finds it.
+        std::lock_guard<std::mutex> hold(g_picturesOutMutex);
+        g_picturesOut[g_picturesOutCount++ % g_picturesOut.size()] = {capturedMs, now};
+    }
     g_pictureOutCapturedMs = capturedMs;
     g_pictureOutMs = now;
+}
+
+// The hand-over of the first picture kept that was captured at or after fromMs (0: none kept).
+uint64_t FirstOutFrom(uint64_t fromMs) {
+    std::lock_guard<std::mutex> hold(g_picturesOutMutex);
+    const size_t size = g_picturesOut.size();
+    const size_t kept = std::min(g_picturesOutCount, size);
+    for (size_t i = g_picturesOutCount - kept; i < g_picturesOutCount; ++i) {
+        const PictureOut& picture = g_picturesOut[i % size];
+        if (picture.capturedMs >= fromMs) return picture.outMs;
+    }
+    return 0;
 }
 
 // When the hold of a sound block ends by the newest picture handed over (UINT64_MAX: not by it).
@@ -541,6 +572,17 @@ uint64_t HoldEndByPicture(const Slot& block) {
     if (!block.soundTold && out < block.offeredMs) return 0;
     const uint64_t half = g_pictureEveryMs.load() / 2;
     return out + half - std::min(half, kSoundOwnWayMs);
+}
+
+// When a sound block no longer held (now) became due. One a picture let go is late from the hand-over of the first
+// picture that may show its sound, not from its own release: the half interval after that picture, or a loopback
+// that read the sound late, would otherwise add to the wait the send thread allows it, and the block go that much
+// further behind its picture. A guessed sound is taken at its latest.
+uint64_t DueFrom(const Slot& block, uint64_t now) {
+    const uint64_t byPicture = HoldEndByPicture(block);
+    const bool letGo = byPicture <= now && (block.heldUntilMs == 0 || byPicture <= block.heldUntilMs);
+    const uint64_t out = letGo ? FirstOutFrom(block.soundTold ? block.soundFromMs : block.soundToMs) : 0;
+    return out != 0 ? std::min(now, out) : now;
 }
 
 // Ends the hold of the sound blocks, in their order, whose picture has gone out or whose hold is over (and of those
@@ -557,7 +599,7 @@ uint64_t ReleaseSound() {
         if (block.dueMs != 0) continue;
         const uint64_t until = std::min(block.heldUntilMs, HoldEndByPicture(block));
         if (!over && block.share == share && now < until) return until;
-        block.dueMs = now;
+        block.dueMs = over ? now : DueFrom(block, now);
         g_audioQueue.due.fetch_add(1);
     }
     return 0;
@@ -599,12 +641,13 @@ bool SendHead(DataQueue& q, bool sound) {
                        static_cast<unsigned long long>(SteadyMs() - head.dueMs));
         NoteUpload(false, true, head.len, true);
     } else if (turn) {
+        uint64_t handedMs = 0;
         uint32_t ret = SendInTurn(head.data, head.len, head.timeStamp, sound ? 1 : 0, UsbPath(), head.share,
-                                  sound ? head.dueMs : 0);
+                                  sound ? head.dueMs : 0, &handedMs);
         if (ret != SARVO_OK) {
             SARVO_LOG_DATA(SARVO_LOG_DBG, "SendDataToServerByHttps error!");
         } else if (!sound) {
-            NotePictureOut(head.capturedMs);
+            NotePictureOut(head.capturedMs, handedMs);
         }
     }
     FreeHeadLocked(q);
@@ -647,8 +690,10 @@ uint32_t InsertAudioShareData(const uint8_t* data, uint32_t len, uint32_t timeSt
     const uint64_t lag = g_pictureLagMs.load();
     const uint64_t next = std::max(item.soundToMs, g_pictureOutCapturedMs.load() + g_pictureEveryMs.load());
     const uint64_t end = std::min(offeredMs + kMostSoundHoldMs, next + lag + kSoundHoldMarginMs);
-    if (lag == 0 || g_soundHoldOver.load() || end <= offeredMs) {
+    if (lag == 0 || g_soundHoldOver.load()) {
         item.dueMs = offeredMs;
+    } else if (end <= offeredMs) {
+        item.dueMs = DueFrom(item, offeredMs);
     } else {
         item.heldUntilMs = end;
     }
@@ -789,6 +834,10 @@ void WakeSendThread() {
 void ForgetPace() {
     g_pictureOutCapturedMs = 0;
     g_pictureOutMs = 0;
+    {
+        std::lock_guard<std::mutex> hold(g_picturesOutMutex);
+        g_picturesOutCount = 0;
+    }
     g_pictureEveryMs = 0;
     g_pictureLagMs = 0;
     g_soundToldToMs = 0;

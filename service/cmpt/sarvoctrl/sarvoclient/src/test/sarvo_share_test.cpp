@@ -386,6 +386,40 @@ TEST_F(AudioUpload, SoundWaitsForThePictureCapturedWithIt) {
     Disconnect();
 }
 
+// A block the loopback read long after the picture that shows its sound went out cannot keep step with that picture
+// any more: it is dropped and counted, not sent that far behind it. Its wait was counted from its own offer, so a
+// starved loopback's sound went however late it came. A block read in time after its picture still goes.
+TEST_F(AudioUpload, SoundReadLongAfterItsPictureWentOutIsDropped) {
+    FakeTerminalHttps terminal(*identity_, Config());
+    FakeTerminalControl control;
+    ConnectTo(terminal, control);
+    // Long enough for the block in time on a loaded machine; the late one comes later still, its played time still
+    // within the second the loopback may tell.
+    SarvoShareSetMostSoundWaitMs(600);
+    SarvoShareSetSummaryMs(0);
+    const std::vector<uint8_t> pcm = Frame(kSoundBlock, 9);
+    const auto picture = [&](uint8_t fill) {
+        const uint64_t captured = SteadyMs() - 50;
+        EXPECT_EQ(0, SubmitCaptured(Frame(300, fill), captured));
+        EXPECT_TRUE(terminal.waitUploads(fill, 20000));
+        return captured;
+    };
+    // Its sound played up to that picture's capture: the picture shows all of it.
+    const uint64_t first = picture(1);
+    const uint64_t out = SteadyMs();
+    while (SteadyMs() <= out + 850) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(0u, kelto_sarvo_audio_send_kelto_played(pcm.data(), kSoundBlock, first - 60));
+    const auto dropped = [&] { return Logs().find("1 sound blocks (60 ms) dropped, too late") != std::string::npos; };
+    ASSERT_TRUE(eventually([&] { return terminal.uploadCount() > 1 || dropped(); }, 20000));
+    EXPECT_EQ(terminal.uploadCount(), 1u) << "the late block was sent";
+    EXPECT_TRUE(dropped());
+    const uint64_t second = picture(2);
+    ASSERT_EQ(0u, kelto_sarvo_audio_send_kelto_played(pcm.data(), kSoundBlock, second - 60));
+    ASSERT_TRUE(terminal.waitUploads(3, 20000));
+    EXPECT_TRUE(terminal.uploads()[2].sound);
+    Disconnect();
+}
+
 TEST_F(ShareUpload, TheSemaphoreIsPostedBySendCompletionNotByTheAnswer) {
     FakeTerminalHttps terminal(*identity_, Config());
     FakeTerminalControl control;
