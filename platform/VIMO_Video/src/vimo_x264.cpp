@@ -18,9 +18,11 @@ namespace {
 
 // The coder's rounding dead zones, intra and inter (its defaults: 11 and 21), narrowed: small text and fine edges
 // keep their detail for the bits, at no cost in time (the share road's full motion: 25.2 dB with inter 21, 25.7
-// with 9, 25.8 with 6). The inter one less than the intra one: at 6 a still page's sharpening spent its bits on the
-// smallest differences and fell 1.5 dB behind x264's own in its first second; at 9 it keeps within half a dB.
-constexpr int kIntraDeadzone = 6, kInterDeadzone = 9;
+// with 9 and 12, 25.8 with 6). The inter one less narrow than the intra one: a still page's sharpening spends its
+// bits on the smallest differences, and fell 1.5 dB behind x264's own in its first second at 6, 0.35 to 1.04 dB at
+// 9 (a loaded machine's test failed there), 0.46 dB at the most at 12. Scrolling text pays 0.2 dB for it (0.55 dB
+// behind the peer's at 12, 0.32 at 9).
+constexpr int kIntraDeadzone = 6, kInterDeadzone = 12;
 
 // A share of the rate told anew only when it moves by more than this part: each telling sets x264's rate up again,
 // and a few pictures after it come out coarse. A loaded machine's pictures, 4 a second, came 232 to 273 ms apart, and
