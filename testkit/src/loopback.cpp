@@ -1,5 +1,6 @@
 #include "testkit/loopback.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -114,6 +115,24 @@ PortLock::PortLock(int port) {
 }
 
 PortLock::~PortLock() {
+    if (fd_ >= 0) close(fd_);
+}
+
+RefusedPort::RefusedPort(const char* address) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    socklen_t length = sizeof at;
+    // No SO_REUSEADDR: another socket may then not bind the port even with it.
+    if (fd_ < 0 || ::inet_pton(AF_INET, address, &at.sin_addr) != 1 ||
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&at), &length) != 0) {
+        return;
+    }
+    port_ = ntohs(at.sin_port);
+}
+
+RefusedPort::~RefusedPort() {
     if (fd_ >= 0) close(fd_);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Loopback peers on fixed ports: a network namespace of the test's own, or else a lock per port and user (and the
-// port's own refusal for another user's run), so two test runs on one machine never meet each other's peers.
+// Loopback ports for tests: one that refuses every connection; and for peers on fixed ports a network namespace of
+// the test's own, or else a lock per port and user (and the port's own refusal for another user's run), so two
+// test runs on one machine never meet each other's peers.
 #include <string>
 
 namespace velkaro::testkit {
@@ -27,6 +28,24 @@ public:
 private:
     int fd_ = -1;
     std::string error_;
+};
+
+// A loopback TCP port of the kernel's choice, bound but not listening while the object lives: a connection to it
+// is refused at once, and no other test can take the port meanwhile (a server's port after the server went away
+// can be handed to another test's listener, or be a connection's own source port).
+class RefusedPort {
+public:
+    explicit RefusedPort(const char* address = "127.0.0.1");
+    ~RefusedPort();
+    RefusedPort(const RefusedPort&) = delete;
+    RefusedPort& operator=(const RefusedPort&) = delete;
+
+    // 0 when no socket could be bound.
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
 };
 
 }  // namespace velkaro::testkit

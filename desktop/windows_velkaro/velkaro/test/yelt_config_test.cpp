@@ -16,6 +16,7 @@
 #include "testkit/fake_access_server.h"
 #include "testkit/fakedns.h"
 #include "testkit/tls_server.h"
+#include "testkit/loopback.h"
 
 #include <QWidget>
 
@@ -451,11 +452,8 @@ TEST_F(YeltConfigTest, TheServerTestSucceedsOrFailsAgainstTheAccessServer) {
         {"server error", 500, false, false},
         {"nobody listening", 200, true, false},
     };
-    int closed = 0;
-    {
-        velkaro::testkit::FakeAccessServer gone(pki->issue("gone", {"localhost"}, {"127.0.0.1"}));
-        closed = gone.port();
-    }
+    const velkaro::testkit::RefusedPort refused;
+    const int closed = refused.port();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server->setLookupAnswer(c.status, c.status == 200 ? "resultCode=602070001&numRemainingAttempts=4" : "");

@@ -17,6 +17,7 @@
 #include "manager_fixture.h"
 #include "scripted_server.h"
 #include "testkit/tempdir.h"
+#include "testkit/loopback.h"
 
 namespace {
 
@@ -148,9 +149,8 @@ TEST_F(HttpAsync, SecondSendWhileRunningIsRefused) {
 }
 
 TEST_F(HttpAsync, FailedTransferReportsTheLibcurlCode) {
-    int port = 0;
-    close(listenOnLoopback(1, &port));  // nobody listens there now
-    ASSERT_EQ(sendAsync("127.0.0.1:" + std::to_string(port) + "/"), 0U);
+    const velkaro::testkit::RefusedPort refused;
+    ASSERT_EQ(sendAsync("127.0.0.1:" + std::to_string(refused.port()) + "/"), 0U);
     ASSERT_TRUE(seen.waitCalls(1));
     EXPECT_EQ(seen.result, CURLE_COULDNT_CONNECT + 100U);
     EXPECT_EQ(seen.status, 0U);

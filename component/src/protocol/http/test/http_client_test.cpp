@@ -29,6 +29,7 @@
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
 #include "testkit/tls_server.h"
+#include "testkit/loopback.h"
 
 namespace {
 
@@ -1162,19 +1163,9 @@ TEST_F(HttpClient, UntrustedServerGivesConnectFail)
 
 TEST_F(HttpClient, ClosedPortGivesConnectFail)
 {
-    // A port held bound but not listening: connects to it are refused, and nobody else can take it meanwhile.
-    int holder = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(holder, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
-    const int port = ntohs(address.sin_port);
-    std::unique_ptr<int, void (*)(int*)> closeHolder(&holder, [](int* fd) { close(*fd); });
+    const velkaro::testkit::RefusedPort refused;
     Session session;
-    ASSERT_EQ(session.Request("GET", Url(port)), QEN_HTTP_OK);
+    ASSERT_EQ(session.Request("GET", Url(refused.port())), QEN_HTTP_OK);
     ASSERT_EQ(QEN_HTTP_ClientConnectTo(session.handle), QEN_HTTP_OK);
     ASSERT_TRUE(session.WaitFor(QEN_HTTP_CONNECT_FAIL));
     // The TCP session went back: the session has none and stops at once.

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "http_transfer_fixture.h"
+#include "testkit/loopback.h"
 
 namespace {
 
@@ -352,14 +353,8 @@ TEST_F(Download, ClosedPortIsANetworkError)
 {
     Events events;
     uint32_t handle = 0;
-    int fd = -1;
-    uint16_t port = 0;
-    {
-        HttpServer server([](HttpConnection&) {});
-        port = static_cast<uint16_t>(server.port());
-    }
-    (void)fd;
-    EXPECT_EQ(Get("http://127.0.0.1:" + std::to_string(port) + "/x", nullptr, 0, 0, &events, &handle),
+    const velkaro::testkit::RefusedPort refused;
+    EXPECT_EQ(Get("http://127.0.0.1:" + std::to_string(refused.port()) + "/x", nullptr, 0, 0, &events, &handle),
               QEN_HTTP_ERR_NETWORK);
     EXPECT_EQ(events.Count(QEN_HTTP_E_DOWNLOADINFO_NETERROR), 1);
 }
@@ -543,14 +538,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Download, HeadQueryOfAClosedPortFails)
 {
-    uint16_t port = 0;
-    {
-        HttpServer server([](HttpConnection&) {});
-        port = static_cast<uint16_t>(server.port());
-    }
+    const velkaro::testkit::RefusedPort refused;
     uint32_t size = 0;
     char date[256];
-    EXPECT_EQ(QEN_HTTP_ClientGetInforByURL(("http://127.0.0.1:" + std::to_string(port) + "/").c_str(), &size, date,
+    EXPECT_EQ(QEN_HTTP_ClientGetInforByURL(("http://127.0.0.1:" + std::to_string(refused.port()) + "/").c_str(), &size, date,
                                            nullptr, nullptr),
               QEN_HTTP_ERR_NETWORK);
     EXPECT_EQ(QEN_HTTP_ClientGetInforByURL(nullptr, &size, date, nullptr, nullptr), QEN_HTTP_ERR_PARA);

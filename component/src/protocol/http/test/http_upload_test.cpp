@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "http_transfer_fixture.h"
+#include "testkit/loopback.h"
 
 namespace {
 
@@ -218,13 +219,9 @@ TEST_F(Upload, RefusedCredentialsAndClosedPort)
     EXPECT_EQ(events.Count(QEN_HTTP_E_UPLOAD_UNAUTHOR), 1);
     Events noAccount;
     EXPECT_EQ(Post(Url(*server), Path("c.bin"), &noAccount, &handle), QEN_HTTP_ERR_UNAUTHORIZED);
-    uint16_t port = 0;
-    {
-        HttpServer gone([](HttpConnection&) {});
-        port = static_cast<uint16_t>(gone.port());
-    }
+    const velkaro::testkit::RefusedPort refused;
     Events closed;
-    EXPECT_EQ(Post("http://127.0.0.1:" + std::to_string(port) + "/", Path("c.bin"), &closed, &handle),
+    EXPECT_EQ(Post("http://127.0.0.1:" + std::to_string(refused.port()) + "/", Path("c.bin"), &closed, &handle),
               QEN_HTTP_ERR_CONNECT);
     EXPECT_EQ(closed.Count(QEN_HTTP_E_UPLOAD_CONNECTFAIL), 1);
 }

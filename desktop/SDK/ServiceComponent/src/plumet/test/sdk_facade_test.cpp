@@ -50,6 +50,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "testkit/timing.h"
 #include "testkit/tls_server.h"
 #include "testkit/xvfb.h"
+#include "testkit/loopback.h"
 #include "x11_input_window.h"
 
 namespace fs = std::filesystem;
@@ -597,11 +598,8 @@ TEST_F(SdkFacade, ACodeFallsBackToTheLocalParseWhenTheServerIsDownOrFindsNothing
         {"wrong code", true, "resultCode=602070001&numRemainingAttempts=2"},
         {"found without a key", true, "IPAddress=127.0.0.9&resultCode=0"},
     };
-    int closed;
-    {
-        velkaro::testkit::FakeAccessServer gone(stack_->serverId);
-        closed = gone.port();
-    }
+    const velkaro::testkit::RefusedPort refused;
+    const int closed = refused.port();
     size_t n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -35,6 +35,7 @@
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
 #include "testkit/tls_server.h"
+#include "testkit/loopback.h"
 
 namespace {
 
@@ -439,16 +440,11 @@ TEST_F(SarvoSession, PasswordFillingItsFieldIsRefusedLocally) {
 
 TEST_F(SarvoSession, UnreachableTerminalFailsTheConnect) {
     // A port nobody listens on: the data connection fails, event 3 carries 1, and the client is free again.
-    int port = 0;
-    {
-        FakeTerminalHttpsConfig config;
-        FakeTerminalHttps gone(*identity_, config);
-        port = gone.port();
-    }
+    const velkaro::testkit::RefusedPort refused;
     tagSARVO_S_CONNECTDEV_INFO info{};
     std::snprintf(info.dev_addr, sizeof info.dev_addr, "127.0.0.1");
     info.ctrl_port = 1;
-    info.data_port = static_cast<uint32_t>(port);
+    info.data_port = static_cast<uint32_t>(refused.port());
     ASSERT_EQ(SARVO_OK, kelto_sarvo_connect_dev(&info));
     ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS, 1, 15000));
     EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);

@@ -18,6 +18,7 @@
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
 #include "testkit/tls_server.h"
+#include "testkit/loopback.h"
 
 namespace {
 
@@ -511,12 +512,8 @@ TEST_F(LookupTest, OutcomesByStatusAndResultCode) {
 
 TEST_F(LookupTest, UnreachableServerAndChangedCertificate) {
     // Nobody listens: event 19 with 1 and no record.
-    int closedPort;
-    {
-        FakeAccessServer gone(id_);
-        closedPort = gone.port();
-    }
-    sarvotest::Event e = LookUp(closedPort);
+    const velkaro::testkit::RefusedPort refused;
+    sarvotest::Event e = LookUp(refused.port());
     EXPECT_EQ(1u, e.param1);
     EXPECT_FALSE(e.hasData);
 
