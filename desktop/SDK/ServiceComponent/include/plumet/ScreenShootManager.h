@@ -98,6 +98,9 @@ public:
     // 16 to 25 all but multiples of 6, above 25 every tick.
     static bool tickProceeds(uint64_t count, int32_t rate);
 
+    // Pulls this far apart at most are still coming, and the ticks capture nothing meanwhile: the media engine
+    // pulls at least once a second while it runs, however busy the computer.
+    static constexpr std::chrono::milliseconds kPullsComeWithin{2000};
     // One timer tick: counts it and, when it proceeds, queues a capture (at most one waits at a time).
     void OnTimer();
     // The capture operation itself, on the calling thread: true when a frame was recorded.

@@ -239,10 +239,10 @@ void ScreenShootManager::OnTimer() {
     if (!tickProceeds(count, rate)) return;
     {
         std::lock_guard<std::mutex> guard(stateMutex_);
-        // A consumer that pulls fresh frames captures its own: a tick would only repeat its work. Pulls come once
-        // per frame interval of the encoding rate; two intervals without one hand the capturing back to the ticks.
-        const auto quiet = std::chrono::milliseconds(2000 / std::max<int32_t>(rate, 1));
-        if (std::chrono::steady_clock::now() - lastPull_ < quiet) return;
+        // A consumer that pulls fresh frames captures its own: a tick would only repeat its work, with processor
+        // time a busy computer's pulls, coming slower than the encoding rate, need. Pulls that stop hand the
+        // capturing back to the ticks.
+        if (std::chrono::steady_clock::now() - lastPull_ < kPullsComeWithin) return;
         // A capture slower than the ticks would pile operations up: one waiting is enough.
         if (operationPending_) return;
         operationPending_ = true;

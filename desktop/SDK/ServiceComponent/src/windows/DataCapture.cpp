@@ -282,11 +282,12 @@ void DataCapture::CaptureLoop(CCatupureDataThread* thread) {
     }
     int32_t start = Clock();
     for (;;) {
-        // Pulls take the screen themselves: frames of this thread would only wait in the queue. Two intervals
-        // without one hand the capturing back; meanwhile the thread rests an interval at a time.
+        // Pulls take the screen themselves: frames of this thread would only wait in the queue, each a copy and a
+        // conversion of the screen taken from a busy computer's little processor time. Pulls that stop hand the
+        // capturing back; meanwhile the thread rests an interval at a time.
         const int32_t rate = g_currentFrameRate.load();
         const int64_t lastPull = lastPullMs_.load();
-        if (lastPull != 0 && SteadyMs() - lastPull < 2 * IntervalMs(rate)) {
+        if (lastPull != 0 && SteadyMs() - lastPull < kPullsComeWithinMs) {
             thread->wait(brinx::Time::milliSeconds(IntervalMs(rate)));
             if (!thread->living()) {
                 LogInfo(op, "Quit Thread");

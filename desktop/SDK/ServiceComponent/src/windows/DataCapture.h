@@ -31,6 +31,9 @@ class DataCapture : public brinx::ThreadOwner {
 public:
     // The frames the queue keeps at most.
     static constexpr size_t kMaxFrames = 3;
+    // Pulls this far apart at most are still coming: the video engine pulls at least once a second while it
+    // runs, however busy the computer, and a frame the thread took meanwhile would be dropped at the next pull.
+    static constexpr int64_t kPullsComeWithinMs = 2000;
 
     class CCatupureDataThread : public brinx::SimpleThread {
     public:

@@ -437,6 +437,28 @@ TEST_F(ScreenShoot, AFreshPullTakesTheScreenOfThatMoment) {
     EXPECT_FALSE(m_->fetchFreshImageData(nullptr, &w, &h));
 }
 
+// Pulls 150 ms apart, as the engine's on a computer that leaves it little processor: the ticks capture nothing
+// between them (each frame would be replaced by the next pull's); once the pulls stop, the ticks capture again.
+TEST_F(ScreenShoot, TicksRestWhilePullsComeSlowly) {
+    m_->startScreenShootWithWindowID(0);
+    int between = 0;
+    for (int i = 0; i < 8; ++i) {
+        uint8_t* data = nullptr;
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE(m_->fetchFreshImageData(&data, &w, &h));
+        std::free(data);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        if (m_->fetchCacheImageData(&data, &w, &h)) {
+            ++between;
+            std::free(data);
+        }
+    }
+    EXPECT_LE(between, 1) << "frames the ticks took between slow pulls";
+    Frame frame;
+    EXPECT_TRUE(NextFrame(m_, frame, 20000)) << "the ticks do not capture again once the pulls stop";
+    m_->closeScreenShoot();
+}
+
 // Captures by the ticks that come back to back (a capture slower than the ticks on a loaded machine) give way to
 // a pull that waits for the display: the pull takes the next capture, not one after the ticks' next dozens.
 TEST_F(ScreenShoot, TicksBackToBackGiveWayToAWaitingPull) {

@@ -169,7 +169,7 @@ TEST_F(DataCaptureScreen, ASlowConsumerSeesAtMostThreeFramesAndTheHandOverRepeat
 
 // While the capture thread runs, each pull takes the screen as it is at that moment into the caller's buffer (a frame
 // of the queue would be up to an interval old), the frames captured before it go, and the thread rests while pulls
-// keep coming; two intervals without one and it queues frames again. The engine's size question (no buffer) is
+// keep coming, also as slowly as a busy computer's; when they stop, it queues frames again. The engine's size question (no buffer) is
 // answered with the screen's frame, and a buffer too small for it gets its size to ask again.
 TEST_F(DataCaptureScreen, WhileTheThreadRunsAPullTakesTheScreenOfThatMoment) {
     g_currentFrameRate = 25;
@@ -198,6 +198,16 @@ TEST_F(DataCaptureScreen, WhileTheThreadRunsAPullTakesTheScreenOfThatMoment) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_LE(most, 1u);
+    // Pulls 150 ms apart, as the engine's on a computer that leaves it little processor: every frame the thread
+    // took between them would be dropped at the next.
+    size_t between = 0;
+    for (int i = 0; i < 8; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        between += capture_->QueueSize();
+        uint32_t w = 1366, h = 768;
+        EXPECT_EQ(3133440u, DataCapture::CaptureScreenForDataStream(data.data(), &w, &h));
+    }
+    EXPECT_LE(between, 1u) << "frames taken between slow pulls";
     ASSERT_TRUE(velkaro::testkit::eventually([&] { return capture_->QueueSize() >= 2; }))
         << "the thread does not capture again once the pulls stop";
     // The size question takes nothing out of the queue.
