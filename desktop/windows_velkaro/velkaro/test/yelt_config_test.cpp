@@ -15,8 +15,8 @@
 #include "recording_connection.h"
 #include "testkit/fake_access_server.h"
 #include "testkit/fakedns.h"
-#include "testkit/tls_server.h"
 #include "testkit/loopback.h"
+#include "testkit/tls_server.h"
 
 #include <QWidget>
 

@@ -16,8 +16,8 @@
 #include "httptrans/http_manager.h"
 #include "manager_fixture.h"
 #include "scripted_server.h"
-#include "testkit/tempdir.h"
 #include "testkit/loopback.h"
+#include "testkit/tempdir.h"
 
 namespace {
 

@@ -26,10 +26,10 @@
 #include "http_internal.h"
 #include "qen_https.h"
 #include "testkit/http_server.h"
+#include "testkit/loopback.h"
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
 #include "testkit/tls_server.h"
-#include "testkit/loopback.h"
 
 namespace {
 

@@ -46,11 +46,11 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "testkit/fake_access_server.h"
 #include "testkit/fake_terminal_control.h"
 #include "testkit/fake_terminal_https.h"
+#include "testkit/loopback.h"
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
 #include "testkit/tls_server.h"
 #include "testkit/xvfb.h"
-#include "testkit/loopback.h"
 #include "x11_input_window.h"
 
 namespace fs = std::filesystem;

@@ -32,10 +32,10 @@
 #include "testkit/fake_terminal_https.h"
 #include "testkit/fakedns.h"
 #include "testkit/http_server.h"
+#include "testkit/loopback.h"
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
 #include "testkit/tls_server.h"
-#include "testkit/loopback.h"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include "testkit/fake_dongle_tunnel.h"
 #include "testkit/fake_terminal_control.h"
 #include "testkit/fake_terminal_https.h"
+#include "testkit/loopback.h"
 #include "testkit/tempdir.h"
 #include "testkit/tls_server.h"
 
@@ -343,11 +344,8 @@ TEST_F(SarvoUsbSession, AccessServerLookUpGoesThroughTheDongle) {
     EXPECT_NE(std::string::npos, requests[0].header("Authorization").find("Basic YWJAY2QkMTI="));
 
     // Nobody listens: 1 and no record.
-    int closedPort;
-    {
-        FakeAccessServer gone(*identity_);
-        closedPort = gone.port();
-    }
+    const velkaro::testkit::RefusedPort refused;
+    const int closedPort = refused.port();
     sarvotest::Event e = lookUp(closedPort);
     EXPECT_EQ(1u, e.param1);
     EXPECT_FALSE(e.hasData);
@@ -370,11 +368,8 @@ TEST_F(SarvoUsbSession, AccessServerLookUpGoesThroughTheDongle) {
 TEST_F(SarvoUsbSession, AccessServerDetectionGoesThroughTheDongle) {
     FakeAccessServer server(*identity_);
     dongle_.mapHost("yelt.test", "127.0.0.1");  // a name nobody else resolves: only the dongle reaches it
-    int closedPort;
-    {
-        FakeAccessServer gone(*identity_);
-        closedPort = gone.port();
-    }
+    const velkaro::testkit::RefusedPort refused;
+    const int closedPort = refused.port();
     const struct {
         const char* name;
         int port;

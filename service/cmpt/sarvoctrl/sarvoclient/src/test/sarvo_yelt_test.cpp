@@ -15,10 +15,10 @@
 #include "sarvo_yelt.h"
 #include "testkit/fake_access_server.h"
 #include "testkit/fakedns.h"
+#include "testkit/loopback.h"
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
 #include "testkit/tls_server.h"
-#include "testkit/loopback.h"
 
 namespace {
 
