@@ -44,14 +44,15 @@ std::atomic<uint64_t> g_screenSizeAskedMs{0};
 std::atomic<uint64_t> g_mostSoundWaitMs{200};
 // A block holds 60 ms of sound. When the loopback does not tell when that played, it was between about 120 and 10 ms
 // before the block was offered. A picture captured later than the sound came after all of it: the block goes with
-// that picture. One captured during it may show what came before or after any of its sound: the block goes about
-// half a picture's interval after that picture, within half an interval of either. Where the sound's time was
-// guessed, it goes at once when that picture went out before the block came (the loopback was late, and its sound
-// earlier than guessed).
+// that picture. One captured during it shows what came before its capture, and the next one what came after: the
+// block goes between the two, as far after the first as the part of its sound after that capture, when the loopback
+// told it (a click in it is as likely in either part as that part is long), else half a picture's interval. Where
+// the sound's time was guessed, it goes at once when that picture went out before the block came (the loopback was
+// late, and its sound earlier than guessed).
 constexpr uint64_t kSoundBlockMs = 60;
 constexpr uint64_t kSoundAfterMs = 10;
 constexpr uint64_t kSoundUnsureMs = 120;
-// That half interval less the sound's own way: a block let go still waits for the picture in flight and a busy
+// That part of the interval less the sound's own way: a block let go still waits for the picture in flight and a busy
 // computer's turn.
 constexpr uint64_t kSoundOwnWayMs = 35;
 // With no such picture (a still screen) a block waits for the slowest recent picture's lag and this much more, and
@@ -550,16 +551,26 @@ void NotePictureOut(uint64_t capturedMs, uint64_t handedMs) {
     g_pictureOutMs = now;
 }
 
-// The hand-over of the first picture kept that was captured at or after fromMs (0: none kept).
-uint64_t FirstOutFrom(uint64_t fromMs) {
+// The first picture kept that was captured at or after fromMs (outMs 0: none kept).
+PictureOut FirstOutFrom(uint64_t fromMs) {
     std::lock_guard<std::mutex> hold(g_picturesOutMutex);
     const size_t size = g_picturesOut.size();
     const size_t kept = std::min(g_picturesOutCount, size);
     for (size_t i = g_picturesOutCount - kept; i < g_picturesOutCount; ++i) {
         const PictureOut& picture = g_picturesOut[i % size];
-        if (picture.capturedMs >= fromMs) return picture.outMs;
+        if (picture.capturedMs >= fromMs) return picture;
     }
-    return 0;
+    return {};
+}
+
+// How long after the hand-over of a picture captured during a block's sound the block goes (see kSoundBlockMs).
+uint64_t AfterPictureCapturedDuring(const Slot& block, uint64_t capturedMs) {
+    const uint64_t every = g_pictureEveryMs.load();
+    const uint64_t length = block.soundToMs - block.soundFromMs;
+    const uint64_t part = block.soundTold && length != 0 && capturedMs < block.soundToMs
+                              ? every * (block.soundToMs - std::max(capturedMs, block.soundFromMs)) / length
+                              : every / 2;
+    return part - std::min(part, kSoundOwnWayMs);
 }
 
 // When the hold of a sound block ends by the newest picture handed over (UINT64_MAX: not by it).
@@ -570,19 +581,22 @@ uint64_t HoldEndByPicture(const Slot& block) {
     // That picture went out before the block came: the loopback was late, and a guessed sound earlier than guessed.
     const uint64_t out = g_pictureOutMs.load();
     if (!block.soundTold && out < block.offeredMs) return 0;
-    const uint64_t half = g_pictureEveryMs.load() / 2;
-    return out + half - std::min(half, kSoundOwnWayMs);
+    return out + AfterPictureCapturedDuring(block, captured);
 }
 
 // When a sound block no longer held (now) became due. One a picture let go is late from the hand-over of the first
-// picture that may show its sound, not from its own release: the half interval after that picture, or a loopback
-// that read the sound late, would otherwise add to the wait the send thread allows it, and the block go that much
-// further behind its picture. A guessed sound is taken at its latest.
+// picture that may show its sound (for one captured during the sound, as long after it as the block's hold after
+// such a picture), not from its own release: a loopback that read the sound late would otherwise add to the wait
+// the send thread allows it, and the block go that much further behind its picture. A guessed sound is taken at
+// its latest.
 uint64_t DueFrom(const Slot& block, uint64_t now) {
     const uint64_t byPicture = HoldEndByPicture(block);
     const bool letGo = byPicture <= now && (block.heldUntilMs == 0 || byPicture <= block.heldUntilMs);
-    const uint64_t out = letGo ? FirstOutFrom(block.soundTold ? block.soundFromMs : block.soundToMs) : 0;
-    return out != 0 ? std::min(now, out) : now;
+    if (!letGo) return now;
+    const PictureOut first = FirstOutFrom(block.soundTold ? block.soundFromMs : block.soundToMs);
+    if (first.outMs == 0) return now;
+    const uint64_t after = first.capturedMs < block.soundToMs ? AfterPictureCapturedDuring(block, first.capturedMs) : 0;
+    return std::min(now, first.outMs + after);
 }
 
 // Ends the hold of the sound blocks, in their order, whose picture has gone out or whose hold is over (and of those

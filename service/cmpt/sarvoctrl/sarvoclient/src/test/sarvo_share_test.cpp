@@ -386,6 +386,36 @@ TEST_F(AudioUpload, SoundWaitsForThePictureCapturedWithIt) {
     Disconnect();
 }
 
+// A picture captured while a block's told sound played shows what came before its capture, the next picture what
+// came after. A block whose sound was nearly all after that capture goes most of the pictures' interval after that
+// picture, where the next is expected, and is still in time there; it used to go half an interval after it, and at
+// pictures this slow (600 ms apart) was then dropped as too late.
+TEST_F(AudioUpload, ABlockGoesAfterAPictureCapturedDuringItsSoundByThePartAfterTheCapture) {
+    FakeTerminalHttps terminal(*identity_, Config());
+    FakeTerminalControl control;
+    ConnectTo(terminal, control);
+    SarvoShareSetSummaryMs(0);
+    const std::vector<uint8_t> pcm = Frame(kSoundBlock, 9);
+    const uint64_t start = SteadyMs();
+    for (uint8_t fill = 1; fill <= 3; ++fill) {
+        ASSERT_EQ(0, SubmitCaptured(Frame(300, fill), start - 2400 + 600 * fill));
+        ASSERT_TRUE(terminal.waitUploads(fill, 20000));
+    }
+    const uint64_t played = SteadyMs() - 100;
+    ASSERT_EQ(0u, kelto_sarvo_audio_send_kelto_played(pcm.data(), kSoundBlock, played));
+    // Captured 6 ms into the block's 60 ms of sound.
+    ASSERT_EQ(0, SubmitCaptured(Frame(300, 4), played + 6));
+    const auto dropped = [&] { return Logs().find("dropped, too late") != std::string::npos; };
+    ASSERT_TRUE(eventually([&] { return terminal.uploadCount() >= 5 || dropped(); }, 20000));
+    EXPECT_FALSE(dropped());
+    const auto uploads = terminal.uploads();
+    ASSERT_EQ(uploads.size(), 5u);
+    EXPECT_FALSE(uploads[3].sound);
+    EXPECT_TRUE(uploads[4].sound);
+    EXPECT_GE(uploads[4].arrivedUs - uploads[3].arrivedUs, 350000u) << "the block went half an interval after";
+    Disconnect();
+}
+
 // A block the loopback read long after the picture that shows its sound went out cannot keep step with that picture
 // any more: it is dropped and counted, not sent that far behind it. Its wait was counted from its own offer, so a
 // starved loopback's sound went however late it came. A block read in time after its picture still goes.
