@@ -563,11 +563,13 @@ PictureOut FirstOutFrom(uint64_t fromMs) {
     return {};
 }
 
-// How long after the hand-over of a picture captured during a block's sound the block goes (see kSoundBlockMs).
+// How long after the hand-over of a picture captured at capturedMs the block goes (see kSoundBlockMs): 0 when the
+// picture came after all of its sound.
 uint64_t AfterPictureCapturedDuring(const Slot& block, uint64_t capturedMs) {
+    if (capturedMs >= block.soundToMs) return 0;
     const uint64_t every = g_pictureEveryMs.load();
     const uint64_t length = block.soundToMs - block.soundFromMs;
-    const uint64_t part = block.soundTold && length != 0 && capturedMs < block.soundToMs
+    const uint64_t part = block.soundTold && length != 0
                               ? every * (block.soundToMs - std::max(capturedMs, block.soundFromMs)) / length
                               : every / 2;
     return part - std::min(part, kSoundOwnWayMs);
@@ -595,8 +597,7 @@ uint64_t DueFrom(const Slot& block, uint64_t now) {
     if (!letGo) return now;
     const PictureOut first = FirstOutFrom(block.soundTold ? block.soundFromMs : block.soundToMs);
     if (first.outMs == 0) return now;
-    const uint64_t after = first.capturedMs < block.soundToMs ? AfterPictureCapturedDuring(block, first.capturedMs) : 0;
-    return std::min(now, first.outMs + after);
+    return std::min(now, first.outMs + AfterPictureCapturedDuring(block, first.capturedMs));
 }
 
 // Ends the hold of the sound blocks, in their order, whose picture has gone out or whose hold is over (and of those
