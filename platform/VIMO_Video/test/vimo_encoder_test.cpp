@@ -1017,6 +1017,45 @@ TEST_P(VimoEncoderFewerPictures, EachPictureHasTheRateOfItsOwnTime) {
 INSTANTIATE_TEST_SUITE_P(PicturesASecond, VimoEncoderFewerPictures, ::testing::Values(4, 7, 11),
                          [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
+// Pictures that come 4 a second at 1080p, the page scrolling, coded as the share codes them (7,600 kbit/s, the
+// projection stream's slices): in each of 16 shares every picture from the sixth on within 4 dB of the one before.
+// (With x264's slices on twelve threads one share in five to ten had a picture 5 to 15 dB below the one before, a
+// band of its rows far coarser, and the pictures after it behind until the band was coded anew.)
+TEST(VimoCoder, SlowPicturesAt1080pKeepTheirSharpnessFromOneToTheNext) {
+    constexpr uint32_t kWidth = 1920, kHeight = 1080;
+    constexpr int kShares = 16, kPictures = 20, kIntervalMs = 250;
+    const Page page(kWidth, kHeight);
+    std::vector<std::vector<uint8_t>> pictures;
+    for (int i = 0; i < kPictures; ++i) pictures.push_back(page.Scrolled(static_cast<long long>(i) * kIntervalMs));
+    for (int share = 0; share < kShares; ++share) {
+        SCOPED_TRACE("share " + std::to_string(share));
+        vimo::CoderStream stream;
+        stream.width = kWidth;
+        stream.height = kHeight;
+        stream.fps = 25;
+        stream.kbps = 7600;
+        stream.bufferSeconds = vimo::RateControl::BufferSeconds(stream.fps);
+        stream.sliceBytes = ReferenceX264::kSliceBytes;
+        std::unique_ptr<vimo::H264Coder> coder;
+        ASSERT_EQ(vimo::H264Coder::Open(stream, &coder), VIMO_V_OK);
+        std::vector<std::vector<uint8_t>> units;
+        vimo::CodedUnit unit;
+        for (int i = 0; i < kPictures; ++i) {
+            ASSERT_TRUE(coder->Encode(pictures[static_cast<size_t>(i)].data(), static_cast<uint64_t>(i) * kIntervalMs,
+                                      kIntervalMs / 1000.0, i == 0, unit));
+            units.push_back(unit.bytes);
+        }
+        const auto decoded = velkaro::testkit::DecodeH264(units);
+        ASSERT_EQ(decoded.size(), pictures.size());
+        double before = 0;
+        for (size_t i = 0; i < decoded.size(); ++i) {
+            const double db = Psnr(decoded[i].i420.data(), pictures[i].data(), static_cast<size_t>(kWidth) * kHeight);
+            if (i >= 5) EXPECT_GE(db, before - 4) << "picture " << i << " after " << before << " dB";
+            before = db;
+        }
+    }
+}
+
 // A share that starts on a still text page (the painter's page, not moving) at 1920 x 1080, 25 pictures a second and
 // 7,600 kbit/s, as the share road asks: its first picture and the mean of the next second within 1 dB of what x264
 // makes of the same pictures, the first second within 1.2 times the rate. (With the inter blocks' dead zone narrowed
