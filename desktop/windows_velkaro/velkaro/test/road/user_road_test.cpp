@@ -1771,6 +1771,14 @@ const UiNode* MainWindowOf(const UiSnapshot& s) {
     return w && w->type == "window" ? w : nullptr;
 }
 
+// The X server's keyboard focus is in the program's window (a window manager hands it back a moment after the
+// program took the window as active again; a key pressed meanwhile goes elsewhere).
+bool HasTheXFocus(UserRoad& road, const UiNode& window) {
+    const auto x = road.XWindowOf(window);
+    const auto focused = road.ActiveWindow();
+    return x && focused && focused->id == x->id;
+}
+
 // A picture of a screen that may show next to nothing (the window slid away, in the tray), saved as
 // <step>.png beside the road's numbered ones.
 ScreenImage EmptyScreenshot(UserRoad& road, const std::string& step) {
@@ -2401,9 +2409,7 @@ TEST(UserRoad, WinTheWindowStaysForItsDialogAndTheKeysComeBack) {
         const UiNode* w = MainWindowOf(s);
         const UiNode* box = s.byName("IPEditText");
         if (!w || !w->active() || s.byName("Static18") || !box || !box->focused()) return false;
-        const auto x = road.XWindowOf(*w);
-        const auto focused = road.ActiveWindow();
-        return !road.desktop() || (x && focused && focused->id == x->id);
+        return !road.desktop() || HasTheXFocus(road, *w);
     }));
     road.Type(".6");
     ASSERT_TRUE(road.WaitFor("the whole address", [](const UiSnapshot& s) {
@@ -2747,12 +2753,13 @@ void ChooseMenuByKeys(UserRoad& road, const std::string& entry, const std::strin
     }
 }
 
-// The keyboard back on the main window, on the control named name.
+// The keyboard back on the main window, on the control named name, in the program's view and the X server's.
 void ExpectKeysBackOn(UserRoad& road, const std::string& name) {
     ASSERT_TRUE(road.WaitFor("the keyboard back on " + name, [&](const UiSnapshot& s) {
         const UiNode* w = MainWindowOf(s);
         const UiNode* stop = KeyboardStop(s);
-        return w && w->active() && !s.modal() && !MenuWindowOf(s) && stop && stop->name == name;
+        return w && w->active() && !s.modal() && !MenuWindowOf(s) && stop && stop->name == name &&
+               HasTheXFocus(road, *w);
     }));
 }
 
@@ -2793,10 +2800,7 @@ TEST(UserRoad, WinKeyboardMenuAndTheListsGroups) {
     ASSERT_TRUE(road.Start()) << road.error();
     ASSERT_TRUE(road.WaitFor("the main window with the keyboard at its start", [&](const UiSnapshot& s) {
         const UiNode* w = MainWindowOf(s);
-        if (!w || !w->active() || !Enabled(s, "Button32")) return false;
-        const auto x = road.XWindowOf(*w);
-        const auto focused = road.ActiveWindow();
-        return x && focused && focused->id == x->id;
+        return w && w->active() && Enabled(s, "Button32") && HasTheXFocus(road, *w);
     }));
     road.input().Move(road.options().screenWidth - 10, road.options().screenHeight - 10);
     ASSERT_NO_FATAL_FAILURE(TabTo(road, "SettingBtn", "tab"));
@@ -3039,10 +3043,7 @@ TEST(UserRoad, WinTheKeyboardComesBackAfterTheLanguageQuestion) {
         }
         ASSERT_TRUE(road.WaitFor("the main window with the keyboard", [&](const UiSnapshot& s) {
             const UiNode* w = MainWindowOf(s);
-            if (!w || !w->active() || s.modal() || s.byName("ComboBox3")) return false;
-            const auto x = road.XWindowOf(*w);
-            const auto focused = road.ActiveWindow();
-            return x && focused && focused->id == x->id;
+            return w && w->active() && !s.modal() && !s.byName("ComboBox3") && HasTheXFocus(road, *w);
         }));
         // Keys work there at once: Tab moves the keyboard.
         const UiSnapshot was = road.Snapshot();
