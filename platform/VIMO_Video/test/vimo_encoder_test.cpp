@@ -1050,7 +1050,9 @@ TEST(VimoCoder, SlowPicturesAt1080pKeepTheirSharpnessFromOneToTheNext) {
         double before = 0;
         for (size_t i = 0; i < decoded.size(); ++i) {
             const double db = Psnr(decoded[i].i420.data(), pictures[i].data(), static_cast<size_t>(kWidth) * kHeight);
-            if (i >= 5) EXPECT_GE(db, before - 4) << "picture " << i << " after " << before << " dB";
+            if (i >= 5) {
+                EXPECT_GE(db, before - 4) << "picture " << i << " after " << before << " dB";
+            }
             before = db;
         }
     }
