@@ -366,11 +366,15 @@ int32_t VIMO_V_Capture_GetChrStatistics(VIMO_V_HANDLE h, VIMO_V_CAPTURE_CHR_STAT
 int32_t VIMO_V_Capture_Start(VIMO_V_HANDLE h) { return Record(__func__, {h}); }
 int32_t VIMO_V_Capture_Stop(VIMO_V_HANDLE h) { return Record(__func__, {h}); }
 
-int32_t VIMO_V_Capture_InputData(VIMO_V_HANDLE h, const VIMO_V_FRAME* f) {
+// Records (handle, format, width, height, data address, length, time taken) and the frame's bytes; a frame
+// without its time as one taken now (0).
+int32_t VIMO_V_Capture_InputDataAt(VIMO_V_HANDLE h, const VIMO_V_FRAME* f, uint64_t capturedMs) {
     if (f == nullptr) return Record(__func__, {h, 0});
-    return Record(__func__, {h, f->uiFormat, f->uiWidth, f->uiHeight, A(f->pData), f->uiLength}, f->pData,
-                  f->pData != nullptr ? f->uiLength : 0);
+    return Record(__func__, {h, f->uiFormat, f->uiWidth, f->uiHeight, A(f->pData), f->uiLength, capturedMs},
+                  f->pData, f->pData != nullptr ? f->uiLength : 0);
 }
+
+int32_t VIMO_V_Capture_InputData(VIMO_V_HANDLE h, const VIMO_V_FRAME* f) { return VIMO_V_Capture_InputDataAt(h, f, 0); }
 
 int32_t VIMO_V_Capture_Connect(VIMO_V_HANDLE h, VIMO_V_HANDLE encoder) { return Record(__func__, {h, encoder}); }
 int32_t VIMO_V_Capture_Disconnect(VIMO_V_HANDLE h, VIMO_V_HANDLE encoder) { return Record(__func__, {h, encoder}); }

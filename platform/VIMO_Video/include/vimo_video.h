@@ -407,6 +407,11 @@ VIMO_V_API int32_t VIMO_V_Capture_Stop(VIMO_V_HANDLE hCapture);
  * VIMO_V_ERR_UNSUPPORTED for other formats, a camera capture, or RGB24 without the colour-space library;
  * VIMO_V_ERR_STATE when the capture is not started (the frame is dropped). */
 VIMO_V_API int32_t VIMO_V_Capture_InputData(VIMO_V_HANDLE hCapture, const VIMO_V_FRAME* pstFrame);
+/* As VIMO_V_Capture_InputData, for a frame whose picture was taken at ulCapturedMs (steady clock, ms; 0, or a time
+ * still to come, is now): the time its unit's record tells (VIMO_V_ENCODER_HOOK_CAPTURED_MS) and the coder paces by.
+ * A caller that converts its frame before the hand-over tells when the screen was read, not when it was done. */
+VIMO_V_API int32_t VIMO_V_Capture_InputDataAt(VIMO_V_HANDLE hCapture, const VIMO_V_FRAME* pstFrame,
+                                              uint64_t ulCapturedMs);
 /* About how long, in ms, until every encoder the capture feeds takes a new frame: 0 when none is busy, at least 1
  * while a frame waits in a slot (an input now would replace it). A caller that takes frames itself (a screen) waits
  * so long, less its own time per frame, instead of taking frames no encoder codes. VIMO_V_ERR_HANDLE for an unknown

@@ -365,6 +365,10 @@ int32_t VIMO_V_Capture_Stop(VIMO_V_HANDLE hCapture) {
 }
 
 int32_t VIMO_V_Capture_InputData(VIMO_V_HANDLE hCapture, const VIMO_V_FRAME* pstFrame) {
+    return VIMO_V_Capture_InputDataAt(hCapture, pstFrame, 0);
+}
+
+int32_t VIMO_V_Capture_InputDataAt(VIMO_V_HANDLE hCapture, const VIMO_V_FRAME* pstFrame, uint64_t ulCapturedMs) {
     CaptureObject* c = Find(hCapture);
     if (c == nullptr) return VIMO_V_ERR_HANDLE;
     auto refuse = [&](int32_t result) {
@@ -394,7 +398,8 @@ int32_t VIMO_V_Capture_InputData(VIMO_V_HANDLE hCapture, const VIMO_V_FRAME* pst
         if (c->slotFull) ++c->stats.uiFramesDropped;
         ++c->stats.uiFramesIn;
         c->slot.Resize(w, h);
-        c->slot.timestampMs = NowMs();
+        const uint64_t now = NowMs();
+        c->slot.timestampMs = ulCapturedMs != 0 && ulCapturedMs < now ? ulCapturedMs : now;
         c->slot.inputMicros = velkaro_timeline::NowMicros();
         if (!rgb) {
             memcpy(c->slot.data.data(), pstFrame->pData, c->slot.data.size());

@@ -267,8 +267,8 @@ TEST_F(VimoEncoder, ProjectionStreamDecodesToTheScaledSource) {
     EXPECT_GT(stats.ullBytesOut, 1000u);
 }
 
-// The output hook can tell when the picture of the unit in hand was captured: its input, not its coding. The value
-// cannot be set.
+// The output hook can tell when the picture of the unit in hand was captured: its input, or the time its caller
+// told it was taken (a time still to come is its input's), not its coding. The value cannot be set.
 std::atomic<VIMO_V_HANDLE> g_capturedOf{0};
 std::vector<uint64_t> g_capturedMs;  // under g_units.lock
 
@@ -310,7 +310,12 @@ TEST_F(VimoEncoder, TheOutputHookTellsWhenItsPictureWasCaptured) {
         const uint32_t size = static_cast<uint32_t>(sources.back().size());
         VIMO_V_FRAME f{VIMO_V_FORMAT_I420, 320, 180, sources.back().data(), size};
         before.push_back(SteadyMs());
-        ASSERT_EQ(VIMO_V_Capture_InputData(capture_, &f), VIMO_V_OK);
+        if (i == 0) {
+            ASSERT_EQ(VIMO_V_Capture_InputData(capture_, &f), VIMO_V_OK);
+        } else {
+            ASSERT_EQ(VIMO_V_Capture_InputDataAt(capture_, &f, i == 1 ? before.back() - 500 : before.back() + 60000),
+                      VIMO_V_OK);
+        }
         after.push_back(SteadyMs());
         if (i == 0) {
             ASSERT_TRUE(velkaro::testkit::eventually([] { return g_units.inHook.load(); }, 10000));
@@ -326,6 +331,10 @@ TEST_F(VimoEncoder, TheOutputHookTellsWhenItsPictureWasCaptured) {
     ASSERT_EQ(g_capturedMs.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
+        if (i == 1) {
+            EXPECT_EQ(g_capturedMs[i], before[i] - 500);
+            continue;
+        }
         EXPECT_GE(g_capturedMs[i], before[i]);
         EXPECT_LE(g_capturedMs[i], after[i]);
     }

@@ -31,7 +31,7 @@ using velkaro::testkit::TempDir;
 std::vector<FakeVimoCall> WaitInputs(size_t n, std::chrono::milliseconds limit = 5000ms) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
-        auto calls = FakeVimoCalls("VIMO_V_Capture_InputData");
+        auto calls = FakeVimoCalls("VIMO_V_Capture_InputDataAt");
         if (calls.size() >= n || std::chrono::steady_clock::now() > deadline) return calls;
         std::this_thread::sleep_for(2ms);
     }
@@ -539,7 +539,7 @@ TEST_F(MmvCapture, BadAnswersOfTheFrameFunction) {
         mmv->uiStartSwitch = 0;
         ASSERT_EQ(StopCapture(mmv), 1u);
         if (c.none) {
-            EXPECT_TRUE(FakeVimoCalls("VIMO_V_Capture_InputData").empty());
+            EXPECT_TRUE(FakeVimoCalls("VIMO_V_Capture_InputDataAt").empty());
         }
     }
 }
@@ -553,7 +553,7 @@ TEST_F(MmvCapture, WithoutFrameFunctionTheThreadEnds) {
         mmv->uiStartSwitch = 0;
         EXPECT_EQ(StopCapture(mmv), 1u);  // joins the ended thread
     }
-    EXPECT_TRUE(FakeVimoCalls("VIMO_V_Capture_InputData").empty());
+    EXPECT_TRUE(FakeVimoCalls("VIMO_V_Capture_InputDataAt").empty());
 }
 
 TEST_F(MmvCapture, KeepAlivePairs) {
@@ -694,7 +694,7 @@ TEST_F(MmvCapture, Pictures) {
         if (c.ends) {
             EXPECT_TRUE(WaitLogged("err>bmp width or height error:650x480"));
             std::this_thread::sleep_for(30ms);
-            EXPECT_TRUE(FakeVimoCalls("VIMO_V_Capture_InputData").empty());
+            EXPECT_TRUE(FakeVimoCalls("VIMO_V_Capture_InputDataAt").empty());
         } else {
             const auto inputs = WaitInputs(1);
             ASSERT_FALSE(inputs.empty());

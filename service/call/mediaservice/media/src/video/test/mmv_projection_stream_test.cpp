@@ -94,25 +94,31 @@ struct App {
     std::map<uint32_t, uint32_t> madeMs;  // when the frame function made each numbered picture
     std::atomic<int> blockMs{0};  // the next send call blocks this long
     std::atomic<int> everyMs{0};  // every send call blocks this long
+    std::atomic<int> frameMs{0};  // the frame function takes this long after it made its picture
     std::atomic<bool> sendBusy{false};
 };
 App* g_app = nullptr;
 
 int32_t FrameFunction(uint8_t* buffer, uint32_t* width, uint32_t* height) {
     App& app = *g_app;
-    std::lock_guard<std::mutex> hold(app.lock);
-    const uint32_t w = static_cast<uint32_t>(app.width), h = static_cast<uint32_t>(app.height);
-    if (buffer == nullptr || *width < w || *height < h) {
+    size_t size = 0;
+    {
+        std::lock_guard<std::mutex> hold(app.lock);
+        const uint32_t w = static_cast<uint32_t>(app.width), h = static_cast<uint32_t>(app.height);
+        if (buffer == nullptr || *width < w || *height < h) {
+            *width = w;
+            *height = h;
+            return 0;
+        }
+        app.madeMs[app.next] = SteadyMs32();
+        const std::vector<uint8_t> p = Picture(app.width, app.height, app.next++);
+        memcpy(buffer, p.data(), p.size());
         *width = w;
         *height = h;
-        return 0;
+        size = p.size();
     }
-    app.madeMs[app.next] = SteadyMs32();
-    const std::vector<uint8_t> p = Picture(app.width, app.height, app.next++);
-    memcpy(buffer, p.data(), p.size());
-    *width = w;
-    *height = h;
-    return static_cast<int32_t>(p.size());
+    if (const int ms = app.frameMs.load(); ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return static_cast<int32_t>(size);
 }
 
 int32_t SendFunction(const uint8_t* data, uint32_t length, HookParam* param, void*) {
@@ -206,6 +212,18 @@ protected:
         p.enMediaType = MMV_SARVO_AUX;
         return p;
     }
+    // A channel opened with Params() and started; and its stop and close.
+    void Start(MMV_HANDLE* h) {
+        ASSERT_EQ(MMVOpenChannel_(h), MMV_RESULT_OK);
+        tagMMVOPENPARAMS p = Params();
+        ASSERT_EQ(MMVOpenWithSwitch_(*h, &p, kProjectionParts), MMV_RESULT_OK);
+        ASSERT_EQ(MMVStartWithSwitch_(*h, kProjectionParts), MMV_RESULT_OK);
+    }
+    void End(MMV_HANDLE h) {
+        ASSERT_EQ(MMVStopWithSwitch_(h, kProjectionParts), MMV_RESULT_OK);
+        ASSERT_EQ(MMVCloseWithSwitch_(h, 0xFFFFFFFFu), MMV_RESULT_OK);
+        ASSERT_EQ(MMVCloseChannel_(h), MMV_RESULT_OK);
+    }
     // Waits until count units arrived in all; false on time-out.
     bool WaitUnits(size_t count, std::chrono::seconds limit = 30s) {
         std::unique_lock<std::mutex> hold(app_.lock);
@@ -245,10 +263,7 @@ protected:
 TEST_F(ProjectionStream, AFrameIsTakenOnlyWhenTheEncoderIsReadyForIt) {
     app_.everyMs = 200;
     MMV_HANDLE h = nullptr;
-    ASSERT_EQ(MMVOpenChannel_(&h), MMV_RESULT_OK);
-    tagMMVOPENPARAMS p = Params();
-    ASSERT_EQ(MMVOpenWithSwitch_(h, &p, kProjectionParts), MMV_RESULT_OK);
-    ASSERT_EQ(MMVStartWithSwitch_(h, kProjectionParts), MMV_RESULT_OK);
+    ASSERT_NO_FATAL_FAILURE(Start(&h));
     ASSERT_TRUE(WaitUnits(10)) << Units() << Log();
     uint32_t made = 0;
     size_t units = 0;
@@ -258,19 +273,42 @@ TEST_F(ProjectionStream, AFrameIsTakenOnlyWhenTheEncoderIsReadyForIt) {
         units = app_.units.size();
     }
     app_.everyMs = 0;
-    ASSERT_EQ(MMVStopWithSwitch_(h, kProjectionParts), MMV_RESULT_OK);
-    ASSERT_EQ(MMVCloseWithSwitch_(h, 0xFFFFFFFFu), MMV_RESULT_OK);
-    ASSERT_EQ(MMVCloseChannel_(h), MMV_RESULT_OK);
+    ASSERT_NO_FATAL_FAILURE(End(h));
     // Besides the units out: the one being coded and the one waiting for the coder.
     EXPECT_LE(made, units + 2) << made << " frames taken for " << units << " units (at 15 a second, 200 ms each)";
 }
 
+// A frame function that is slow after it read the screen (a conversion on a busy computer): each unit's record
+// still tells when its picture was read, by which the share keeps its sound in step, not when the frame was done.
+TEST_F(ProjectionStream, AUnitTellsWhenItsPictureWasReadNotWhenItsFrameWasDone) {
+    app_.frameMs = 80;
+    MMV_HANDLE h = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Start(&h));
+    ASSERT_TRUE(WaitUnits(6)) << Units() << Log();
+    ASSERT_NO_FATAL_FAILURE(End(h));
+    std::vector<Unit> units;
+    std::map<uint32_t, uint32_t> madeMs;
+    {
+        std::lock_guard<std::mutex> hold(app_.lock);
+        units = app_.units;
+        madeMs = app_.madeMs;
+    }
+    std::vector<std::vector<uint8_t>> stream;
+    for (const auto& u : units) stream.push_back(u.bytes);
+    const auto pictures = velkaro::testkit::DecodeH264(stream);
+    ASSERT_EQ(pictures.size(), units.size());
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const uint32_t n = NumberOf(pictures[i].i420.data(), pictures[i].width);
+        ASSERT_EQ(madeMs.count(n), 1u) << "unit " << i << " picture " << n;
+        // Unsigned: a record after the picture was made (by the 80 ms after it) wraps far past the hand-over.
+        EXPECT_LE(madeMs[n] - units[i].capturedMs, units[i].handedMs - units[i].capturedMs)
+            << "unit " << i << ": captured " << units[i].capturedMs << ", made " << madeMs[n];
+    }
+}
+
 TEST_F(ProjectionStream, FramesDecodeToThePicturesSent) {
     MMV_HANDLE h = nullptr;
-    ASSERT_EQ(MMVOpenChannel_(&h), MMV_RESULT_OK);
-    tagMMVOPENPARAMS p = Params();
-    ASSERT_EQ(MMVOpenWithSwitch_(h, &p, kProjectionParts), MMV_RESULT_OK);
-    ASSERT_EQ(MMVStartWithSwitch_(h, kProjectionParts), MMV_RESULT_OK);
+    ASSERT_NO_FATAL_FAILURE(Start(&h));
     ASSERT_TRUE(WaitUnits(20)) << Units() << Log();
 
     // A key frame on request.
@@ -314,7 +352,7 @@ TEST_F(ProjectionStream, FramesDecodeToThePicturesSent) {
 
     // Every unit decodes at the size its record names, the encoder's: a smaller screen is scaled to it. Each
     // picture from before the change is the one sent under its number, and its record tells when it was captured:
-    // after the frame function made it, before the unit was handed over.
+    // by the time the frame function made it, before the unit was handed over.
     std::map<uint32_t, uint32_t> madeMs;
     {
         std::lock_guard<std::mutex> hold(app_.lock);
@@ -334,7 +372,7 @@ TEST_F(ProjectionStream, FramesDecodeToThePicturesSent) {
         if (i >= beforeResize) continue;
         const uint32_t n = NumberOf(d.i420.data(), d.width);
         ASSERT_EQ(madeMs.count(n), 1u) << "unit " << i << " picture " << n;
-        EXPECT_LE(units[i].capturedMs - madeMs[n], units[i].handedMs - madeMs[n]) << "unit " << i;
+        EXPECT_LE(madeMs[n] - units[i].capturedMs, units[i].handedMs - units[i].capturedMs) << "unit " << i;
         EXPECT_NE(units[i].capturedMs, 0u) << "unit " << i;
         const std::vector<uint8_t> sent = Picture(d.width, d.height, n);
         ASSERT_EQ(sent.size(), d.i420.size());

@@ -40,9 +40,12 @@ uint32_t RoundUp16Clamp(uint32_t value, uint32_t low, uint32_t high) {
     return value < low ? low : (value > high ? high : value);
 }
 
-void InputFrame(const tagMMV* mmv, VIMO_V_FRAME* frame) {
+// A frame taken at takenUs (monotonic; 0: now). A pulled frame is taken when its frame function is called, which
+// reads the screen first: the conversion after the read, which a busy computer may stall for most of a hundred ms,
+// is no part of the picture's time, by which the share keeps its sound in step.
+void InputFrame(const tagMMV* mmv, VIMO_V_FRAME* frame, int64_t takenUs = 0) {
     const VIMO_V_HANDLE capture = mmv->hCapture;
-    if (capture != 0) VIMO_V_Capture_InputData(capture, frame);
+    if (capture != 0) VIMO_V_Capture_InputDataAt(capture, frame, static_cast<uint64_t>(takenUs / 1000));
 }
 
 // A frame taken while the encoder is still busy with the one before only replaces that one in its slot: on a busy
@@ -326,7 +329,7 @@ void* MMVActiveCapture(void* pArg) {
         }
         interval = FrameInterval(mmv);
         if (have && frame.pData != nullptr) {
-            InputFrame(mmv, &frame);
+            InputFrame(mmv, &frame, before);
             lastInputUs = NowUs();
             takeUs = takeUs == 0 ? lastInputUs - before : (3 * takeUs + (lastInputUs - before)) / 4;
         } else if (!have && now_type == MMV_CAPTURE_DATA) {
