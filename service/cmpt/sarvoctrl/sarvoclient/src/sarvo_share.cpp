@@ -39,8 +39,8 @@ constexpr uint32_t kUsbTimeoutPostEvery = 5;
 // After an upload the screen's size is asked at most this often (ScreenSizeChanged), and was last asked then.
 constexpr uint64_t kScreenSizeAskEveryMs = 250;
 std::atomic<uint64_t> g_screenSizeAskedMs{0};
-// The most a sound block may wait from being due (its hold over, or the picture that let it go handed over) to its
-// turn to be sent (200 ms; tests set it).
+// The most a sound block may wait from being due (its hold over, or as DueFrom tells for one a picture let go) to its
+// turn to be sent, and so the most its sound is heard behind the picture that shows it (200 ms; tests set it).
 std::atomic<uint64_t> g_mostSoundWaitMs{200};
 // A block holds 60 ms of sound. When the loopback does not tell when that played, it was between about 120 and 10 ms
 // before the block was offered. A picture captured later than the sound came after all of it: the block goes with
@@ -586,18 +586,24 @@ uint64_t HoldEndByPicture(const Slot& block) {
     return out + AfterPictureCapturedDuring(block, captured);
 }
 
-// When a sound block no longer held (now) became due. One a picture let go is late from the hand-over of the first
-// picture that may show its sound (for one captured during the sound, as long after it as the block's hold after
-// such a picture), not from its own release: a loopback that read the sound late would otherwise add to the wait
-// the send thread allows it, and the block go that much further behind its picture. A guessed sound is taken at
-// its latest.
+// When a sound block no longer held (now) became due, its lateness counted from then. One a picture let go is late
+// by the picture that shows its first part, the first captured after it began, not by its own release: a loopback
+// that read the sound late would otherwise add to the wait the send thread allows it. The part of its sound before
+// that capture plays at the terminal as long after the picture's hand-over as the block's hand-over was, and as far
+// into the block as it lies, so the block is due that much before the hand-over. Where its place after the picture
+// alone is later than the wait (pictures that far apart), no place keeps that part in step: the block keeps step
+// with the next picture, and is due at its place. A guessed sound is taken at its latest.
 uint64_t DueFrom(const Slot& block, uint64_t now) {
     const uint64_t byPicture = HoldEndByPicture(block);
     const bool letGo = byPicture <= now && (block.heldUntilMs == 0 || byPicture <= block.heldUntilMs);
     if (!letGo) return now;
     const PictureOut first = FirstOutFrom(block.soundTold ? block.soundFromMs : block.soundToMs);
     if (first.outMs == 0) return now;
-    return std::min(now, first.outMs + AfterPictureCapturedDuring(block, first.capturedMs));
+    const uint64_t after = AfterPictureCapturedDuring(block, first.capturedMs);
+    const uint64_t shownTo = std::min(first.capturedMs, block.soundToMs);
+    const uint64_t shown = std::min(kSoundBlockMs, shownTo - std::min(shownTo, block.soundFromMs));
+    if (after + shown > g_mostSoundWaitMs.load()) return std::min(now, first.outMs + after);
+    return std::max<uint64_t>(1, std::min(now, first.outMs - std::min(first.outMs, shown)));
 }
 
 // Ends the hold of the sound blocks, in their order, whose picture has gone out or whose hold is over (and of those

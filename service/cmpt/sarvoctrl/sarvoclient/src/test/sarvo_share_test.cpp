@@ -416,6 +416,53 @@ TEST_F(AudioUpload, ABlockGoesAfterAPictureCapturedDuringItsSoundByThePartAfterT
     Disconnect();
 }
 
+// Sound a picture shows is heard at the terminal as long after that picture as its block was handed over after the
+// picture, and as far into the block as it lies: a block is late by the first picture captured after it began, its
+// sound before that capture counted in its wait. Its wait used to count from its place after that picture, and
+// blocks heard up to 60 ms plus that place further behind the pictures that show them than the wait were still sent.
+TEST_F(AudioUpload, ABlockIsLateByThePictureThatShowsItsFirstPart) {
+    SarvoShareSetMostSoundWaitMs(150);
+    SarvoShareSetSummaryMs(0);
+    const std::vector<uint8_t> pcm = Frame(kSoundBlock, 9);
+    const std::string phrase = "1 sound blocks (60 ms) dropped, too late";
+    const auto drops = [&] {
+        const std::string logs = Logs();
+        size_t n = 0;
+        for (size_t at = logs.find(phrase); at != std::string::npos; at = logs.find(phrase, at + 1)) ++n;
+        return n;
+    };
+    struct Case {
+        const char* what;
+        uint64_t playedBefore;  // the block's sound began this long before the last picture's capture
+        uint64_t readAfter;     // and the loopback offered it this long after that picture went out
+    } cases[] = {
+        // Its place is 100 ms after the picture: 70 ms of wait after it, and the 6 ms the picture shows.
+        {"captured 6 ms into its sound", 6, 170},
+        // Its place is the picture's own: 100 ms of wait, and all its 60 ms shown.
+        {"all its sound before the capture", 100, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeTerminalHttps terminal(*identity_, Config());
+        FakeTerminalControl control;
+        ConnectTo(terminal, control);
+        const size_t before = drops();
+        // Pictures 150 ms apart.
+        const uint64_t captured = SteadyMs();
+        for (uint8_t fill = 1; fill <= 3; ++fill) {
+            ASSERT_EQ(0, SubmitCaptured(Frame(300, fill), captured - 450 + 150 * fill));
+            ASSERT_TRUE(terminal.waitUploads(fill, 20000));
+        }
+        const uint64_t out = SteadyMs();
+        while (SteadyMs() <= out + c.readAfter) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(0u, kelto_sarvo_audio_send_kelto_played(pcm.data(), kSoundBlock, captured - c.playedBefore));
+        ASSERT_TRUE(eventually([&] { return terminal.uploadCount() > 3 || drops() > before; }, 20000));
+        EXPECT_EQ(terminal.uploadCount(), 3u) << "the block went behind the picture that shows its first part";
+        EXPECT_GT(drops(), before);
+        Disconnect();
+    }
+}
+
 // A block the loopback read long after the picture that shows its sound went out cannot keep step with that picture
 // any more: it is dropped and counted, not sent that far behind it. Its wait was counted from its own offer, so a
 // starved loopback's sound went however late it came. A block read in time after its picture still goes.
