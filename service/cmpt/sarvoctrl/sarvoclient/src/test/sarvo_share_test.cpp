@@ -322,8 +322,11 @@ TEST_F(AudioUpload, SoundWaitsForThePictureCapturedWithIt) {
     FakeTerminalHttps terminal(*identity_, Config());
     FakeTerminalControl control;
     ConnectTo(terminal, control);
-    // What is let go is sent however slow the machine: this test is of the hold, not of the drop.
+    // What is let go is sent however slow the machine: this test is of the hold, not of the drop, nor of the turn
+    // (a request whose turn the one before holds up past the send wait is counted lost, as a loaded race check's run
+    // may).
     SarvoShareSetMostSoundWaitMs(60000);
+    SarvoShareSetSendWaitMs(60000);
     const std::vector<uint8_t> pcm = Frame(kSoundBlock, 9);
     // The first picture went out 5 s after its capture: the most a block is held, a second, applies.
     ASSERT_EQ(0, SubmitCaptured(Frame(300, 1), SteadyMs() - 5000));
