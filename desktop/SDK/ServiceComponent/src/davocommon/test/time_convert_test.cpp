@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <regex>
@@ -142,14 +143,24 @@ TEST(TimeConvert, LocalStandardTimeWithZone) {
 
 // Local standard time in a zone one hour east of UTC whose daylight saving time began 30 minutes ago: the
 // hour is taken off the local time, which gives the standard time even in the first hour after the change.
+// The C library reads the zone's rule for the year of the time in UTC, so the change is told as a day of that
+// year, which on the last evening of a year is the next year's first (the test failed from 23:00 UTC on 31
+// December: its rule then told a change at the start of the year that had ended).
 TEST(TimeConvert, LocalStandardTimeJustAfterDaylightSavingBegins) {
-    const time_t start = time(nullptr) + 3600 - 30 * 60;  // standard time of the change
-    struct tm s {};
-    gmtime_r(&start, &s);
-    const int endDay = (s.tm_yday + 2) % 365;
+    const time_t now = time(nullptr);
+    const time_t start = now + 3600 - 30 * 60;  // standard time of the change
+    struct tm n {}, yearStart {};
+    gmtime_r(&now, &n);
+    yearStart.tm_year = n.tm_year;
+    yearStart.tm_mday = 1;
+    const time_t since = start - timegm(&yearStart);
+    // A day of the rule is 365 at most: past it (the last evening of a leap year), the hours run on.
+    const long day = std::min<long>(since / 86400, 365);
+    const long secs = since - day * 86400;
+    const long endDay = (day + 2) % 365;
     char zoneText[96];
-    snprintf(zoneText, sizeof zoneText, "AAA-1BBB,%d/%02d:%02d:%02d,%d/0", s.tm_yday, s.tm_hour, s.tm_min, s.tm_sec,
-             endDay);
+    snprintf(zoneText, sizeof zoneText, "AAA-1BBB,%ld/%02ld:%02ld:%02ld,%ld/0", day, secs / 3600, secs / 60 % 60,
+             secs % 60, endDay);
     ZoneScope zone(zoneText);
     ASSERT_TRUE(TimeConvert::IsCurTimeDST()) << zoneText;
     const time_t before = time(nullptr) + 3600;
