@@ -591,8 +591,8 @@ uint64_t HoldEndByPicture(const Slot& block) {
 // that read the sound late would otherwise add to the wait the send thread allows it. The part of its sound before
 // that capture plays at the terminal as long after the picture's hand-over as the block's hand-over was, and as far
 // into the block as it lies, so the block is due that much before the hand-over. Where its place after the picture
-// alone is later than the wait (pictures that far apart), no place keeps that part in step: the block keeps step
-// with the next picture, and is due at its place. A guessed sound is taken at its latest.
+// and that part come to more than the wait (pictures that far apart), no place keeps that part in step: the block
+// keeps step with the next picture, and is due at its place. A guessed sound is taken at its latest.
 uint64_t DueFrom(const Slot& block, uint64_t now) {
     const uint64_t byPicture = HoldEndByPicture(block);
     const bool letGo = byPicture <= now && (block.heldUntilMs == 0 || byPicture <= block.heldUntilMs);

@@ -63,6 +63,13 @@ int32_t Submit(const std::vector<uint8_t>& frame, uint32_t timeStamp) {
     return SubmitDataFun(frame.data(), static_cast<uint32_t>(frame.size()), &p, nullptr);
 }
 
+// How many times text is in logs.
+size_t count(const std::string& logs, const std::string& text) {
+    size_t n = 0;
+    for (size_t at = logs.find(text); at != std::string::npos; at = logs.find(text, at + 1)) ++n;
+    return n;
+}
+
 // The names of the request's headers, in order.
 std::vector<std::string> HeaderNames(const HttpRequest& r) {
     std::vector<std::string> names;
@@ -162,11 +169,6 @@ TEST_F(ShareUpload, UploadsLogAtDebugLevelAndTheShareItsStartAndSummaries) {
         ASSERT_TRUE(terminal.waitUploads(i + 1));
     }
     ASSERT_TRUE(eventually([] { return SarvoShareFrameNo() == 50; }));
-    const auto count = [](const std::string& logs, const std::string& text) {
-        size_t n = 0;
-        for (size_t at = logs.find(text); at != std::string::npos; at = logs.find(text, at + 1)) ++n;
-        return n;
-    };
     std::string logs = Logs();
     EXPECT_LT(logs.size() - before, 4096u) << "bytes at information level for 50 uploads";
     EXPECT_EQ(count(logs, "share: the first picture goes out (1000 bytes)"), 1u);
@@ -428,12 +430,7 @@ TEST_F(AudioUpload, ABlockIsLateByThePictureThatShowsItsFirstPart) {
     SarvoShareSetSummaryMs(0);
     const std::vector<uint8_t> pcm = Frame(kSoundBlock, 9);
     const std::string phrase = "1 sound blocks (60 ms) dropped, too late";
-    const auto drops = [&] {
-        const std::string logs = Logs();
-        size_t n = 0;
-        for (size_t at = logs.find(phrase); at != std::string::npos; at = logs.find(phrase, at + 1)) ++n;
-        return n;
-    };
+    const auto drops = [&] { return count(Logs(), phrase); };
     struct Case {
         const char* what;
         uint64_t playedBefore;  // the block's sound began this long before the last picture's capture
