@@ -229,8 +229,7 @@ function(velkaro_fuzz name)
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz"
     BUILD_RPATH "${VELKARO_OUT_DIR}")
-  if(A_INCLUDES)
-    target_include_directories(${name} PRIVATE ${A_INCLUDES})
-  endif()
+  # testkit's header-only helpers (scratch files in the target's own temporary folder).
+  target_include_directories(${name} PRIVATE ${A_INCLUDES} "${CMAKE_SOURCE_DIR}/testkit/include")
   target_link_libraries(${name} PRIVATE ${A_LINKS})
 endfunction()

@@ -6,9 +6,11 @@
 #include <string>
 
 #include "private_profile/private_profile.h"
+#include "testkit/fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = "/tmp/private_profile_fuzz." + std::to_string(getpid()) + ".ini";
+    static const velkaro::testkit::FuzzScratchFile file("private_profile_fuzz", ".ini");
+    const std::string& path = file.path;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return 0;
     std::fwrite(data, 1, size, f);

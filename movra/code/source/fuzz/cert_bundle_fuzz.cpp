@@ -15,6 +15,7 @@
 #include "sec_pki_file.h"
 #include "tamsec_osal.h"
 #include "tamsec_ssl/tamsec_ssl.h"
+#include "testkit/fuzz_scratch.h"
 
 namespace {
 
@@ -147,14 +148,7 @@ void derBundle(const uint8_t* data, uint32_t size) {
 }
 
 void caFile(const uint8_t* data, uint32_t size, uint32_t type) {
-    static const struct File {
-        std::string path;
-        File() {
-            const char* tmp = std::getenv("TMPDIR");
-            path = std::string(tmp && *tmp ? tmp : "/tmp") + "/cert_bundle_fuzz." + std::to_string(getpid());
-        }
-        ~File() { std::remove(path.c_str()); }
-    } file;
+    static const velkaro::testkit::FuzzScratchFile file("cert_bundle_fuzz");
     FILE* f = std::fopen(file.path.c_str(), "wb");
     if (f == nullptr) return;
     std::fwrite(data, 1, size, f);

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "kelto_exception.h"
+#include "testkit/fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The log goes to the system's temporary folder, never the working directory.
-    const char* tmp = std::getenv("TMPDIR");
-    kelto_exception_set_log_path((std::string(tmp && *tmp ? tmp : "/tmp") + "/").c_str());
+    kelto_exception_set_log_path((velkaro::testkit::FuzzTempFolder() + "/").c_str());
     return 0;
 }
 

@@ -9,6 +9,7 @@
 
 #include "kelto_os_adapter.h"
 #include "publiclib/zorp_ini.h"
+#include "testkit/fuzz_scratch.h"
 
 namespace {
 
@@ -60,7 +61,8 @@ void setAndReadBack(const char* path, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    char path[] = "/tmp/ini_fuzz_XXXXXX";
+    std::string name = velkaro::testkit::FuzzTempFolder() + "/ini_fuzz_XXXXXX";
+    char* path = name.data();
     const int fd = mkstemp(path);
     if (fd < 0) {
         return 0;

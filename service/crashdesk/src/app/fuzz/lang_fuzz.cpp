@@ -17,6 +17,7 @@
 #include "ReportFiles.h"
 #include "Vexalo/CrashdeskConfigs.h"
 #include "Vexalo/FString.h"
+#include "testkit/fuzz_scratch.h"
 
 namespace {
 
@@ -24,23 +25,15 @@ void check(bool condition) {
     if (!condition) __builtin_trap();
 }
 
-// A file of this process in the temporary folder, removed at exit.
-struct TempFile {
-    std::string path;
-    explicit TempFile(const char* suffix) {
-        const char* tmp = std::getenv("TMPDIR");
-        path = std::string(tmp && *tmp ? tmp : "/tmp") + "/crashdesk_lang_fuzz." + std::to_string(getpid()) + suffix;
-    }
-    ~TempFile() { std::remove(path.c_str()); }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const TempFile langFile(".ini");
+    using velkaro::testkit::FuzzScratchFile;
+    static const FuzzScratchFile langFile("crashdesk_lang_fuzz", ".ini");
     const std::string& path = langFile.path;
     // A module with one translation of its version texts, whose labels come from the language file.
-    static const TempFile module(".module"), version(".module.version");
+    static const FuzzScratchFile module("crashdesk_lang_fuzz", ".module"),
+        version("crashdesk_lang_fuzz", ".module.version");
     static const bool written = [] {
         std::ofstream(module.path) << "module";
         std::ofstream(version.path) << "[040904b0]\nFileVersion=1.2.3.4\nProductName=Velkaro\n"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "brinx/base/base_func.h"
+#include "testkit/fuzz_scratch.h"
 
 namespace {
 std::string readAll(const std::string& path) {
@@ -24,7 +25,8 @@ std::string readAll(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    char path[] = "/tmp/brinx_ini_fuzz_XXXXXX";
+    std::string name = velkaro::testkit::FuzzTempFolder() + "/brinx_ini_fuzz_XXXXXX";
+    char* path = name.data();
     const int fd = mkstemp(path);
     if (fd < 0) return 0;
     const std::string before(reinterpret_cast<const char*>(data), size);

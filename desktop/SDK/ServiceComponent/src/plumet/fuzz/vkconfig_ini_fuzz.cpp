@@ -6,9 +6,11 @@
 #include <string>
 
 #include "plumet/Profile.h"
+#include "testkit/fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = "/tmp/plumet_vkconfig_fuzz_" + std::to_string(getpid()) + ".ini";
+    static const velkaro::testkit::FuzzScratchFile file("plumet_vkconfig_fuzz", ".ini");
+    const std::string& path = file.path;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return 0;
     std::fwrite(data, 1, size, f);

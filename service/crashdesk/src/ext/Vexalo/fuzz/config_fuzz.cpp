@@ -9,16 +9,10 @@
 
 #include "Vexalo/CrashdeskConfigs.h"
 #include "Vexalo/FString.h"
+#include "testkit/fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const struct File {
-        std::string path;
-        File() {
-            const char* tmp = std::getenv("TMPDIR");
-            path = std::string(tmp && *tmp ? tmp : "/tmp") + "/crashdesk_config_fuzz." + std::to_string(getpid()) + ".ini";
-        }
-        ~File() { std::remove(path.c_str()); }
-    } file;
+    static const velkaro::testkit::FuzzScratchFile file("crashdesk_config_fuzz", ".ini");
     const std::string& path = file.path;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return 0;

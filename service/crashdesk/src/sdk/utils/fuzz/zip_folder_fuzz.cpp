@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/fuzz_scratch.h"
 #include "zipfunction.h"
 
 namespace {
@@ -42,18 +43,8 @@ struct Entry {
 
 // The process's folder, removed at exit.
 const std::string& workFolder() {
-    static const struct Folder {
-        std::string path;
-        Folder() {
-            const char* tmp = std::getenv("TMPDIR");
-            path = std::string(tmp && *tmp ? tmp : "/tmp") + "/zipfolder.XXXXXX";
-            check(::mkdtemp(path.data()) != nullptr);
-        }
-        ~Folder() {
-            std::error_code ignored;
-            fs::remove_all(path, ignored);
-        }
-    } folder;
+    static const velkaro::testkit::FuzzScratchFolder folder("zipfolder");
+    check(!folder.path.empty());
     return folder.path;
 }
 

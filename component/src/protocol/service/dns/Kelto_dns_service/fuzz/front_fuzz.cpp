@@ -10,6 +10,7 @@
 
 #include "../../../common/front_service.h"
 #include "qen_netb_dns.h"
+#include "testkit/fuzz_scratch.h"
 
 namespace {
 
@@ -29,11 +30,12 @@ uint16_t ClosedPort()
 
 bool Prepare()
 {
-    char folder[] = "/tmp/kelto_dns_front_fuzz_XXXXXX";
-    if (mkdtemp(folder) == nullptr) {
+    static const velkaro::testkit::FuzzScratchFolder scratch("kelto_dns_front_fuzz");
+    if (scratch.path.empty()) {
         return false;
     }
-    const std::string resolv = std::string(folder) + "/resolv.conf";
+    const char* folder = scratch.path.c_str();
+    const std::string resolv = scratch.path + "/resolv.conf";
     FILE* file = fopen(resolv.c_str(), "w");
     if (file == nullptr) {
         return false;

@@ -10,6 +10,7 @@
 
 #include "../../../common/front_service.h"
 #include "qen_http_transfer.h"
+#include "testkit/fuzz_scratch.h"
 
 extern "C" uint32_t QEN_HTTP_ClientStartDownload2(uint32_t*, const char*, const char*, uint32_t, uint32_t, uint32_t,
                                                   const char*, const char*, QEN_HTTP_TRANS_CALLBACK, uintptr_t,
@@ -28,8 +29,8 @@ extern "C" uint32_t QEN_HTTP_ClientStartUpload2(uint32_t*, const char*, const ui
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = [] {
-        char folder[] = "/tmp/kelto_https_front_fuzz_XXXXXX";
-        return mkdtemp(folder) != nullptr && setenv("KELTO_HTTPS_SYSTEM_CA_DIR", folder, 1) == 0;
+        static const velkaro::testkit::FuzzScratchFolder folder("kelto_https_front_fuzz");
+        return !folder.path.empty() && setenv("KELTO_HTTPS_SYSTEM_CA_DIR", folder.path.c_str(), 1) == 0;
     }();
     (void)ready;
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -5,12 +5,11 @@
 #include <vector>
 
 #include "mmv_internal.h"
+#include "testkit/fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = [] {
-        const char* tmp = getenv("VELKARO_TEST_TMP");
-        return std::string(tmp != nullptr ? tmp : "/tmp") + "/call_video_fuzz_bmp." + std::to_string(getpid());
-    }();
+    static const velkaro::testkit::FuzzScratchFile scratch("call_video_fuzz_bmp");
+    const std::string& path = scratch.path;
     FILE* file = fopen(path.c_str(), "wb");
     if (file == nullptr) return 0;
     fwrite(data, 1, size, file);
