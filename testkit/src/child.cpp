@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,6 +94,12 @@ bool EnterReadOnly(const ReadOnlyPlan& plan) {
 
 }  // namespace
 
+void EndWithParent(pid_t parent) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The test ended before the request was made: nothing would send the signal now.
+    if (getppid() != parent) _exit(127);
+}
+
 bool CanMakeReadOnlyFolders(std::string* why) {
     char pattern[] = "/tmp/velkaro-readonly.XXXXXX";
     const char* base = std::getenv("VELKARO_TEST_TMP");
@@ -163,8 +170,10 @@ Child::Child(const std::string& program, const std::vector<std::string>& args, c
     for (auto& v : vars) cenv.push_back(v.data());
     cenv.push_back(nullptr);
     const ReadOnlyPlan readOnly = PlanReadOnly(options.readOnlyFolders);
+    const pid_t test = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+        EndWithParent(test);
         if (options.ownGroup) setpgid(0, 0);
         dup2(out[1], 1);
         if (!options.outputFile.empty()) dup2(out[1], 2);

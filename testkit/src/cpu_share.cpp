@@ -3,7 +3,6 @@
 #include <sched.h>
 #include <sys/stat.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "testkit/child.h"
 
 namespace velkaro::testkit {
 
@@ -102,10 +103,10 @@ CpuShare::CpuShare(double share) : share_(std::clamp(share, 0.01, 1.0)) {
         }
         const int loops = std::max(1, static_cast<int>(std::lround(1 / share_)) - 1);
         for (int i = 0; i < loops && cpu_ >= 0; ++i) {
+            const pid_t test = getpid();
             const pid_t pid = fork();
             if (pid == 0) {
-                // Never outlives the test, however it ends.
-                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                EndWithParent(test);
                 cpu_set_t one;
                 CPU_ZERO(&one);
                 CPU_SET(cpu_, &one);

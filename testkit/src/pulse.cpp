@@ -20,6 +20,7 @@
 #include <iterator>
 #include <thread>
 
+#include "testkit/child.h"
 #include "testkit/program.h"
 
 extern char** environ;
@@ -57,8 +58,10 @@ int Run(const std::string& program, const std::vector<std::string>& args, const 
 
     int fds[2] = {-1, -1};
     if (out != nullptr && pipe2(fds, O_CLOEXEC) != 0) return -1;
+    const pid_t test = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
+        EndWithParent(test);
         const int devnull = open("/dev/null", O_RDWR);
         if (devnull >= 0) {
             dup2(devnull, 0);

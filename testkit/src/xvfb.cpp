@@ -35,8 +35,10 @@ Xvfb::Xvfb(int width, int height) {
     // The write end Xvfb gets must survive exec; everything the child uses is made before the fork.
     const int keep = dup(fds[1]);
     const std::string fdText = std::to_string(keep);
+    const pid_t test = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+        EndWithParent(test);
         const int devnull = open("/dev/null", O_RDWR);
         if (devnull >= 0) {
             dup2(devnull, 1);

@@ -2,6 +2,8 @@
 #include "testkit/child.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,12 +11,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
 #include "testkit/cpu_share.h"
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
+#include "testkit/xvfb.h"
 
 namespace velkaro::testkit {
 namespace {
@@ -50,6 +54,44 @@ TEST(ChildProcess, OwnGroupOutputFileAndEnvironment) {
     EXPECT_NE(text.find("err:unset\n"), std::string::npos) << text;
     EXPECT_NE(text.find(std::to_string(pid)), std::string::npos) << text;
     unsetenv("CHILD_TEST_GONE");
+}
+
+// A test killed at its time-out takes what it started with it: nothing is left holding an address or a display for
+// the tests after it. A test process starts it and is killed; the orphan comes to this test, which reaps it.
+TEST(ChildProcess, EndsWithTheTestThatStartedItHoweverThatEnds) {
+    const std::vector<std::pair<std::string, std::function<pid_t()>>> starts = {
+        {"a program", [] { return (new Child("/bin/sh", {"-c", "exec sleep 600"}, {}))->pid(); }},
+        {"Xvfb", [] { return Xvfb::available() ? (new Xvfb(64, 64))->pid() : -1; }},
+    };
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    for (const auto& [what, start] : starts) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t test = fork();
+        ASSERT_GE(test, 0);
+        if (test == 0) {
+            close(fds[0]);
+            const pid_t started = start();
+            if (write(fds[1], &started, sizeof started) != sizeof started) _exit(1);
+            for (;;) pause();
+        }
+        close(fds[1]);
+        pid_t started = -1;
+        const bool told = read(fds[0], &started, sizeof started) == sizeof started;
+        close(fds[0]);
+        kill(test, SIGKILL);
+        waitpid(test, nullptr, 0);
+        ASSERT_TRUE(told) << what;
+        if (started <= 0) continue;  // not installed
+        int status = 0;
+        const bool ended = eventually([&] { return waitpid(started, &status, WNOHANG) == started; }, 30000);
+        if (!ended) {
+            kill(started, SIGKILL);
+            waitpid(started, nullptr, 0);
+        }
+        EXPECT_TRUE(ended) << what << " outlived the test that started it";
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 TEST(ChildProcess, PollNeitherWaitsNorStops) {

@@ -29,6 +29,11 @@ struct ChildOptions {
 // make no mount namespace.
 bool CanMakeReadOnlyFolders(std::string* why);
 
+// Called in a child just forked, parent being the test's pid before the fork: the child is killed when the test
+// ends, however it ends, so that a test killed at its time-out leaves no peer holding its address, display or sound
+// server for the tests after it. Only calls a forked child of a program with threads may make.
+void EndWithParent(pid_t parent);
+
 class Child {
 public:
     // Starts program with args; env entries ("NAME=value") are added to the test's environment, and an entry
