@@ -3,6 +3,7 @@
 // archive is read back with zlib: one entry per folder and regular file in walk order, nothing else, each file's
 // bytes and CRC as they are on disk, local and central headers in agreement. Whether the archive may fail at all
 // follows from the names: one that does not fit or would leave the extraction folder fails it.
+#include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,7 +99,17 @@ void buildTree(FuzzedDataProvider& in, const std::string& root, const std::strin
                 if (::mkdir(path.c_str(), 0755) == 0) folders.push_back(relative + "/");
                 break;
             case 2: {
-                std::ofstream(path, std::ios::binary) << fileBytes(in);
+                // Only as a new file: a named pipe of that name would wait for a reader, and a link would lead the
+                // bytes elsewhere.
+                const std::string bytes = fileBytes(in);
+                const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+                if (fd < 0) break;
+                for (size_t done = 0; done < bytes.size();) {
+                    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+                    check(n > 0);
+                    done += static_cast<size_t>(n);
+                }
+                ::close(fd);
                 files.push_back(relative);
                 break;
             }
