@@ -5,11 +5,12 @@
 // callback can ever meet a destroyed one. A share's stop ends its uploads: what is queued then, and what its
 // encoder and its sound still hand over, is never sent (each item carries the number of the share it belongs to).
 // The sound keeps step with the picture: a picture reaches the terminal as late as its capture, coding and queue
-// made it (on a busy computer several hundred ms), so a sound block is held until the picture captured with it has
-// gone out, or, on a still screen, for as long as the last pictures took; the blocks a picture lets go are sent
-// before the next picture. The sound insert does not wait for them: a loopback kept waiting falls behind what
-// plays. A live share never lets its sound fall behind: a block whose turn comes too long after it was due is
-// dropped, counted and logged.
+// made it (on a busy computer several hundred ms), so a sound block is held for the picture captured with it: one
+// captured after all of its sound lets it go once that picture is next to go, and the block goes just before it;
+// one captured during it, once it has gone out, and the block goes before the next picture; on a still screen the
+// block waits as long as the last pictures took. The sound insert does not wait for them: a loopback kept waiting
+// falls behind what plays. A live share never lets its sound fall behind: a block whose turn comes too long after it
+// was due is dropped, counted and logged.
 #include "sarvo_share.h"
 
 #include <algorithm>
@@ -575,8 +576,19 @@ uint64_t AfterPictureCapturedDuring(const Slot& block, uint64_t capturedMs) {
     return part - std::min(part, kSoundOwnWayMs);
 }
 
-// When the hold of a sound block ends by the newest picture handed over (UINT64_MAX: not by it).
-uint64_t HoldEndByPicture(const Slot& block) {
+// The capture of the picture next to go, when it is of this share (0: none, or not known).
+uint64_t NextPictureCapturedMs() {
+    std::lock_guard<std::mutex> hold(g_codecQueue.lock);
+    const Slot& head = g_codecQueue.slots[0];
+    return head.data != nullptr && head.share == g_shareNumber.load() ? head.capturedMs : 0;
+}
+
+// When the hold of a sound block ends by the newest picture handed over, or by the picture next to go, captured
+// nextCapturedMs (0: none), after all of its sound (UINT64_MAX: not by them). Such a block goes just before that
+// picture: it carries that picture's number, and the picture's way after it (its hand-over waits for the block's to
+// have gone out, a busy computer's turn) no longer adds to the sound's.
+uint64_t HoldEndByPicture(const Slot& block, uint64_t nextCapturedMs = 0) {
+    if (nextCapturedMs != 0 && nextCapturedMs >= block.soundToMs) return 0;
     const uint64_t captured = g_pictureOutCapturedMs.load();
     if (captured == 0 || captured < block.soundFromMs) return UINT64_MAX;
     if (captured >= block.soundToMs) return 0;
@@ -593,8 +605,8 @@ uint64_t HoldEndByPicture(const Slot& block) {
 // into the block as it lies, so the block is due that much before the hand-over. Where its place after the picture
 // and that part come to more than the wait (pictures that far apart), no place keeps that part in step: the block
 // keeps step with the next picture, and is due at its place. A guessed sound is taken at its latest.
-uint64_t DueFrom(const Slot& block, uint64_t now) {
-    const uint64_t byPicture = HoldEndByPicture(block);
+uint64_t DueFrom(const Slot& block, uint64_t now, uint64_t nextCapturedMs = 0) {
+    const uint64_t byPicture = HoldEndByPicture(block, nextCapturedMs);
     const bool letGo = byPicture <= now && (block.heldUntilMs == 0 || byPicture <= block.heldUntilMs);
     if (!letGo) return now;
     const PictureOut first = FirstOutFrom(block.soundTold ? block.soundFromMs : block.soundToMs);
@@ -611,6 +623,7 @@ uint64_t DueFrom(const Slot& block, uint64_t now) {
 // (0: none is held). The send thread's.
 uint64_t ReleaseSound() {
     if (g_audioQueue.count.load() == g_audioQueue.due.load()) return 0;
+    const uint64_t next = NextPictureCapturedMs();
     std::lock_guard<std::mutex> hold(g_audioQueue.lock);
     const uint64_t now = SteadyMs();
     const bool over = g_soundHoldOver.load();
@@ -618,9 +631,9 @@ uint64_t ReleaseSound() {
     for (uint32_t i = 0; i < g_audioQueue.capacity && g_audioQueue.slots[i].data != nullptr; ++i) {
         Slot& block = g_audioQueue.slots[i];
         if (block.dueMs != 0) continue;
-        const uint64_t until = std::min(block.heldUntilMs, HoldEndByPicture(block));
+        const uint64_t until = std::min(block.heldUntilMs, HoldEndByPicture(block, next));
         if (!over && block.share == share && now < until) return until;
-        block.dueMs = over ? now : DueFrom(block, now);
+        block.dueMs = over ? now : DueFrom(block, now, next);
         g_audioQueue.due.fetch_add(1);
     }
     return 0;
@@ -813,9 +826,22 @@ uint32_t AudioDataSendToServerByHttp(const uint8_t* data, uint32_t len, uint64_t
 namespace {
 bool AnyQueued() { return g_codecQueue.count.load() != 0 || g_audioQueue.count.load() != 0; }
 bool AnySendable() { return g_codecQueue.count.load() != 0 || g_audioQueue.due.load() != 0; }
+
+// Sends the sound blocks due, in their order; false when none was.
+bool SendDueSound() {
+    bool sent = false;
+    for (uint32_t i = 0, due = std::max<uint32_t>(g_audioQueue.due.load(), 1); i < due; ++i) {
+        if (!SendHead(g_audioQueue, true)) break;
+        sent = true;
+    }
+    return sent;
+}
 }  // namespace
 
 void HttpsCodecDataSendThread(const std::atomic<uint32_t>& sending) {
+    // Whether a picture is queued is read before the sound's hold is looked at: the sound that picture lets go goes
+    // before it, and a picture queued meanwhile waits for the next pass.
+    const bool picture = g_codecQueue.count.load() != 0;
     const uint64_t heldUntil = ReleaseSound();
     if (!AnySendable()) {
         // Nothing to send: wait for the next item, the end of a sound block's hold or the thread's end instead of
@@ -831,15 +857,14 @@ void HttpsCodecDataSendThread(const std::atomic<uint32_t>& sending) {
         }
         return;
     }
-    bool sent = SendHead(g_codecQueue, false);
-    // The picture just handed over may end the hold of its sound, which then goes before the next picture: its
-    // blocks are small, and each waits at most 200 ms once due.
+    // The sound the next picture lets go goes before it. The picture just handed over may end the hold of the sound
+    // captured during it, which then goes before the next picture: its blocks are small, and each waits at most
+    // 200 ms once due.
+    bool sent = SendDueSound();
+    if (picture) sent = SendHead(g_codecQueue, false) || sent;
     ReleaseSound();
-    for (uint32_t i = 0, due = std::max<uint32_t>(g_audioQueue.due.load(), 1); i < due; ++i) {
-        if (!SendHead(g_audioQueue, true)) break;
-        sent = true;
-    }
-    if (!sent) ZORP_SleepMs(kIdleSleepMs);
+    sent = SendDueSound() || sent;
+    if (!sent && g_codecQueue.count.load() == 0) ZORP_SleepMs(kIdleSleepMs);
 }
 
 namespace {

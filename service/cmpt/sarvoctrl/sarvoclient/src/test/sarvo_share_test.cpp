@@ -342,14 +342,16 @@ TEST_F(AudioUpload, SoundWaitsForThePictureCapturedWithIt) {
     if (measurable) {
         EXPECT_EQ(terminal.uploadCount(), 2u) << "the sound went before its picture";
     }
+    // The picture captured after it lets it go, and it goes just before that picture, with its number.
     ASSERT_EQ(0, SubmitCaptured(Frame(300, 3), offered));
     ASSERT_TRUE(terminal.waitUploads(4, 20000));
     auto uploads = terminal.uploads();
     ASSERT_EQ(uploads.size(), 4u);
     EXPECT_FALSE(uploads[1].sound);
     if (measurable) {
-        EXPECT_FALSE(uploads[2].sound) << "the sound's picture goes first";
-        EXPECT_TRUE(uploads[3].sound);
+        EXPECT_TRUE(uploads[2].sound) << "the sound went after its picture";
+        EXPECT_FALSE(uploads[3].sound);
+        EXPECT_EQ(uploads[2].request.header("Frame-No"), uploads[3].request.header("Frame-No"));
     }
     // A still screen: no picture comes, the block goes once its hold for the pictures' lag is over (a second here).
     // Offered so long after the last picture's capture that the picture cannot show any of its sound.
@@ -371,8 +373,8 @@ TEST_F(AudioUpload, SoundWaitsForThePictureCapturedWithIt) {
     EXPECT_TRUE(uploads[6].sound);
     EXPECT_GE(uploads[6].arrivedUs - uploads[5].arrivedUs, 300000u) << "the block went with the unsure picture";
     // A block the loopback tells played 300 ms before it came (a busy machine's late reading) goes with the first
-    // picture captured after its sound, before the next picture. Told nothing, the sound is taken to have played
-    // just before it came, and that picture does not take it along.
+    // picture queued that was captured after its sound, just before it. Told nothing, the sound is taken to have
+    // played just before it came, and neither picture takes it along.
     for (const bool told : {false, true}) {
         SCOPED_TRACE(told ? "told" : "not told");
         const size_t before = terminal.uploadCount();
@@ -384,8 +386,8 @@ TEST_F(AudioUpload, SoundWaitsForThePictureCapturedWithIt) {
         ASSERT_TRUE(terminal.waitUploads(before + 3, 20000));
         uploads = terminal.uploads();
         ASSERT_EQ(uploads.size(), before + 3);
-        EXPECT_FALSE(uploads[before].sound);
-        EXPECT_EQ(uploads[before + 1].sound, told);
+        EXPECT_EQ(uploads[before].sound, told);
+        EXPECT_FALSE(uploads[before + 1].sound);
         EXPECT_EQ(uploads[before + 2].sound, !told);
     }
     Disconnect();
