@@ -18,3 +18,14 @@ extern PLUMET_API std::atomic<int32_t> g_needAudioCap;
 enum class ShareCapture : int32_t { kScreenShoot = 0, kDataCapture = 1 };
 // The capture the running program chose (kScreenShoot at load).
 extern PLUMET_API std::atomic<ShareCapture> g_shareCapture;
+
+// The primary monitor as the running share's capture asked it at its last picture. The question of the screen's
+// size after each upload takes it from there: asked of the display server, each one opens a connection of its own,
+// which on a busy computer kept the upload after it waiting up to a quarter of a second. Any thread.
+PLUMET_API void NoteCapturedMonitor(uint32_t width, uint32_t height);
+// The capture has ended: the size is asked of the server again.
+PLUMET_API void ForgetCapturedMonitor();
+// How long a note is believed: a capture that stalls, or ends, is not believed past that.
+inline constexpr int64_t kCapturedMonitorFreshMs = 1000;
+// The size noted, when the capture noted it within the last kCapturedMonitorFreshMs; false otherwise.
+PLUMET_API bool RecentCapturedMonitor(uint32_t* width, uint32_t* height);

@@ -392,6 +392,8 @@ void CConfigManager::CaptureScreenInfoCallback(tagSARVO_S_SCREEN_INFO* info) {
     }
     info->width = 0;
     info->height = 0;
+    // While a share's capture runs, it has asked the display at its last picture.
+    if (RecentCapturedMonitor(&info->width, &info->height)) return;
     // A connection of its own per question: a display kept open would take the process down with its server.
     sc_display* display = sc_open(nullptr, nullptr);
     if (display == nullptr) return;

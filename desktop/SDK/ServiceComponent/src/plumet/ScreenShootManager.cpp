@@ -44,7 +44,32 @@ void TellAudio(bool pause) {
     if (control != nullptr) control->setAudioPauseFlag(pause);
 }
 
+// The noted monitor, width in the high half, and when (steady clock, ms; 0: none).
+std::atomic<uint64_t> g_capturedMonitor{0};
+std::atomic<int64_t> g_capturedMonitorMs{0};
+
+int64_t SteadyNowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
+
+void NoteCapturedMonitor(uint32_t width, uint32_t height) {
+    g_capturedMonitor.store(static_cast<uint64_t>(width) << 32 | height);
+    g_capturedMonitorMs.store(SteadyNowMs());
+}
+
+void ForgetCapturedMonitor() { g_capturedMonitorMs.store(0); }
+
+bool RecentCapturedMonitor(uint32_t* width, uint32_t* height) {
+    const int64_t at = g_capturedMonitorMs.load();
+    if (at == 0 || SteadyNowMs() - at > kCapturedMonitorFreshMs) return false;
+    const uint64_t size = g_capturedMonitor.load();
+    *width = static_cast<uint32_t>(size >> 32);
+    *height = static_cast<uint32_t>(size);
+    return true;
+}
 
 ScreenShootManager* ScreenShootManager::sharedInstance() {
     std::lock_guard<std::mutex> guard(g_instanceMutex);
@@ -145,6 +170,7 @@ void ScreenShootManager::closeScreenShoot(bool withSound) {
         isStart_ = false;
         g_recording.store(false);
     }
+    ForgetCapturedMonitor();
     clearCacheImageBuffer();
     if (withSound) TellAudio(true);
 }
@@ -311,6 +337,9 @@ ScreenShootManager::Captured ScreenShootManager::capture(uint8_t* room, uint32_t
         sc_rect monitor{};
         result = sc_primary_monitor(display_, &monitor);
         if (result == SC_OK) result = sc_capture_area(display_, &monitor, 0, &picture);
+        // A connection whose server went away may still answer the monitor from what it knew: only a picture
+        // taken tells the monitor as it is.
+        if (result == SC_OK) NoteCapturedMonitor(monitor.width, monitor.height);
     }
     velkaro_timeline::Note("grabbed", 0);
     if (result != SC_OK) {

@@ -142,6 +142,7 @@ void DataCapture::StopFrames() {
     // Joined to the end (stop clears the living flag itself), so that ClearCaptureImageQuene right after it
     // leaves nothing behind.
     if (thread) thread->stop();
+    ForgetCapturedMonitor();
 }
 
 void DataCapture::onThreadExit(brinx::Thread* thread) {
@@ -219,6 +220,8 @@ bool DataCapture::Grab(uint8_t* buffer, size_t capacity, uint32_t* width, uint32
     sc_picture picture{};
     int result = sc_primary_monitor(display_, &monitor);
     if (result == SC_OK) result = sc_capture_area(display_, &monitor, 1, &picture);
+    // Only a picture taken tells the monitor as it is (ScreenShootManager's capture).
+    if (result == SC_OK) NoteCapturedMonitor(monitor.width, monitor.height);
     velkaro_timeline::Note("grabbed", 0);
     if (result != SC_OK) {
         LogError(op, std::string("iRet is false , get last error =") + sc_strerror(result));

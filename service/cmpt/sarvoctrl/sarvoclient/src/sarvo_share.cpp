@@ -410,9 +410,10 @@ uint32_t HandOver(CHttpsClient* client, const uint8_t* data, uint32_t len, uint3
     return SARVO_OK;
 }
 
-// Whether the screen's size changed, asked after an upload at most every kScreenSizeAskEveryMs: on X each question
-// opens a display connection of its own, and after every one of twenty and more uploads a second that took a busy
-// computer's send thread up to 190 ms, the sound and the pictures waiting behind it.
+// Whether the screen's size changed, asked after an upload at most every kScreenSizeAskEveryMs: the host's answer
+// may cost a display connection of its own (the capture's last picture answers it while a share runs), which after
+// every one of twenty and more uploads a second took a busy computer's send thread up to 190 ms, the sound and the
+// pictures waiting behind it.
 bool ScreenSizeChanged() {
     const uint64_t now = SteadyMs();
     uint64_t asked = g_screenSizeAskedMs.load();

@@ -3,11 +3,12 @@
 // server of the test's own.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "DataCapture.h"
 #include "plumet/ConfigManager.h"
 #include "plumet/DeviceGlobals.h"
 #include "plumet/Profile.h"
@@ -457,6 +459,40 @@ TEST_F(CodecPolicyCaptureTest, ScreenSize) {
     CConfigManager::CaptureScreenInfoCallback(&screen);
     EXPECT_EQ(0u, screen.width);
     EXPECT_EQ(0u, screen.height);
+}
+
+// While a share's capture runs, the size question after each upload takes the monitor the capture asked at its last
+// picture, and asks the display server itself again once the capture has ended. Asked of the server, each question
+// opened a connection of its own, which on a busy computer kept the upload after it waiting.
+TEST_F(CodecPolicyCaptureTest, WhileACaptureRunsTheScreenSizeIsTheMonitorItAsked) {
+    ASSERT_NO_FATAL_FAILURE(Start(800, 480));
+    const std::string display = xvfb_->display();
+    struct Road {
+        const char* name;
+        std::function<void()> start, stop;
+    } roads[] = {
+        {"the screen shoot", [] { ScreenShootManager::sharedInstance()->startScreenShootWithWindowID(0); },
+         [] { ScreenShootManager::sharedInstance()->closeScreenShoot(); }},
+        {"the Windows program's capture", [] { DataCapture::GetInstance()->StartFrames(); },
+         [] { DataCapture::GetInstance()->StopFrames(); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        setenv("DISPLAY", display.c_str(), 1);
+        road.start();
+        uint32_t width = 0, height = 0;
+        EXPECT_TRUE(velkaro::testkit::eventually([&] { return RecentCapturedMonitor(&width, &height); }, 20000));
+        // The server's name leads nowhere now: only the capture's own connection reaches it.
+        setenv("DISPLAY", ":9999", 1);
+        tagSARVO_S_SCREEN_INFO screen{};
+        CConfigManager::CaptureScreenInfoCallback(&screen);
+        EXPECT_EQ(800u, screen.width);
+        EXPECT_EQ(480u, screen.height);
+        road.stop();
+        CConfigManager::CaptureScreenInfoCallback(&screen);
+        EXPECT_EQ(0u, screen.width) << "asked of the server once the capture ended";
+        EXPECT_EQ(0u, screen.height);
+    }
 }
 
 TEST_F(CodecPolicyCaptureTest, CallbackFrames) {
