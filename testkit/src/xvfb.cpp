@@ -78,10 +78,14 @@ Xvfb::Xvfb(int width, int height) {
     display_ = std::move(number);
 }
 
-Xvfb::~Xvfb() {
+Xvfb::~Xvfb() { Stop(); }
+
+void Xvfb::Stop() {
+    display_.clear();
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
+    pid_ = -1;
 }
 
 namespace {

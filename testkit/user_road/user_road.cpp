@@ -895,7 +895,9 @@ void UserRoad::ExpectNoThreadAtExit(int status, int start, const std::string& wh
     const pid_t main = pid != startPid_.end() ? pid->second : -1;
     const auto atMain = readThreadRecordAtMain(RecordFile(start));
     if (!atMain) {
-        ADD_FAILURE() << who << " ended with " << status << " without returning from main (an exit on the way)";
+        // The toolkit's own end when the display goes away is an exit on the way.
+        if (!displayEnded_)
+            ADD_FAILURE() << who << " ended with " << status << " without returning from main (an exit on the way)";
     } else if (const std::string left = ThreadsBeyondMain(*atMain, main, true); !left.empty()) {
         ADD_FAILURE() << who << " returned from main with threads still running:" << left;
     }
@@ -923,6 +925,14 @@ int UserRoad::WaitExit(int ms) {
         }
         std::this_thread::sleep_for(kPoll);
     }
+}
+
+int UserRoad::EndTheDisplay(int ms) {
+    if (!program_ || !xvfb_) return -1;
+    desktop_.reset();
+    xvfb_->Stop();
+    displayEnded_ = true;
+    return WaitExit(ms);
 }
 
 int UserRoad::EndBySignal(int signal, int ms) {

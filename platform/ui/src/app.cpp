@@ -4,8 +4,11 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QString>
+#include <QtGlobal>
 #include <atomic>
 #include <cwchar>
+#include <mutex>
 
 #include "quitsignals/quit_signals.h"
 #include "velkaro_ui/window.h"
@@ -104,6 +107,36 @@ void StopWatchingQuitSignals() {
     delete g_quitNotifier.data();
     quitsignals::Take();
     g_onQuit = nullptr;
+}
+
+namespace {
+
+std::mutex g_displayLossMutex;
+std::function<void()> g_onDisplayLoss;
+QtMessageHandler g_toolkitMessages = nullptr;
+std::atomic<bool> g_displayLost{false};
+
+// The toolkit tells of the loss only in the warning it gives right before it ends the process: "The X11
+// connection broke" (its own reading of the connection, and the X library's I/O error).
+void watchMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke")) &&
+        !g_displayLost.exchange(true)) {
+        std::function<void()> run;
+        {
+            std::lock_guard<std::mutex> lock(g_displayLossMutex);
+            run = g_onDisplayLoss;
+        }
+        if (run) run();
+    }
+    g_toolkitMessages(type, context, message);
+}
+
+}  // namespace
+
+void WatchDisplayLoss(std::function<void()> onLoss) {
+    std::lock_guard<std::mutex> lock(g_displayLossMutex);
+    g_onDisplayLoss = std::move(onLoss);
+    if (!g_toolkitMessages) g_toolkitMessages = qInstallMessageHandler(watchMessages);
 }
 
 }  // namespace ui

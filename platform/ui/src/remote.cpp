@@ -59,9 +59,11 @@ struct Exposed {
     Endpoint* endpoint;
 };
 std::mutex g_exposedMutex;
+// Lives as long as the process: a window may be destroyed by a static's end after this file's statics are gone
+// (an exit() called from inside the message loop, as the toolkit's when the display goes away).
 std::map<uintptr_t, Exposed>& exposed() {  // by local handle
-    static std::map<uintptr_t, Exposed> m;
-    return m;
+    static auto* m = new std::map<uintptr_t, Exposed>();
+    return *m;
 }
 
 }  // namespace

@@ -324,3 +324,28 @@ TEST(MessageLoop, EndsWithThePostedCode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window that a static object owns ends in the process's exit, after the statics of the layer that were made
+// later (an exit() called from inside the loop, as the toolkit's own when the display goes away): its endpoint
+// still closes as a window's end closes it.
+TEST(RemoteEndpoints, AWindowEndedByAStaticAtExitClosesItsEndpoint) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, where this window is the first exposed
+    velkaro::testkit::TempDir runtime;
+    EXPECT_EXIT(
+        {
+            setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+            ui::testing::App();
+            struct Owner {
+                PeerWnd wnd;
+                ~Owner() { wnd.DestroyWindow(); }
+            };
+            static Owner owner;
+            if (!owner.wnd.Create(nullptr) || !ExposeWindow(owner.wnd.GetSafeHwnd())) std::_Exit(2);
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
+}
+
+}  // namespace

@@ -648,6 +648,10 @@ public:
     // The system's request to end (SIGTERM, SIGINT, SIGHUP) sent to the program, and its end as WaitExit gives it;
     // how long that took is recorded as the test's property "msFromThe<SIGNAL>ToTheEnd".
     int EndBySignal(int signal, int ms = kRoadWaitMs);
+    // The road's display goes away under the program (its X server ended, the desktop's programs with it), and the
+    // program's end as WaitExit gives it; the toolkit ends the program from inside its loop, so it need not return
+    // from main, but no thread of its may run on through the statics' teardown.
+    int EndTheDisplay(int ms = kRoadWaitMs);
     bool running() const;
     pid_t pid() const;
     // Processes of the program still there (its process group, and what it started in another group, handed to
@@ -718,6 +722,7 @@ private:
     std::unique_ptr<FakeAccessServer> access_;
     std::unique_ptr<Child> program_;
     std::unique_ptr<XInput> input_;
+    bool displayEnded_ = false;
     std::unique_ptr<UiProbe> probe_;
     std::vector<pid_t> before_;  // the test's children before the program started
     std::set<pid_t> pgids_;      // the process groups of the program's starts

@@ -29,6 +29,8 @@ public:
     const std::string& error() const { return error_; }
     // The server's process id (-1 when it did not start).
     pid_t pid() const { return pid_; }
+    // Ends the server now, as a display goes away under its programs; ok() is false after.
+    void Stop();
     // Makes these the screen's monitors, as a user sets them with xrandr --setmonitor (the screen's one output on the
     // first, so that the server's own monitor of the whole screen goes), the one at primary marked primary (none
     // for an index past them); and MakePrimary marks another of them. False, with why in error(), when xrandr is missing or refused.

@@ -5,6 +5,7 @@
 #include "Manager/LumoraLogger.h"
 #include "Service/ServiceAPI.h"
 #include "plumet/ServiceModel.h"
+#include "velkaro_ui/app.h"
 #include "velkaro_ui/appkit/application.h"
 #include "velkaro_ui/window.h"
 
@@ -17,6 +18,12 @@ int main() {
     AppDelegate delegate;
     appkit::Application* app = appkit::Application::sharedApplication();
     app->setDelegate(&delegate);
+    // A display that goes away ends the process from inside the toolkit: the service component and the log end
+    // first, as below.
+    ui::WatchDisplayLoss([] {
+        ServiceAPI::uninitSDK();
+        delete LumoraLogger::setShared(nullptr);
+    });
     const int code = app->run();
     app->setDelegate(nullptr);
     // No thread may outlive main, layer by layer: the service component's (the statics it uses go with the exit),

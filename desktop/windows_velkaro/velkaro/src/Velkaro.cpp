@@ -178,6 +178,7 @@ BOOL CVelkaroApp::InitInstance() {
     if (!StartSingleInstance()) return FALSE;
     // From here on the system's requests to end (a kill, Ctrl+C, the end of the session) take the road of Exit.
     ui::WatchQuitSignals([this](int signal) { QuitOnSignal(signal); });
+    ui::WatchDisplayLoss([this] { EndOnDisplayLoss(); });
 
     LoadLangCode();
     LoadCrashdesk();
@@ -245,15 +246,25 @@ void CVelkaroApp::EndServiceClient() {
     VK_LOG_INFO("CVelkaroApp::ExitInstance", "the service client ended");
 }
 
+void CVelkaroApp::FreeCrashdesk() {
+    if (!hPluginEntry) return;
+    win32::FreeLibrary(hPluginEntry);
+    hPluginEntry = nullptr;
+    m_pCrashdeskPlugin = nullptr;
+    VK_LOG_INFO("CVelkaroApp::ExitInstance", "FreeLibrary hPluginEntry finished.");
+}
+
+void CVelkaroApp::EndOnDisplayLoss() {
+    VK_LOG_INFO("CVelkaroApp::EndOnDisplayLoss", "the display went away: the program ends");
+    StopSingleInstance();
+    FreeCrashdesk();
+    EndServiceClient();
+}
+
 int CVelkaroApp::ExitInstance() {
     const char* op = "CVelkaroApp::ExitInstance";
     VK_TRACE(op);
-    if (hPluginEntry) {
-        win32::FreeLibrary(hPluginEntry);
-        hPluginEntry = nullptr;
-        m_pCrashdeskPlugin = nullptr;
-        VK_LOG_INFO(op, "FreeLibrary hPluginEntry finished.");
-    }
+    FreeCrashdesk();
     if (m_hDWMDll) {
         ui::AfxFreeLibrary(m_hDWMDll);
         m_hDWMDll = nullptr;

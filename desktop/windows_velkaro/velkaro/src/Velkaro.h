@@ -51,6 +51,11 @@ private:
     void BringMainWindowForward();
     // Ends the service client and the projection client that start-up started (nothing when it did not).
     void EndServiceClient();
+    // Unloads the crash reporter's plug-in (its reporter told to end, its watch of the reporter joined).
+    void FreeCrashdesk();
+    // The display went away and the toolkit ends the process: what runs on the program's threads ends first, as at
+    // its own end.
+    void EndOnDisplayLoss();
     // A quit signal (GUI thread): the main window takes the road of Exit; before it is up, start-up ends where it
     // is. Once only: what comes after the first finds the program ending already.
     void QuitOnSignal(int signal);

@@ -89,4 +89,10 @@ VELKARO_UI_API bool WatchQuitSignals(std::function<void(int signal)> onQuit);
 // Gives the three signals back their earlier actions; one that came meanwhile and was not handled yet is dropped.
 VELKARO_UI_API void StopWatchingQuitSignals();
 
+// When the display goes away (the X server ends or the connection to it breaks), the toolkit ends the process at
+// once with status 1, from inside the loop: onLoss runs first, once, on the thread that saw the loss, to end what
+// must not run on through the exit's teardown of the statics (the program's own threads). No window can be used
+// in it. A second call replaces onLoss.
+VELKARO_UI_API void WatchDisplayLoss(std::function<void()> onLoss);
+
 }  // namespace ui

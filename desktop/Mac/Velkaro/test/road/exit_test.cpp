@@ -56,4 +56,30 @@ TEST(UserRoad, MacEachQuitSignalDuringAShareEndsItAsQuitDoes) {
     EXPECT_TRUE(t.terminal->Told("client quit", starts + 1)) << t.terminal->child().output();
 }
 
+// The display goes away during a share (its X server ends under the program): the toolkit ends the program with
+// status 1 from inside its loop, nothing crashes on the way out, and no thread of the program's runs on through the
+// statics' teardown.
+TEST(UserRoad, MacTheDisplayGoingAwayDuringAShareEndsItWithoutACrash) {
+    if (velkaro::testkit::DesktopFromEnvironment()) {
+        GTEST_SKIP() << "the display's end takes the window manager with it: the road without one shows it";
+    }
+    MacSteps t;
+    t.StartWithShareTerminal();
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_NO_FATAL_FAILURE(t.TypeAddressUpToTheEntry("127.0.0.2"));
+    EXPECT_NO_FATAL_FAILURE(t.TypePassword(kPassword));
+    const auto connected = t.WaitConnected();
+    ASSERT_TRUE(connected);
+    ASSERT_TRUE(t.Share(*connected));
+    ASSERT_TRUE(velkaro::testkit::eventually(
+        [&] { return !velkaro::testkit::SharedPictures(t.terminal->frames).empty(); }, velkaro::testkit::kRoadWaitMs))
+        << "no picture reached the terminal\n" << t.terminal->child().output();
+    EXPECT_EQ(t.road->EndTheDisplay(), 1) << "(128 + N: signal N ended it)\n" << t.road->Output();
+    EXPECT_EQ(t.road->WaitNoLeftovers(), std::vector<std::string>{});
+    const std::string output = t.road->Output();
+    for (const char* crash : {"AddressSanitizer", "runtime error", "corrupted", "malloc", "free()"}) {
+        EXPECT_EQ(output.find(crash), std::string::npos) << crash << " in:\n" << output;
+    }
+}
+
 }  // namespace

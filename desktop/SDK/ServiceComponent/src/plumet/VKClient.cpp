@@ -11,12 +11,14 @@
 
 #include "CallControlMgrImpl.h"
 #include "ConnectionMgrImpl.h"
+#include "DataCapture.h"
 #include "RecordMgrImpl.h"
 #include "WebControlChannelMgrImpl.h"
 #include "brinx/base/base_func.h"
 #include "brinx/util/util_singleton.h"
 #include "davocommon/LogFactory.h"
 #include "davodata/davodata.h"
+#include "plumet/DeviceGlobals.h"
 #include "plumet/ScreenShootManager.h"
 #include "plumet/KELTOManager.h"
 #include "plumet/Profile.h"
@@ -162,7 +164,10 @@ bool VKClientImpl::UnInit() {
         // The projection client has ended: no more input comes, and nothing the terminal pressed stays down for
         // the user (every road out of a program comes through here).
         USBcontrol::usb_input_ended();
-        // The screen capture's threads and the sound loopback's end with the client: a host's end leaves none.
+        // The screen capture's threads and the sound loopback's end with the client: a host's end leaves none. The
+        // Windows program's own capture too: an end with no share's stop before it (the display gone) finds it
+        // running.
+        if (g_shareCapture.load() == ShareCapture::kDataCapture) DataCapture::GetInstance()->StopFrames();
         ScreenShootManager::destory();
         m_bInit = false;
     }

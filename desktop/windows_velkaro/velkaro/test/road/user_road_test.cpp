@@ -2567,6 +2567,16 @@ void StartSharing(UserRoad& road) {
     }));
 }
 
+// The program started, connected by typing and sharing, until the terminal has decoded a picture.
+void StartAndShareUntilAPicture(UserRoad& road, ShareTerminal& terminal) {
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_NO_FATAL_FAILURE(ConnectTyped(road));
+    ASSERT_NO_FATAL_FAILURE(StartSharing(road));
+    ASSERT_TRUE(velkaro::testkit::eventually([&] { return !velkaro::testkit::SharedPictures(terminal.frames).empty(); },
+                                             velkaro::testkit::kRoadWaitMs))
+        << "no picture reached the terminal\n" << terminal.child().output();
+}
+
 TEST(UserRoad, WinTheHeapStaysFlatOverAHundredConnections) {
     if (const char* why = velkaro::testkit::FlatHeapSkipReason()) GTEST_SKIP() << why;
     TempDir dir;
@@ -2610,12 +2620,7 @@ TEST(UserRoad, WinEachQuitSignalDuringAShareEndsItAsExitDoes) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         ++starts;
         SCOPED_TRACE(::sigabbrev_np(signal));
-        ASSERT_TRUE(road.Start()) << road.error();
-        ASSERT_NO_FATAL_FAILURE(ConnectTyped(road));
-        ASSERT_NO_FATAL_FAILURE(StartSharing(road));
-        ASSERT_TRUE(velkaro::testkit::eventually([&] { return !velkaro::testkit::SharedPictures(terminal.frames).empty(); },
-                                                 velkaro::testkit::kRoadWaitMs))
-            << "no picture reached the terminal\n" << terminal.child().output();
+        ASSERT_NO_FATAL_FAILURE(StartAndShareUntilAPicture(road, terminal));
         EXPECT_EQ(road.EndBySignal(signal), 0) << "(128 + N: signal N ended it)\n" << road.Output();
         // The terminal tells of the quit as it reads it, of the stop once the share's last pictures are decoded:
         // either may come first. Each start adds one of each.
@@ -2645,6 +2650,26 @@ TEST(UserRoad, WinEachQuitSignalDuringAShareEndsItAsExitDoes) {
         EXPECT_EQ(road.WaitNoLeftovers(), std::vector<std::string>{});
     }
     EXPECT_EQ(ErrorLines(road), std::vector<std::string>{});
+}
+
+// The display goes away during a share (its X server ends under the program): the toolkit ends the program with
+// status 1 from inside its loop; the share's threads and the program's own end before the statics' teardown, the
+// way out crashes nothing, and the crash reporter ends with the program.
+TEST(UserRoad, WinTheDisplayGoingAwayDuringAShareEndsItWithoutACrash) {
+    if (velkaro::testkit::DesktopFromEnvironment()) {
+        GTEST_SKIP() << "the display's end takes the window manager with it: the road without one shows it";
+    }
+    TempDir dir;
+    ShareTerminal terminal(dir.path(), "127.0.0.2", {}, {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
+    ASSERT_TRUE(terminal.ok()) << terminal.child().output();
+    UserRoad road(Options(terminal.Settings()));
+    ASSERT_NO_FATAL_FAILURE(StartAndShareUntilAPicture(road, terminal));
+    EXPECT_EQ(road.EndTheDisplay(), 1) << "(128 + N: signal N ended it)\n" << road.Output();
+    EXPECT_EQ(road.WaitNoLeftovers(), std::vector<std::string>{});
+    const std::string output = road.Output();
+    for (const char* crash : {"AddressSanitizer", "runtime error", "corrupted", "malloc", "free()"}) {
+        EXPECT_EQ(output.find(crash), std::string::npos) << crash << " in:\n" << output;
+    }
 }
 
 // ---- Every control by the keyboard alone
