@@ -7,6 +7,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <atomic>
+#include <cstdio>
 #include <cwchar>
 #include <mutex>
 
@@ -113,7 +114,8 @@ namespace {
 
 std::mutex g_displayLossMutex;
 std::function<void()> g_onDisplayLoss;
-QtMessageHandler g_toolkitMessages = nullptr;
+// What handled the toolkit's messages before: they go on there.
+std::atomic<QtMessageHandler> g_toolkitMessages{nullptr};
 std::atomic<bool> g_displayLost{false};
 
 // The toolkit tells of the loss only in the warning it gives right before it ends the process: "The X11
@@ -128,7 +130,12 @@ void watchMessages(QtMsgType type, const QMessageLogContext& context, const QStr
         }
         if (run) run();
     }
-    g_toolkitMessages(type, context, message);
+    // One that comes while the watch is being put in place goes where the toolkit writes its own.
+    if (const QtMessageHandler next = g_toolkitMessages.load()) {
+        next(type, context, message);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
 }
 
 }  // namespace
@@ -136,7 +143,7 @@ void watchMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 void WatchDisplayLoss(std::function<void()> onLoss) {
     std::lock_guard<std::mutex> lock(g_displayLossMutex);
     g_onDisplayLoss = std::move(onLoss);
-    if (!g_toolkitMessages) g_toolkitMessages = qInstallMessageHandler(watchMessages);
+    if (!g_toolkitMessages.load()) g_toolkitMessages.store(qInstallMessageHandler(watchMessages));
 }
 
 }  // namespace ui

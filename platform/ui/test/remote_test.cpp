@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -332,10 +333,13 @@ namespace {
 // still closes as a window's end closes it.
 TEST(RemoteEndpoints, AWindowEndedByAStaticAtExitClosesItsEndpoint) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, where this window is the first exposed
-    velkaro::testkit::TempDir runtime;
     EXPECT_EXIT(
         {
-            setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+            // The process's own folder, gone after the window's end (exit ends them in the reverse order).
+            static char runtime[] = "/tmp/velkaro-ui-exit.XXXXXX";
+            if (!::mkdtemp(runtime)) std::_Exit(2);
+            std::atexit([] { std::filesystem::remove_all(runtime); });
+            setenv("XDG_RUNTIME_DIR", runtime, 1);
             ui::testing::App();
             struct Owner {
                 PeerWnd wnd;
