@@ -114,6 +114,14 @@ TEST(MediaUninit, AnExitWhileAHostThreadWorksInTheServiceIsTheHostsOwn) {
     EXPECT_EXIT(
         {
             mediatest::EnsureSystem();
+            static std::atomic<int> rounds{0};
+            // Made before the library's statics, so run after their ends: the thread goes on working in the
+            // service through that teardown, as a host's may.
+            std::atexit([] {
+                const int seen = rounds.load();
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (rounds.load() < seen + 50 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+            });
             void* lib = dlopen(MEDIA_OUT_DIR "/" MEDIA_SERVICE_FILE, RTLD_NOW | RTLD_LOCAL);
             using Create = int32_t (*)(uint32_t, uint32_t, uint32_t, uint32_t*);
             auto init = lib ? reinterpret_cast<int32_t (*)(_MediaInit*)>(dlsym(lib, "MEDIA_Init")) : nullptr;
@@ -123,7 +131,6 @@ TEST(MediaUninit, AnExitWhileAHostThreadWorksInTheServiceIsTheHostsOwn) {
             _MediaInit start{};
             start.ulAudioSwitch = 1;
             if (init(&start) != 0) _exit(101);
-            static std::atomic<int> rounds{0};
             std::thread([create, remove] {
                 for (;;) {
                     uint32_t id = 0;

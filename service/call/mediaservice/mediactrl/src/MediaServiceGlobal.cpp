@@ -15,8 +15,17 @@ namespace {
 
 constexpr const char* kModule = "MediaService";
 
-// Built when the library is loaded, destroyed when it is unloaded.
-CMediaServiceGlobal g_mediaServiceGlobal;
+// Built when the library is loaded, ended when it is unloaded, where a static of its own place ends.
+CMediaServiceGlobal* const g_mediaServiceGlobal = new CMediaServiceGlobal();
+
+// A host that ends the process with the service still started may have threads in it (its own, closing a session;
+// the media thread): the record, and what it holds, the lock among it, stay to the process's end rather than ending
+// under them.
+struct MediaServiceGlobalEnd {
+    ~MediaServiceGlobalEnd() {
+        if (!g_bInitial.load() && !g_bUninitialising.load()) delete g_mediaServiceGlobal;
+    }
+} g_mediaServiceGlobalEnd;
 
 unsigned int CallerLevel(unsigned int level) {
     switch (level) {
@@ -38,10 +47,6 @@ CMediaServiceGlobal::CMediaServiceGlobal() : m_mutex(*new MediaMutex()) {
 }
 
 CMediaServiceGlobal::~CMediaServiceGlobal() {
-    // A host that ends the process with the service still started may have threads in it (its own, closing a
-    // session; the media thread): what they use, the lock among it, is left to the process's end rather than
-    // freed under them.
-    if (g_bInitial.load() || g_bUninitialising.load()) return;
     delete m_pMediaService;
     m_pMediaService = nullptr;
     delete m_pMediaMsg;
@@ -53,7 +58,8 @@ CMediaServiceGlobal::~CMediaServiceGlobal() {
     delete &m_mutex;
 }
 
-CMediaServiceGlobal* GetMediaServiceGlobal() { return &g_mediaServiceGlobal; }
+CMediaServiceGlobal* GetMediaServiceGlobal() { return g_mediaServiceGlobal; }
+
 
 void MediaLogWrite(const char* function, const char* file, int line, unsigned int level, const char* format, ...) {
     CMediaServiceGlobal* global = GetMediaServiceGlobal();
