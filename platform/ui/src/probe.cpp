@@ -6,7 +6,10 @@
 #include <cxxabi.h>
 #include <malloc.h>
 #include <xcb/xcb.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -312,12 +315,28 @@ QString heapInUse() {
     return QStringLiteral("heap %1\n").arg(bytes);
 }
 
+// The socket's path as a socket's address holds it: one too deep for that (a test's folder in a deep clone) is named
+// through a descriptor of its folder, which *folder then keeps open (-1 when none was needed or it cannot be had).
+std::string addressable(const std::string& path, int* folder) {
+    *folder = -1;
+    if (path.size() < sizeof(sockaddr_un{}.sun_path)) return path;
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return path;
+    *folder = ::open(path.substr(0, slash + 1).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (*folder < 0) return path;
+    return "/proc/self/fd/" + std::to_string(*folder) + path.substr(slash);
+}
+
 class Probe : public QObject {
 public:
     Probe(QObject* parent, const QString& path) : QObject(parent), server_(this) {
         server_.setSocketOptions(QLocalServer::UserAccessOption);
         connect(&server_, &QLocalServer::newConnection, this, [this] { accept(); });
-        path_ = path;
+        path_ = QString::fromStdString(addressable(path.toStdString(), &folder_));
+    }
+    ~Probe() override {
+        server_.close();  // its socket goes through the folder's descriptor
+        if (folder_ >= 0) ::close(folder_);
     }
     bool listen() { return server_.listen(path_); }
 
@@ -343,6 +362,7 @@ private:
     }
     QLocalServer server_;
     QString path_;
+    int folder_ = -1;
 };
 
 QPointer<Probe>& probe() {
@@ -369,9 +389,12 @@ bool StartUiProbe(const char* socketPath) {
     struct stat st {};
     if (lstat(socketPath, &st) == 0) {
         if (!S_ISSOCK(st.st_mode)) return false;
+        int folder = -1;
         QLocalSocket other;
-        other.connectToServer(QString::fromLocal8Bit(socketPath));
-        if (other.waitForConnected(1000)) return false;
+        other.connectToServer(QString::fromStdString(addressable(socketPath, &folder)));
+        const bool running = other.waitForConnected(1000);
+        if (folder >= 0) ::close(folder);
+        if (running) return false;
         QLocalServer::removeServer(QString::fromLocal8Bit(socketPath));
     }
     auto* p = new Probe(app, QString::fromLocal8Bit(socketPath));
