@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kModule = "MediaService";
 
-// Built when the library is loaded, ended when it is unloaded, where a static of its own place ends.
+// Built when the library is loaded; ended with the library's statics (below) when the service is not running.
 CMediaServiceGlobal* const g_mediaServiceGlobal = new CMediaServiceGlobal();
 
 // A host that ends the process with the service still started may have threads in it (its own, closing a session;
@@ -59,7 +59,6 @@ CMediaServiceGlobal::~CMediaServiceGlobal() {
 }
 
 CMediaServiceGlobal* GetMediaServiceGlobal() { return g_mediaServiceGlobal; }
-
 
 void MediaLogWrite(const char* function, const char* file, int line, unsigned int level, const char* format, ...) {
     CMediaServiceGlobal* global = GetMediaServiceGlobal();
