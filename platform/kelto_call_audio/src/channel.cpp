@@ -326,6 +326,7 @@ void Channel::StopRecv() {
         m_playRun = false;
     }
     m_outWake.notify_all();
+    m_resetDone.notify_all();
     if (m_playThread.joinable()) m_playThread.join();
     if (m_deviceThread.joinable()) m_deviceThread.join();
     {
@@ -483,14 +484,17 @@ int32_t Channel::ModifyVolume(const tagMMAVOLUME& v) {
 
 int32_t Channel::ResetOutput() {
     if (!m_receiving) return MMA_ERR_STATE;
-    std::string device;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        device = m_playbackDevice;
+    // The device thread reopens its stream between two writes. It takes the stream's lock again at once after each
+    // write, so a caller waiting for that lock could wait for minutes.
+    std::unique_lock<std::mutex> hold(m_outLock);
+    m_resetOutput = true;
+    m_outWake.notify_all();
+    m_resetDone.wait(hold, [&] { return !m_resetOutput || !m_playRun; });
+    if (m_resetOutput) {
+        m_resetOutput = false;
+        return MMA_ERR_STATE;
     }
-    std::lock_guard<std::mutex> stream(m_playStreamLock);
-    m_play.Close();
-    return m_play.Open(false, device, kRate, 1, m_ptimeMs);
+    return m_resetResult;
 }
 
 int32_t Channel::StartRecord(const std::string& file, uint32_t sw) {
@@ -717,12 +721,20 @@ void Channel::PlayLoop() {
 void Channel::DeviceLoop() {
     for (;;) {
         std::vector<int16_t> frame;
+        bool reset = false;
         {
             std::unique_lock<std::mutex> hold(m_outLock);
-            m_outWake.wait(hold, [&] { return !m_playRun || !m_outFrames.empty(); });
+            m_outWake.wait(hold, [&] { return !m_playRun || !m_outFrames.empty() || m_resetOutput; });
             if (!m_playRun) return;
-            frame = std::move(m_outFrames.front());
-            m_outFrames.pop_front();
+            reset = m_resetOutput;
+            if (!reset) {
+                frame = std::move(m_outFrames.front());
+                m_outFrames.pop_front();
+            }
+        }
+        if (reset) {
+            ReopenPlay();
+            continue;
         }
         std::lock_guard<std::mutex> stream(m_playStreamLock);
         if (m_play.IsOpen() && !m_play.Write(frame.data(), frame.size())) {
@@ -730,6 +742,28 @@ void Channel::DeviceLoop() {
             m_play.Close();
         }
     }
+}
+
+// Discarded, not drained: what the old stream still holds is a few frames, and a drain would hold the move for the
+// whole latency of its device.
+void Channel::ReopenPlay() {
+    std::string device;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        device = m_playbackDevice;
+    }
+    int32_t result;
+    {
+        std::lock_guard<std::mutex> stream(m_playStreamLock);
+        m_play.Discard();
+        result = m_play.Open(false, device, kRate, 1, m_ptimeMs);
+    }
+    {
+        std::lock_guard<std::mutex> hold(m_outLock);
+        m_resetResult = result;
+        m_resetOutput = false;
+    }
+    m_resetDone.notify_all();
 }
 
 bool Channel::FromPeer(const sockaddr_storage& from) { return m_remoteLen == 0 || SameHost(from, m_remoteRtp); }

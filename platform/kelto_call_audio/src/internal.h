@@ -124,6 +124,7 @@ private:
     void CaptureLoop();
     void PlayLoop();
     void DeviceLoop();
+    void ReopenPlay();
     // The next frame of received sound from the jitter buffer into frame; false when none of it was there.
     bool TakePlayout(int16_t* frame, uint32_t samples);
     void OnRtp(uint8_t* data, size_t length, const sockaddr_storage& from);
@@ -227,7 +228,10 @@ private:
     std::condition_variable m_outWake;
     std::deque<std::vector<int16_t>> m_outFrames;
     std::thread m_deviceThread;
-    std::atomic<bool> m_resetOutput{false};
+    // A reopen of the play-back stream asked of the device thread, and its answer; under m_outLock.
+    bool m_resetOutput = false;
+    int32_t m_resetResult = 0;
+    std::condition_variable m_resetDone;
 };
 
 // The handle table: channels and pre-opened pairs behind opaque values that are checked on every use.

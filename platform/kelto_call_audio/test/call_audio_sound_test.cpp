@@ -38,11 +38,13 @@ int ListIndex(const PulseServer& server, bool input, const std::string& name) {
 // parec recording a source as 8 kHz mono s16 into a file until stopped.
 class Parec {
 public:
-    Parec(const std::string& source, const std::string& file) {
+    // A latency in ms holds the source's sink to that latency while it records.
+    Parec(const std::string& source, const std::string& file, int latencyMs = 0) {
+        const std::string latency = latencyMs > 0 ? "--latency-msec=" + std::to_string(latencyMs) : "--raw";
         m_pid = fork();
         if (m_pid == 0) {
             execlp("parec", "parec", ("--device=" + source).c_str(), "--rate=8000", "--channels=1",
-                   "--format=s16le", "--raw", file.c_str(), static_cast<char*>(nullptr));
+                   "--format=s16le", "--raw", latency.c_str(), file.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
     }
@@ -194,6 +196,53 @@ TEST_F(CallAudioEngineDevices, ANewSinkRaisesTheOutputDeviceEvent) {
     }
     EXPECT_TRUE(output);
     MMASetCallback(nullptr, nullptr);
+}
+
+// The play-back stream of a playing channel reopened, and moved to another sink: each waits for the device's
+// current write, not for the device thread to let go of its stream, which it takes again at once after each write.
+TEST_F(CallAudioEngineDevices, ThePlayingSpeakerIsReopenedAtOnce) {
+    const int mic = ListIndex(*server, false, "mic_sink");
+    ASSERT_GE(mic, 0);
+    uint16_t port = 0;
+    void* pre = nullptr;
+    void* h = OpenReceiver(0, &port, &pre);
+    ASSERT_NE(h, nullptr);
+    // A null sink left alone renders up to 2 s ahead, and a write to it then blocks that long; a real device takes
+    // a frame at a time, as the sink does while this reader holds it to 20 ms.
+    Parec reader(server->monitor(), "/dev/null", 20);
+    ASSERT_EQ(MMAStart(h, MMA_SWITCH_RECV), MMA_OK); // plays silence until sound comes
+    std::chrono::steady_clock::duration waited{};
+    for (int i = 0; i < 10; ++i) {
+        // The device thread's writes block only once the stream's buffer is full.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(MMAResetOutputDevice(h), MMA_OK) << "reset " << i;
+        waited += std::chrono::steady_clock::now() - start;
+    }
+    // The old wait for the stream's lock took seconds to minutes.
+    EXPECT_LT(waited, std::chrono::seconds(10));
+    tagMMADEVICE device{};
+    device.ulChangeMask = 0x1000;
+    device.ulPlaybackIndex = static_cast<uint32_t>(mic);
+    ASSERT_EQ(MMAModifyDevice(h, &device), MMA_OK);
+
+    // The one stream plays on mic_sink: the second field of its short line is that sink's number.
+    std::string sinkList, inputs;
+    ASSERT_EQ(server->pactl({"list", "short", "sinks"}, &sinkList), 0);
+    ASSERT_EQ(server->pactl({"list", "short", "sink-inputs"}, &inputs), 0);
+    std::string micId;
+    std::istringstream lines(sinkList);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string id, name;
+        if (fields >> id >> name && name == "mic_sink") micId = id;
+    }
+    std::istringstream streams(inputs);
+    std::string streamId, streamSink;
+    ASSERT_TRUE(static_cast<bool>(streams >> streamId >> streamSink)) << inputs;
+    EXPECT_EQ(streamSink, micId) << sinkList << inputs;
+    EXPECT_EQ(MMACloseChannel(h), MMA_OK);
+    EXPECT_EQ(MMAPostClose(pre), MMA_OK);
 }
 
 using CallAudioRtpSound = SoundTest;
