@@ -40,11 +40,16 @@ class Parec {
 public:
     // A latency in ms holds the source's sink to that latency while it records.
     Parec(const std::string& source, const std::string& file, int latencyMs = 0) {
-        const std::string latency = latencyMs > 0 ? "--latency-msec=" + std::to_string(latencyMs) : "--raw";
+        std::vector<std::string> args = {"parec", "--device=" + source, "--rate=8000", "--channels=1", "--format=s16le",
+                                         "--raw"};
+        if (latencyMs > 0) args.push_back("--latency-msec=" + std::to_string(latencyMs));
+        args.push_back(file);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
         m_pid = fork();
         if (m_pid == 0) {
-            execlp("parec", "parec", ("--device=" + source).c_str(), "--rate=8000", "--channels=1",
-                   "--format=s16le", "--raw", latency.c_str(), file.c_str(), static_cast<char*>(nullptr));
+            execvp("parec", argv.data());
             _exit(127);
         }
     }
