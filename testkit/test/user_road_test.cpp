@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "testkit/socket_path.h"
 #include "testkit/tempdir.h"
 #include "testkit/xvfb.h"
 #include "x11_input_window.h"
@@ -238,15 +238,12 @@ TEST(RoadInputFocus, AProgramHandingTheFocusOnAsItGetsItKeepsItsHandOver) {
 TEST(RoadProbe, AProgramThatAcceptsNothingIsGivenUpOnByTheDeadline) {
     TempDir dir;
     const std::string path = dir.file("probe.sock");
-    // The test's own end goes through its folder's descriptor: a deep clone's folder is longer than an address holds.
-    const int folder = open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(folder, 0);
-    const std::string bound = "/proc/self/fd/" + std::to_string(folder) + "/probe.sock";
+    // The test's own end too may lie deeper than an address holds (a deep clone).
+    const SocketPath where(path);
     const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(listener, 0);
     sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, bound.c_str(), bound.size() + 1);
+    ASSERT_TRUE(where.address(&addr));
     ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     ASSERT_EQ(listen(listener, 0), 0);
     std::vector<int> queued;  // what fills the backlog
@@ -266,7 +263,6 @@ TEST(RoadProbe, AProgramThatAcceptsNothingIsGivenUpOnByTheDeadline) {
     close(listener);
     EXPECT_FALSE(asked.get());
     for (int fd : queued) close(fd);
-    close(folder);
 }
 
 TEST(RoadScreen, APictureIsSavedAndABlankScreenIsTold) {

@@ -1,7 +1,6 @@
 // The probe's records parsed, and the socket that asks for them.
 #include <errno.h>
 #include <poll.h>
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "testkit/socket_path.h"
 #include "testkit/user_road.h"
 
 namespace velkaro::testkit {
@@ -192,21 +192,13 @@ std::string UiProbe::Ask(const std::string& command, const std::string& end, int
     // connect would then wait past every deadline of the test.
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return {};
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
     // A socket too deep for an address (a test's folder in a deep clone) is reached through its folder's descriptor.
-    std::string name = path_;
-    int folder = -1;
-    if (name.size() >= sizeof addr.sun_path && name.rfind('/') != std::string::npos) {
-        folder = open(name.substr(0, name.rfind('/') + 1).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0) name = "/proc/self/fd/" + std::to_string(folder) + name.substr(name.rfind('/'));
-    }
-    if (name.size() >= sizeof addr.sun_path) {
-        if (folder >= 0) close(folder);
+    const SocketPath where(path_);
+    sockaddr_un addr{};
+    if (!where.address(&addr)) {
         close(fd);
         return {};
     }
-    std::memcpy(addr.sun_path, name.c_str(), name.size() + 1);
     std::string answer;
     bool connected = false;
     for (;;) {
@@ -214,7 +206,6 @@ std::string UiProbe::Ask(const std::string& command, const std::string& end, int
         if (connected || errno != EAGAIN || std::chrono::steady_clock::now() >= until) break;
         poll(nullptr, 0, 10);  // the backlog is full: again until the deadline
     }
-    if (folder >= 0) close(folder);
     if (connected) {
         const std::string line = command + "\n";
         if (send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size())) {

@@ -3,7 +3,6 @@
 #include "testkit/user_road.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -33,6 +32,7 @@
 #include "testkit/child.h"
 #include "testkit/fake_access_server.h"
 #include "testkit/pulse.h"
+#include "testkit/socket_path.h"
 #include "testkit/tempdir.h"
 #include "testkit/terminal_sound.h"
 #include "testkit/threads.h"
@@ -238,21 +238,16 @@ std::vector<std::string> UserRoad::SocketsNobodyListensOn() const {
     for (auto it = fs::recursive_directory_iterator(runtimeDir(), ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
         if (!it->is_socket(ec)) continue;
-        // Reached through a descriptor of its folder: the road's folder is deeper than a socket's address holds.
-        const int folder = ::open(it->path().parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (folder < 0) continue;
+        // The road's folder may be deeper than a socket's address holds.
+        const SocketPath where(it->path().string());
         sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::string name = "/proc/self/fd/" + std::to_string(folder) + "/" + it->path().filename().string();
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd >= 0 && name.size() < sizeof address.sun_path) {
-            name.copy(address.sun_path, sizeof address.sun_path - 1);
+        if (fd >= 0 && where.address(&address)) {
             if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED) {
                 dead.push_back(it->path().string());
             }
         }
         if (fd >= 0) ::close(fd);
-        ::close(folder);
     }
     return dead;
 }

@@ -1,7 +1,6 @@
 // The UI probe answers what the windows show, as the road tests' client reads it, and changes nothing.
 #include "velkaro_ui/probe.h"
 
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -27,6 +26,7 @@
 #include <memory>
 #include <optional>
 
+#include "testkit/socket_path.h"
 #include "testkit/tempdir.h"
 #include "testkit/user_road.h"
 #include "velkaro_ui_testing/ui_testing.h"
@@ -322,18 +322,15 @@ TEST_F(UiProbeTest, TheHeapInUseShowsWhatTheProgramHolds) {
 TEST(UiProbeSocket, TakesOnlyAStaleSocketOver) {
     ui::testing::App();
     velkaro::testkit::TempDir dir;
-    // The test's own sockets go through the folder's descriptor: a deep clone's folder is longer than an address
-    // holds. The probe is given the paths themselves.
-    const int folder = open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(folder, 0);
-    const std::string through = "/proc/self/fd/" + std::to_string(folder) + "/";
+    // The test's own sockets may lie deeper than an address holds (a deep clone); the probe is given the paths
+    // themselves.
     // A socket file nobody listens on any more.
     const std::string stale = dir.file("stale.sock");
     {
         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        const velkaro::testkit::SocketPath where(stale);
         sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", (through + "stale.sock").c_str());
+        ASSERT_TRUE(where.address(&a));
         ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
         close(fd);
     }
@@ -343,7 +340,8 @@ TEST(UiProbeSocket, TakesOnlyAStaleSocketOver) {
     // Another program's probe that runs is left alone.
     QLocalServer other;
     const std::string live = dir.file("live.sock");
-    ASSERT_TRUE(other.listen(QString::fromStdString(through + "live.sock")));
+    const velkaro::testkit::SocketPath liveWhere(live);
+    ASSERT_TRUE(other.listen(QString::fromStdString(liveWhere.name())));
     EXPECT_FALSE(ui::StartUiProbe(live.c_str()));
     EXPECT_TRUE(other.isListening());
 
@@ -356,7 +354,6 @@ TEST(UiProbeSocket, TakesOnlyAStaleSocketOver) {
     // A refused start leaves the probe that runs in place.
     EXPECT_TRUE(Ping(stale));
     other.close();
-    close(folder);
 }
 
 }  // namespace
