@@ -1,15 +1,145 @@
 #include "side_by_side.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <condition_variable>
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
 namespace velkaro {
+namespace {
+
+// A small file's text; empty when it cannot be read.
+std::string ReadSmallFile(const std::string& path) {
+    std::ifstream in(path);
+    std::string text;
+    std::getline(in, text, '\0');
+    return text;
+}
+
+// The whole number the text begins with; -1 when it begins with none.
+long long WholeNumber(const std::string& text) {
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str()) return -1;
+    return value;
+}
+
+// The quota, in processors, one group's folder sets (0: none).
+double GroupQuota(const std::string& folder, bool v2) {
+    long long quota = -1, period = -1;
+    if (v2) {
+        // "max 100000" sets none.
+        std::istringstream in(ReadSmallFile(folder + "/cpu.max"));
+        std::string quotaText, periodText;
+        if (!(in >> quotaText >> periodText)) return 0;
+        quota = WholeNumber(quotaText);
+        period = WholeNumber(periodText);
+    } else {
+        // A quota of -1 sets none.
+        quota = WholeNumber(ReadSmallFile(folder + "/cpu.cfs_quota_us"));
+        period = WholeNumber(ReadSmallFile(folder + "/cpu.cfs_period_us"));
+    }
+    return quota > 0 && period > 0 ? static_cast<double>(quota) / static_cast<double>(period) : 0;
+}
+
+std::vector<std::string> Split(const std::string& text, char by) {
+    std::vector<std::string> parts;
+    std::istringstream in(text);
+    for (std::string part; std::getline(in, part, by);) parts.push_back(part);
+    return parts;
+}
+
+// Whether a list of names parted by commas holds name.
+bool Lists(const std::string& list, const char* name) {
+    const std::vector<std::string> names = Split(list, ',');
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// A mount of control groups: of v2, or of v1 with the cpu controller.
+struct GroupMount {
+    std::string root;   // the groups' folder it shows
+    std::string point;  // where it is mounted
+    bool v2 = false;
+};
+
+std::vector<GroupMount> GroupMounts(const std::string& root) {
+    std::vector<GroupMount> mounts;
+    std::istringstream in(ReadSmallFile(root + "/proc/self/mountinfo"));
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> fields;
+        std::istringstream words(line);
+        for (std::string word; words >> word;) fields.push_back(word);
+        // id, parent, device, root, mount point, options, optional fields, "-", type, source, super options.
+        const auto dash = std::find(fields.begin(), fields.end(), "-");
+        if (fields.size() < 5 || dash == fields.end() || fields.end() - dash < 4) continue;
+        const std::string& type = dash[1];
+        if (type == "cgroup2") {
+            mounts.push_back({fields[3], fields[4], true});
+        } else if (type == "cgroup" && Lists(dash[3], "cpu")) {
+            mounts.push_back({fields[3], fields[4], false});
+        }
+    }
+    return mounts;
+}
+
+}  // namespace
+
+double CpuQuotaProcessors(const std::string& root) {
+    const std::vector<GroupMount> mounts = GroupMounts(root);
+    double tightest = 0;
+    std::istringstream in(ReadSmallFile(root + "/proc/self/cgroup"));
+    for (std::string line; std::getline(in, line);) {
+        // "hierarchy:controllers:path"; v2's is "0::path".
+        const size_t first = line.find(':');
+        const size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+        if (second == std::string::npos) continue;
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        const bool v2 = line.compare(0, first, "0") == 0 && controllers.empty();
+        if (!v2 && !Lists(controllers, "cpu")) continue;
+        const std::string path = line.substr(second + 1);
+        for (const GroupMount& mount : mounts) {
+            if (mount.v2 != v2) continue;
+            // The group's folder below the mount, then each parent up to the mount's own.
+            std::string below;
+            if (mount.root == "/") {
+                below = path == "/" ? "" : path;
+            } else if (path.compare(0, mount.root.size(), mount.root) == 0 &&
+                       (path.size() == mount.root.size() || path[mount.root.size()] == '/')) {
+                below = path.substr(mount.root.size());
+            }
+            for (;;) {
+                const double quota = GroupQuota(root + mount.point + below, v2);
+                if (quota > 0 && (tightest == 0 || quota < tightest)) tightest = quota;
+                if (below.empty()) break;
+                const size_t slash = below.rfind('/');
+                below.erase(slash == std::string::npos ? 0 : slash);
+            }
+        }
+    }
+    return tightest;
+}
+
+size_t UsableProcessors() {
+    size_t count = std::thread::hardware_concurrency();
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) count = static_cast<size_t>(CPU_COUNT(&set));
+    const double quota = CpuQuotaProcessors();
+    if (quota > 0) count = std::min(count, static_cast<size_t>(std::ceil(quota)));
+    return std::max<size_t>(count, 1);
+}
+
 namespace {
 
 // More than the bands any caller asks for buys nothing.
@@ -26,8 +156,8 @@ public:
         std::lock_guard<std::mutex> caller(callers_);
         if (users_++ > 0) return;
         pid_ = getpid();
-        const size_t cores = std::thread::hardware_concurrency();
-        const size_t helpers = std::min(kMostHelpers, cores > 1 ? cores - 1 : 0);
+        const size_t cores = UsableProcessors();
+        const size_t helpers = std::min(kMostHelpers, cores - 1);
         for (size_t i = 0; i < helpers; ++i) threads_.emplace_back(&Helpers::Loop, this);
     }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace velkaro {
 
@@ -15,6 +16,17 @@ namespace velkaro {
 // too slowly for its frame interval, while converting or scaling it in one pass takes well under a millisecond.
 inline constexpr uint64_t kLargeFramePixels = 1280u * 720u;
 inline bool LargeFrame(uint64_t width, uint64_t height) { return width * height > kLargeFramePixels; }
+
+// The processors the calling thread can keep busy at once: those its affinity allows, and no more than its control
+// group's CPU quota comes to, rounded up (a container's limit, or a session's); at least 1. Threads beyond it only
+// wait for each other: a share given a fifth of a core coded each 1080p picture on eight threads in 26 ms of CPU
+// against 19 on one, and the eight, run at once, spent the group's quota ahead, so that its sound waited for the
+// next turn for up to a hundred milliseconds.
+size_t UsableProcessors();
+// The CPU quota, in processors, of this process's control groups as the files under root tell them (root "" is the
+// system's own; a test gives a tree of its own): the tightest of the group's and its parents', for cgroup v2 and v1
+// alike. 0 when none is set or none can be read.
+double CpuQuotaProcessors(const std::string& root = "");
 
 // The helper threads run while a use of them lives: the first use starts them, the end of the last one ends them
 // (it waits for a call running bands on them). A share's capture or coder holds one while it runs, so that no
