@@ -53,10 +53,11 @@ uint32_t EngineLevel(int level, const char* text) {
 
 // A single thread codes a large picture too slowly for the frame interval and adds its whole coding time to the
 // delay, so pictures from 720p up (kLargeFramePixels, this one included) are split among the cores the program can
-// use (UsableProcessors), up to eight. They work for a few milliseconds of each frame interval. x264 holds each thread's rows to the buffer by the other
-// threads' estimates of their slices, read while those threads code: with more threads a thread often went by
-// estimates not yet made and coded a band of rows far coarser (pictures 4 a second at 1080p, 12 threads: a picture
-// 5 to 15 dB below the one before in 10 to 20 shares of 100; 8 threads: none in 550, 720p among them).
+// use (UsableProcessors), up to eight. They work for a few milliseconds of each frame interval. x264 holds each
+// thread's rows to the buffer by the other threads' estimates of their slices, read while those threads code: with more
+// threads a thread often went by estimates not yet made and coded a band of rows far coarser (pictures 4 a second at
+// 1080p, 12 threads: a picture 5 to 15 dB below the one before in 10 to 20 shares of 100; 8 threads: none in 550, 720p
+// among them).
 int CoderThreads(uint32_t w, uint32_t h) {
     if (static_cast<uint64_t>(w) * h < velkaro::kLargeFramePixels) return 1;
     return static_cast<int>(std::clamp<size_t>(velkaro::UsableProcessors(), 1, 8));
